@@ -1,0 +1,180 @@
+#include "core/db/Database.h"
+
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/SqlScript.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace soramiru {
+namespace {
+
+QString nextConnectionName(const QString &role)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("%1#%2").arg(role).arg(counter.fetchAndAddRelaxed(1));
+}
+
+int sizeFromDeclaredType(const QString &type)
+{
+    static const QRegularExpression re(QStringLiteral("\\((\\d+)"));
+    const auto m = re.match(type);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+}  // namespace
+
+Database::Database(EngineKind kind, QString connectionName)
+    : dialect_(kind), connectionName_(std::move(connectionName))
+{
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = handle();
+        if (db.isOpen()) {
+            if (transactionDepth_ > 0)
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+std::unique_ptr<Database> Database::openSqlite(const QString &filePath, const QString &role)
+{
+    std::unique_ptr<Database> d(new Database(EngineKind::SQLite, nextConnectionName(role)));
+    d->filePath_ = QFileInfo(filePath).absoluteFilePath();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connectionName_);
+        db.setDatabaseName(d->filePath_);
+        // Another desk or window holding the write lock is waited for, not failed on.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!db.open())
+            throw DbError(db.lastError().text());
+    }
+    // The first real read tells a database from any other file.
+    d->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    d->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    Query(*d, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).scalar();
+    return d;
+}
+
+std::unique_ptr<Database> Database::openPostgres(const ServerSettings &server, const QString &role)
+{
+    std::unique_ptr<Database> d(new Database(EngineKind::PostgreSQL, nextConnectionName(role)));
+    d->server_ = server;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->connectionName_);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setDatabaseName(server.database);
+        if (!server.password.isEmpty())
+            db.setPassword(server.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;sslmode=prefer;application_name=soramiru")
+                                 .arg(qMax(1, server.connectTimeoutSeconds)));
+        if (!db.open())
+            throw DbError(db.lastError().text());
+    }
+    d->exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    return d;
+}
+
+QString Database::describe() const
+{
+    if (kind() == EngineKind::SQLite)
+        return filePath_;
+    return QStringLiteral("%1@%2:%3/%4").arg(server_.user, server_.host).arg(server_.port).arg(server_.database);
+}
+
+void Database::exec(const QString &sql)
+{
+    QSqlQuery q(handle());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text());
+}
+
+void Database::execScript(const QString &script, const QVariantMap &params)
+{
+    for (const QString &statement : sqlscript::split(script)) {
+        const QSet<QString> names = sqlscript::parameterNames(statement);
+        if (names.isEmpty()) {
+            exec(statement);
+            continue;
+        }
+        Query q(*this, statement);
+        for (const QString &name : names) {
+            const auto it = params.constFind(name);
+            q.bind(name, it == params.constEnd() ? QVariant() : it.value());
+        }
+        q.exec();
+    }
+}
+
+const std::vector<FieldInfo> &Database::fields(const QString &table)
+{
+    const QString key = table.toLower();
+    auto it = layouts_.find(key);
+    if (it != layouts_.end())
+        return it.value();
+
+    std::vector<FieldInfo> list;
+    if (kind() == EngineKind::SQLite) {
+        // Table names cannot be bound in a PRAGMA; keep only identifier characters.
+        QString safe = table;
+        safe.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_$]")));
+        QSqlQuery q(handle());
+        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(safe)))
+            throw DbError(q.lastError().text());
+        while (q.next()) {
+            const QString type = q.value(2).toString();
+            const bool autoinc = q.value(5).toInt() > 0 && type.compare(u"INTEGER", Qt::CaseInsensitive) == 0
+                                 && handle().tables().contains(QStringLiteral("sqlite_sequence"));
+            FieldType ft = fieldTypeFromEngine(type, false);
+            if (autoinc) {
+                // Only a table declared AUTOINCREMENT shows in sqlite_master with that word.
+                QSqlQuery sq(handle());
+                sq.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND lower(name)=lower(:t)"));
+                sq.bindValue(QStringLiteral(":t"), table);
+                if (sq.exec() && sq.next() && sq.value(0).toString().contains(u"AUTOINCREMENT", Qt::CaseInsensitive))
+                    ft = FieldType::AutoInc;
+            }
+            list.push_back({q.value(1).toString(), ft, ft == FieldType::Text ? sizeFromDeclaredType(type) : 0});
+        }
+    } else {
+        Query q(*this, QStringLiteral(
+                           "SELECT column_name, data_type, character_maximum_length, is_identity "
+                           "FROM information_schema.columns WHERE table_schema = current_schema() "
+                           "AND table_name = :PM1 ORDER BY ordinal_position"));
+        q.bind(QStringLiteral("PM1"), table.toLower()).exec();
+        while (q.next()) {
+            const FieldType ft = fieldTypeFromEngine(q.value(1).toString(), q.value(3).toString() == u"YES");
+            list.push_back({q.value(0).toString(), ft, ft == FieldType::Text ? q.value(2).toInt() : 0});
+        }
+    }
+    static const std::vector<FieldInfo> none;
+    if (list.empty())
+        return none;  // not cached: the table may be created next
+    return *layouts_.insert(key, std::move(list));
+}
+
+std::optional<FieldInfo> Database::fieldInfo(const QString &table, const QString &field)
+{
+    for (const auto &f : fields(table))
+        if (f.name.compare(field, Qt::CaseInsensitive) == 0)
+            return f;
+    return std::nullopt;
+}
+
+void Database::forgetLayout(const QString &table)
+{
+    layouts_.remove(table.toLower());
+}
+
+}  // namespace soramiru

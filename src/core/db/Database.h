@@ -1,0 +1,79 @@
+#pragma once
+// One open database: the data database (AAA) or the settings database (WWW),
+// on SQLite (a file) or PostgreSQL (a server). Owns its Qt connection.
+
+#include "core/db/Dialect.h"
+#include "core/db/TableDef.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace soramiru {
+
+struct ServerSettings {
+    QString host;
+    int port = 5432;
+    QString user;
+    QString database;
+    // Empty: libpq takes it from the password file (PGPASSFILE or ~/.pgpass).
+    QString password;
+    int connectTimeoutSeconds = 5;
+};
+
+// A field as the engine holds it now (which may be an older layout than ours).
+struct FieldInfo {
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;
+};
+
+class Database {
+public:
+    static std::unique_ptr<Database> openSqlite(const QString &filePath, const QString &role = QStringLiteral("db"));
+    static std::unique_ptr<Database> openPostgres(const ServerSettings &server,
+                                                  const QString &role = QStringLiteral("db"));
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    EngineKind kind() const { return dialect_.kind(); }
+    const Dialect &dialect() const { return dialect_; }
+    QSqlDatabase handle() const { return QSqlDatabase::database(connectionName_, false); }
+    // The SQLite file, or an empty string on a server.
+    const QString &filePath() const { return filePath_; }
+    QString describe() const;
+
+    // Runs one statement without parameters; throws DbError.
+    void exec(const QString &sql);
+    // Runs several statements separated by ";" (comments allowed); each gets
+    // the parameters it names.
+    void execScript(const QString &script, const QVariantMap &params = {});
+
+    // Fields of a table as the engine holds them, in order; cached until a
+    // table operation changes the table. Empty when the table does not exist.
+    const std::vector<FieldInfo> &fields(const QString &table);
+    std::optional<FieldInfo> fieldInfo(const QString &table, const QString &field);
+    void forgetLayout(const QString &table);
+    void forgetAllLayouts() { layouts_.clear(); }
+
+    int transactionDepth() const { return transactionDepth_; }
+
+private:
+    Database(EngineKind kind, QString connectionName);
+    friend class Transaction;
+
+    Dialect dialect_;
+    QString connectionName_;
+    QString filePath_;
+    ServerSettings server_;
+    int transactionDepth_ = 0;
+    QHash<QString, std::vector<FieldInfo>> layouts_;
+};
+
+}  // namespace soramiru

@@ -1,0 +1,58 @@
+#include "core/db/Transaction.h"
+
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+
+#include <QSqlQuery>
+
+namespace soramiru {
+
+Transaction::Transaction(Database &db) : db_(db), level_(db.transactionDepth_)
+{
+    if (level_ == 0)
+        db_.exec(db_.dialect().beginSql());
+    else
+        db_.exec(QStringLiteral("SAVEPOINT sp%1").arg(level_));
+    ++db_.transactionDepth_;
+}
+
+Transaction::~Transaction()
+{
+    if (!open_)
+        return;
+    try {
+        rollback();
+    } catch (const DbError &) {
+        // The connection is gone; the engine has dropped the transaction itself.
+    }
+}
+
+void Transaction::commit()
+{
+    if (!open_)
+        throw DbError(QStringLiteral("Transaction already ended"));
+    open_ = false;
+    --db_.transactionDepth_;
+    if (level_ == 0)
+        db_.exec(QStringLiteral("COMMIT"));
+    else
+        db_.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(level_));
+}
+
+void Transaction::rollback()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    --db_.transactionDepth_;
+    // Layout caches may describe tables this transaction created or changed.
+    db_.forgetAllLayouts();
+    if (level_ == 0) {
+        db_.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        db_.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(level_));
+        db_.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(level_));
+    }
+}
+
+}  // namespace soramiru

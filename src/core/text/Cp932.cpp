@@ -1,0 +1,200 @@
+#include "core/text/Cp932.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace soramiru::cp932 {
+namespace {
+
+constexpr char16_t kUndefinedDecode = u'\u30FB';  // what Windows shows for an undefined pair
+
+struct Tables {
+    std::array<char16_t, 256> single{};          // single-byte decode; 0 = not single
+    std::unique_ptr<char16_t[]> dbl;              // index (lead << 8 | trail); 0 = undefined
+    std::unique_ptr<uint16_t[]> enc;              // index code unit; 0 = unmappable, <0x100 single
+    Tables() : dbl(new char16_t[65536]()), enc(new uint16_t[65536]()) {}
+};
+
+char16_t iconvDecode(iconv_t cd, const char *in, size_t len)
+{
+    char buf[4] = {};
+    std::memcpy(buf, in, len);
+    char *src = buf;
+    size_t srcLeft = len;
+    char16_t out[4] = {};
+    char *dst = reinterpret_cast<char *>(out);
+    size_t dstLeft = sizeof(out);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0)
+        return 0;
+    if (sizeof(out) - dstLeft != 2)
+        return 0;
+    return out[0];
+}
+
+void claim(Tables &t, char16_t ch, uint16_t code, bool preferLater)
+{
+    if (ch == 0)
+        return;
+    if (t.enc[ch] == 0 || preferLater)
+        t.enc[ch] = code;
+}
+
+const Tables &tables()
+{
+    static Tables t;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        iconv_t cd = iconv_open("UTF-16LE", "CP932");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            qFatal("CP932 conversion is not available from iconv");
+        for (int b = 0; b < 256; ++b) {
+            if (isLeadByte(static_cast<unsigned char>(b)))
+                continue;
+            char c = static_cast<char>(b);
+            char16_t ch = b < 0x80 ? char16_t(b) : iconvDecode(cd, &c, 1);
+            if (ch == 0 && b != 0)
+                ch = (b >= 0xA1 && b <= 0xDF) ? char16_t(0xFF61 + b - 0xA1) : char16_t(b);
+            t.single[b] = ch;
+            if (ch != 0 || b == 0)
+                claim(t, ch, static_cast<uint16_t>(b), false);
+        }
+        // Ascending order makes the first code win, as Windows does for the
+        // NEC row-13 duplicates; the NEC-selected IBM extensions (ED/EE) lose to FA-FC.
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (!isTrailByte(static_cast<unsigned char>(trail)))
+                    continue;
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                const char16_t ch = iconvDecode(cd, pair, 2);
+                const uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
+                t.dbl[code] = ch;
+                if (ch == 0)
+                    continue;
+                const uint16_t prior = t.enc[ch];
+                const bool priorIsNecIbm = prior >= 0xED00 && prior <= 0xEEFF;
+                claim(t, ch, code, priorIsNecIbm && lead >= 0xFA);
+            }
+        }
+        iconv_close(cd);
+        // Best fit for the JIS forms of characters that CP932 holds under the MS forms.
+        const struct { char16_t from; char16_t as; } bestFit[] = {
+            {u'\u301C', u'\uFF5E'}, {u'\u2016', u'\u2225'}, {u'\u2212', u'\uFF0D'},
+            {u'\u00A2', u'\uFFE0'}, {u'\u00A3', u'\uFFE1'}, {u'\u00AC', u'\uFFE2'},
+            {u'\u2014', u'\u2015'}, {u'\u00A6', u'\uFFE4'}, {u'\u00A5', u'\\'},
+            {u'\u203E', u'~'},
+        };
+        for (const auto &m : bestFit)
+            if (t.enc[m.from] == 0)
+                t.enc[m.from] = t.enc[m.as];
+    });
+    return t;
+}
+
+}  // namespace
+
+QByteArray encode(QStringView text)
+{
+    const Tables &t = tables();
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            out.append(kReplacement);
+            continue;
+        }
+        const uint16_t code = t.enc[ch];
+        if (code == 0 && ch != 0)
+            out.append(kReplacement);
+        else if (code < 0x100)
+            out.append(static_cast<char>(code));
+        else {
+            out.append(static_cast<char>(code >> 8));
+            out.append(static_cast<char>(code & 0xFF));
+        }
+    }
+    return out;
+}
+
+QString decode(QByteArrayView bytes)
+{
+    const Tables &t = tables();
+    QString out;
+    out.reserve(bytes.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char b = p[i];
+        if (isLeadByte(b)) {
+            if (i + 1 < n && isTrailByte(p[i + 1])) {
+                const char16_t ch = t.dbl[b << 8 | p[i + 1]];
+                out.append(QChar(ch ? ch : kUndefinedDecode));
+                ++i;
+            } else {
+                out.append(QChar(kUndefinedDecode));
+            }
+            continue;
+        }
+        out.append(QChar(t.single[b]));
+    }
+    return out;
+}
+
+namespace {
+inline int charBytes(const Tables &t, QStringView text, qsizetype &i)
+{
+    const char16_t ch = text[i].unicode();
+    if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        ++i;
+        return 1;
+    }
+    return t.enc[ch] >= 0x100 ? 2 : 1;
+}
+}  // namespace
+
+qsizetype byteLength(QStringView text)
+{
+    const Tables &t = tables();
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        total += charBytes(t, text, i);
+    return total;
+}
+
+QString truncateToBytes(const QString &text, qsizetype maxBytes)
+{
+    const Tables &t = tables();
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype start = i;
+        total += charBytes(t, text, i);
+        if (total > maxBytes)
+            return text.left(start);
+    }
+    return text;
+}
+
+QString toRepertoire(QStringView text)
+{
+    return decode(encode(text));
+}
+
+bool isRepresentable(char16_t ch)
+{
+    return ch == 0 || tables().enc[ch] != 0;
+}
+
+bool isDoubleByte(char16_t ch)
+{
+    return tables().enc[ch] >= 0x100;
+}
+
+}  // namespace soramiru::cp932
