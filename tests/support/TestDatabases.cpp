@@ -1,4 +1,4 @@
-#include "TestDatabases.h"
+#include "support/TestDatabases.h"
 
 #include "core/db/DbError.h"
 
@@ -54,10 +54,6 @@ ScratchDatabase::ScratchDatabase(Engine engine) : engine_(engine)
 ScratchDatabase::~ScratchDatabase()
 {
     if (db_ && engine_ == Engine::PostgreSQL) {
-        try {
-            db_->exec(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
         try {
             db_->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema_));
         } catch (const DbError &) {

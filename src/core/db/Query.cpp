@@ -69,7 +69,9 @@ QVariant forEngine(const QVariant &v)
 
 Query::Query(Database &db, const QString &sql) : db_(db), query_(db.handle()), sql_(sql)
 {
-    query_.setForwardOnly(true);
+    // PostgreSQL streams a forward-only answer row by row and loses the rest
+    // when another statement runs on the connection; there the answer is read whole.
+    query_.setForwardOnly(db.kind() == EngineKind::SQLite);
     if (!query_.prepare(sql))
         throw DbError(query_.lastError().text());
 }

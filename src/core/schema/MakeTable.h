@@ -1,0 +1,51 @@
+#pragma once
+// Creating the tables, converting layouts written by older versions, and
+// adding what later versions added. Run by the start-up in three steps.
+
+#include "core/db/Database.h"
+#include "core/ui/Prompter.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace soramiru {
+
+class MakeTable {
+public:
+    explicit MakeTable(Prompter &prompter, QDate today = QDate::currentDate());
+
+    // Step 1, on the settings database: creates the missing settings tables,
+    // fills the defaults of an unnamed settings row, adds fields of later versions.
+    void settingsStep(Database &settings);
+    // Step 2, on the data database: creates the missing tables and converts an
+    // old BOOK/kashibo layout after asking. Never throws.
+    void createAndConvertDataTables(Database &data);
+    // Step 3: adds every missing field and index, converts what step 2 left,
+    // and makes the Reg rows 1 to 10. Never throws.
+    void upgradeDataTables(Database &data);
+
+    // The school year (held as the year of its April) that a date falls in.
+    static int schoolYear(QDate date);
+    // The ISBN of an old layout as twelve digits, or nullopt when the value stays.
+    static std::optional<QString> convertOldIsbn(const QString &value, int oldSize);
+
+    static const QString &conversionQuestion();
+    static const QString &conversionDone();
+
+private:
+    bool conversionDue(Database &data, int *oldIsbnSize);
+    void createDataTables(Database &data);
+    // Returns false when the user declined (the rest of the upgrade waits for the next start).
+    bool secondConversion(Database &data);
+    void convertKashiboIsbnOfSize9(Database &data);
+    void addMissingFields(Database &data);
+    void ensureRegRows(Database &data);
+    void reportKeptSource(const QString &keptAs, int dropped);
+
+    Prompter &prompter_;
+    QDate today_;
+};
+
+}  // namespace soramiru
