@@ -208,6 +208,7 @@ RowInserter::RowInserter(Database &db, const QString &table, const QStringList &
     for (int i = 0; i < fields.size(); ++i) {
         checkedName(fields[i]);
         placeholders << QStringLiteral(":v%1").arg(i);
+        placeholders_ << placeholders.last();
         const auto info = db.fieldInfo(table, fields[i]);
         if (!info)
             throw DbError(QStringLiteral("No field %1 in %2").arg(fields[i], table));
@@ -223,7 +224,7 @@ void RowInserter::insert(const QVariantList &values)
 {
     for (int i = 0; i < static_cast<int>(textSizes_.size()); ++i) {
         const QVariant v = i < values.size() ? values[i] : QVariant();
-        const QString name = QStringLiteral("v%1").arg(i);
+        const QString &name = placeholders_[i];
         if (textSizes_[i] > 0 && !v.isNull())
             query_->bindText(name, v.toString(), textSizes_[i]);
         else

@@ -60,6 +60,7 @@ private:
     Database &db_;
     std::unique_ptr<Query> query_;
     std::vector<int> textSizes_;
+    QStringList placeholders_;
 };
 
 void insertRecord(Database &db, const QString &table, const QVariantMap &values);

@@ -1,5 +1,7 @@
 #include "core/schema/Schema.h"
 
+#include "core/schema/AppConfig.h"
+
 namespace soramiru::schema {
 namespace {
 
@@ -182,7 +184,7 @@ const TableDef &wkWithMemo() { static const TableDef t = makeWk(true); return t;
 
 const std::vector<TableDef> &settingsTables()
 {
-    static const std::vector<TableDef> all{wk(), head(), regist(), wk01()};
+    static const std::vector<TableDef> all{wk(), head(), regist(), wk01(), appconfig::table()};
     return all;
 }
 
