@@ -137,7 +137,7 @@ void MakeTable::settingsStep(Database &settings)
         named = hasRow && !current.text(QStringLiteral("meisyou")).isEmpty();
     }
     if (!named) {
-        const QVariantMap defaults{
+        QVariantMap defaults{
             {QStringLiteral("PM1"), 5},
             {QStringLiteral("PM5"), 581},
             {QStringLiteral("nendo"), schoolYear(today_)},
@@ -148,6 +148,9 @@ void MakeTable::settingsStep(Database &settings)
             {QStringLiteral("portNo"), 12005},
             {QStringLiteral("DataBaseName"), QStringLiteral("Book")},
         };
+        // A hashed code from before would outrank the default code just written.
+        if (hasRow && tables::hasField(settings, QStringLiteral("head"), QStringLiteral("PassHash")))
+            defaults.insert(QStringLiteral("PassHash"), QVariant(QMetaType(QMetaType::QString)));
         if (!hasRow) {
             tables::insertRecord(settings, QStringLiteral("head"), defaults);
         } else {
@@ -169,6 +172,9 @@ void MakeTable::settingsStep(Database &settings)
         tables::rename(settings, temp, QStringLiteral("head"));
         reportKeptSource(result.keptAs, static_cast<int>(result.dropped.size()));
     }
+    for (const auto &f : head.fields)
+        if (!tables::hasField(settings, head.name, f.name))
+            tables::addField(settings, head.name, f);
     t.commit();
 }
 

@@ -128,7 +128,9 @@ TableDef makeHead()
                      textField(QStringLiteral("UserPW"), 20), textField(QStringLiteral("HostName"), 20),
                      field(QStringLiteral("portNo"), T::Integer), textField(QStringLiteral("DataBaseName"), 20)},
                  numbered(QStringLiteral("PM"), 6, 10, T::Integer),
-                 std::vector<FieldDef>{textField(QStringLiteral("PathName3"), 60), textField(QStringLiteral("PathName4"), 60)}),
+                 std::vector<FieldDef>{textField(QStringLiteral("PathName3"), 60), textField(QStringLiteral("PathName4"), 60),
+                                       // The sign-in code and the master code, as salted hashes.
+                                       textField(QStringLiteral("PassHash"), 100), textField(QStringLiteral("MasterHash"), 100)}),
             {},
             {}};
 }

@@ -1,0 +1,77 @@
+#include "core/startup/PgPassFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace soramiru::pgpass {
+namespace {
+
+QString escaped(const QString &field)
+{
+    QString out = field;
+    out.replace(u'\\', QStringLiteral("\\\\"));
+    out.replace(u':', QStringLiteral("\\:"));
+    return out;
+}
+
+QString keyOf(const QString &host, int port, const QString &database, const QString &user)
+{
+    return QStringList{escaped(host), QString::number(port), escaped(database), escaped(user)}.join(u':') + u':';
+}
+
+QStringList readLines()
+{
+    QFile f(path());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+QString path()
+{
+    const QString env = qEnvironmentVariable("PGPASSFILE");
+    if (!env.isEmpty())
+        return env;
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("APPDATA") + QStringLiteral("/postgresql/pgpass.conf");
+#else
+    return QDir::homePath() + QStringLiteral("/.pgpass");
+#endif
+}
+
+bool hasEntry(const QString &host, int port, const QString &database, const QString &user)
+{
+    const QString key = keyOf(host, port, database, user);
+    for (const QString &line : readLines())
+        if (line.startsWith(key))
+            return true;
+    return false;
+}
+
+bool store(const QString &host, int port, const QString &database, const QString &user, const QString &password)
+{
+    const QString key = keyOf(host, port, database, user);
+    QStringList lines;
+    for (const QString &line : readLines())
+        if (!line.startsWith(key))
+            lines << line;
+    lines << key + escaped(password);
+
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    QSaveFile f(path());
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // libpq ignores a password file that others can read.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write((lines.join(u'\n') + u'\n').toUtf8());
+    if (!f.commit())
+        return false;
+    return QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace soramiru::pgpass

@@ -1,0 +1,100 @@
+#include "core/startup/SetPath.h"
+
+#include "core/db/DbError.h"
+#include "core/db/TableOps.h"
+#include "core/platform/Folders.h"
+#include "core/startup/HeadRow.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace soramiru {
+
+SetPath::SetPath(TDM &dm, Prompter &prompter, std::function<void()> showSettings, QDate today)
+    : dm_(dm), prompter_(prompter), showSettings_(std::move(showSettings)), today_(today)
+{
+}
+
+SetPath::Result SetPath::run()
+{
+    for (;;) {
+        QVariantMap head = headrow::read(dm_.settings());
+        QString folder = head.value(QStringLiteral("pathname1")).toString();
+        if (folder.isEmpty()) {
+            folder = ProgramValues::defaultDataFolder();
+            headrow::write(dm_.settings(), {{QStringLiteral("PathName1"), folder}});
+        }
+        dm_.values.organisationName = head.value(QStringLiteral("meisyou")).toString();
+        dm_.values.schoolYear = head.value(QStringLiteral("nendo")).toInt();
+        dm_.values.dataFolder = ProgramValues::withTrailingSeparator(folder);
+        dm_.values.engineMode = head.value(QStringLiteral("pm4")).toInt() == 1 ? EngineMode::Server : EngineMode::Local;
+        dm_.disconnectData();
+
+        if (dm_.values.engineMode == EngineMode::Server) {
+            if (!connectServer(head)) {
+                prompter_.warn(QStringLiteral("データベースの接続に失敗しました。\n"
+                                              "サーバが正常に機能していないか、初期設定のデータベースエンジンの設定が正しくないない、などが考えられます。"));
+                showSettings_();
+                continue;
+            }
+            dm_.values.dataFolderLine = serverLine();
+            bool hasBook = false;
+            try {
+                hasBook = tables::exists(dm_.data(), QStringLiteral("BOOK"));
+            } catch (const DbError &) {
+            }
+            if (!hasBook) {
+                prompter_.warn(QStringLiteral("図書館ソフトのデータフォルダ Book がありませんので、終了します。"));
+                dm_.disconnectData();
+                return Result::EndProgram;
+            }
+        } else {
+            makeFolders(dm_.values.dataFolder);
+            if (!QFileInfo(dm_.values.dataFolder).isDir()) {
+                prompter_.warn(QStringLiteral("データパス名の設定が間違っています。"));
+                showSettings_();
+                continue;
+            }
+            if (!connectLocal()) {
+                showSettings_();
+                continue;
+            }
+            dm_.values.dataFolderLine = dm_.values.dataFolder;
+        }
+
+        MakeTable make(prompter_, today_);
+        make.createAndConvertDataTables(dm_.data());
+        make.upgradeDataTables(dm_.data());
+        return Result::Connected;
+    }
+}
+
+bool SetPath::connectServer(const QVariantMap &head)
+{
+    ServerSettings server;
+    server.host = head.value(QStringLiteral("hostname")).toString();
+    server.port = head.value(QStringLiteral("portno")).toInt();
+    server.user = head.value(QStringLiteral("username")).toString();
+    server.database = head.value(QStringLiteral("databasename")).toString();
+    try {
+        dm_.setData(Database::openPostgres(server, QStringLiteral("AAA")));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+bool SetPath::connectLocal()
+{
+    const QString file = QDir(dm_.values.dataFolder).filePath(TDM::dataFileName());
+    try {
+        dm_.setData(Database::openSqlite(file, QStringLiteral("AAA")));
+        return true;
+    } catch (const DbError &e) {
+        // A damaged or foreign file is left as it is for the user to look at.
+        prompter_.warn(QStringLiteral("データベースを開けませんでした。\n%1\n%2").arg(QDir::toNativeSeparators(file), e.message()));
+        return false;
+    }
+}
+
+}  // namespace soramiru

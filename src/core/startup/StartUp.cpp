@@ -1,0 +1,106 @@
+#include "core/startup/StartUp.h"
+
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/TableOps.h"
+#include "core/schema/MakeTable.h"
+#include "core/startup/HeadRow.h"
+#include "core/startup/SetPath.h"
+#include "core/startup/SignIn.h"
+#include "core/text/Splitting.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace soramiru {
+
+QString organisationNameFrom(const QString &typed)
+{
+    return removeSpaces(typed);
+}
+
+StartUp::StartUp(TDM &dm, Prompter &prompter, StartUpUi &ui, QDate today)
+    : dm_(dm), prompter_(prompter), ui_(ui), today_(today)
+{
+}
+
+bool StartUp::openSettings()
+{
+    const QString file = QDir(dm_.values.workingFolder).filePath(TDM::settingsFileName());
+    // Opening a missing file would create it; a folder without one is not a working folder.
+    if (!QFileInfo::exists(file)) {
+        prompter_.warn(noEnvironmentMessage());
+        return false;
+    }
+    try {
+        dm_.setSettings(Database::openSqlite(file, QStringLiteral("WWW")));
+        if (!tables::exists(dm_.settings(), QStringLiteral("head"))) {
+            prompter_.warn(noEnvironmentMessage());
+            return false;
+        }
+    } catch (const DbError &e) {
+        prompter_.warn(noEnvironmentMessage() + u'\n' + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool StartUp::run()
+{
+    if (!openSettings())
+        return false;
+    try {
+        MakeTable(prompter_, today_).settingsStep(dm_.settings());
+    } catch (const DbError &e) {
+        prompter_.warn(e.message());
+        return false;
+    }
+
+    const QString typed = ui_.askPassword();
+    if (!SignIn(dm_.settings()).accepts(typed))
+        return false;
+
+    dm_.values.organisationName = headrow::value(dm_.settings(), QStringLiteral("meisyou")).toString();
+    if (dm_.values.organisationName.isEmpty()) {
+        const QString name = ui_.askOrganisationName();
+        headrow::write(dm_.settings(), {{QStringLiteral("meisyou"), name}});
+        dm_.values.organisationName = organisationNameFrom(name);
+    }
+
+    if (!setPath())
+        return false;
+    readRegRows();
+    return true;
+}
+
+bool StartUp::setPath()
+{
+    SetPath path(dm_, prompter_, [this] { ui_.showSettings(); }, today_);
+    if (path.run() == SetPath::Result::EndProgram)
+        return false;
+    dm_.values.organisationName = organisationNameFrom(dm_.values.organisationName);
+    return true;
+}
+
+void StartUp::readRegRows()
+{
+    Database &data = dm_.data();
+    try {
+        Query find(data, QStringLiteral("SELECT COUNT(*) FROM Reg WHERE ID = 10"));
+        if (find.scalar().toInt() > 0)
+            data.exec(QStringLiteral("UPDATE Reg SET N1 = 4 WHERE ID = 10"));
+        else
+            tables::insertRecord(data, QStringLiteral("Reg"), {{QStringLiteral("N1"), 4}});
+    } catch (const DbError &) {
+    }
+    dm_.values.isbnLendingSwitch = 0;
+    try {
+        Query row2(data, QStringLiteral("SELECT N2 FROM Reg WHERE ID = 2"));
+        row2.exec();
+        if (row2.next())
+            dm_.values.isbnLendingSwitch = row2.value(0).toInt();
+    } catch (const DbError &) {
+    }
+}
+
+}  // namespace soramiru

@@ -1,0 +1,41 @@
+#pragma once
+// The buttons of the main menu and the windows they open. Each library
+// registers the windows it builds; a button without a window is disabled.
+
+#include "core/startup/TDM.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace soramiru {
+
+class Prompter;
+
+struct MenuButton {
+    int page;             // 0 データ入力, 1 運営業務, 2 資料作成, 3 補助作業
+    QString caption;
+    QString window;       // class name of the window it opens
+    QString hint;
+};
+
+const std::vector<MenuButton> &mainMenuButtons();
+QStringList mainMenuPages();
+
+// Opens a window modally and releases it when it closes.
+using WindowOpener = std::function<void(QWidget *parent, TDM &dm, Prompter &prompter)>;
+
+class WindowRegistry {
+public:
+    static WindowRegistry &instance();
+    void add(const QString &window, WindowOpener opener);
+    const WindowOpener *find(const QString &window) const;
+
+private:
+    std::vector<std::pair<QString, WindowOpener>> openers_;
+};
+
+}  // namespace soramiru

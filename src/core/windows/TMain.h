@@ -1,0 +1,56 @@
+#pragma once
+// The main window: the banner and four pages of buttons, one per function.
+// The start-up runs on its first showing.
+
+#include "core/startup/StartUp.h"
+#include "core/startup/TDM.h"
+#include "core/ui/Prompter.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace soramiru {
+
+class TMain : public QWidget {
+    Q_OBJECT
+public:
+    // ui may be null: the real dialogs are used.
+    TMain(TDM &dm, Prompter &prompter, StartUpUi *ui = nullptr, QWidget *parent = nullptr);
+    ~TMain() override;
+
+    // The start-up; false when the program must end (the window is closed).
+    bool runStartUp();
+    QTabWidget *pages() const { return pages_; }
+    QPushButton *button(const QString &caption) const;
+    QLineEdit *dataFolderLine() const { return dataFolderLine_; }
+    QString organisationShown() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *makeBanner();
+    void openWindow(const QString &window);
+    void openSettings();
+    void refresh();
+
+    TDM &dm_;
+    Prompter &prompter_;
+    std::unique_ptr<StartUpUi> ownUi_;
+    StartUpUi *ui_;
+    std::unique_ptr<StartUp> startUp_;
+    QTabWidget *pages_ = nullptr;
+    QLabel *organisation_ = nullptr;
+    QLabel *dateLabel_ = nullptr;
+    QLineEdit *dataFolderLine_ = nullptr;
+    bool started_ = false;
+};
+
+}  // namespace soramiru

@@ -1,0 +1,67 @@
+#include "core/windows/TSetUphoujinmei.h"
+
+#include "core/startup/StartUp.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace soramiru {
+
+TSetUphoujinmei::TSetUphoujinmei(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setWindowTitle(QStringLiteral("法人名登録"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("学校名の登録"), this));
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(QStringLiteral("nameEdit"));
+    edit_->setMaxLength(100);
+    layout->addWidget(edit_);
+    layout->addWidget(new QLabel(QStringLiteral("○○○小学校図書室"), this));
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    connect(ok, &QPushButton::clicked, this, &TSetUphoujinmei::tryAccept);
+    connect(edit_, &QLineEdit::returnPressed, this, &TSetUphoujinmei::tryAccept);
+}
+
+QString TSetUphoujinmei::typedName() const
+{
+    return edit_->text();
+}
+
+void TSetUphoujinmei::tryAccept()
+{
+    if (organisationNameFrom(edit_->text()).isEmpty()) {
+        edit_->setFocus();
+        return;
+    }
+    accepted_ = true;
+    accept();
+}
+
+void TSetUphoujinmei::done(int result)
+{
+    if (accepted_)
+        QDialog::done(result);
+}
+
+void TSetUphoujinmei::closeEvent(QCloseEvent *event)
+{
+    if (!accepted_)
+        event->ignore();
+}
+
+void TSetUphoujinmei::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return;  // Escape would reject the dialog without a name
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace soramiru

@@ -1,0 +1,184 @@
+// The start-up windows and the main menu, driven by keys on the real widgets.
+
+#include "support/RecordingPrompter.h"
+#include "support/KeyInput.h"
+#include "support/Screenshot.h"
+
+#include "core/startup/HeadRow.h"
+#include "core/startup/Installer.h"
+#include "core/startup/SettingsForm.h"
+#include "core/startup/SignIn.h"
+#include "core/windows/MainMenu.h"
+#include "core/windows/THead1.h"
+#include "core/windows/TMain.h"
+#include "core/windows/TPW.h"
+#include "core/windows/TSetUphoujinmei.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace soramiru;
+using soramiru::test::RecordingPrompter;
+
+namespace {
+
+struct NoDialogs : StartUpUi {
+    QString askPassword() override { return SignIn::defaultCode(); }
+    QString askOrganisationName() override { return QStringLiteral(u"ひかり小学校図書室"); }
+    void showSettings() override {}
+};
+
+// A started program on a fresh working folder.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        work = dir.filePath(QStringLiteral("work"));
+        pgpassFile = dir.filePath(QStringLiteral("pgpass"));
+        qputenv("PGPASSFILE", pgpassFile.toLocal8Bit());
+        ASSERT_TRUE(installer::initWorkingFolder(work, dir.filePath(QStringLiteral("Book")), prompter).ok);
+        dm.values.workingFolder = work;
+    }
+    void TearDown() override { qunsetenv("PGPASSFILE"); }
+
+    QTemporaryDir dir;
+    QString work, pgpassFile;
+    TDM dm;
+    RecordingPrompter prompter;
+    NoDialogs ui;
+};
+
+TEST_F(WindowTest, MainMenuHasItsPagesAndButtons)
+{
+    TMain main(dm, prompter, &ui);
+    ASSERT_TRUE(main.runStartUp());
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("ソラミル"));
+    ASSERT_EQ(main.pages()->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(main.pages()->tabText(i), mainMenuPages()[i]);
+    EXPECT_EQ(main.pages()->currentIndex(), 1);
+    for (const MenuButton &b : mainMenuButtons()) {
+        QPushButton *button = main.button(b.caption);
+        ASSERT_NE(button, nullptr) << b.caption.toStdString();
+        EXPECT_EQ(button->isEnabled(), b.window == u"THead1" || WindowRegistry::instance().find(b.window) != nullptr)
+            << b.caption.toStdString();
+    }
+    EXPECT_EQ(main.organisationShown(), QStringLiteral(u"ひかり小学校図書室"));
+    EXPECT_EQ(main.dataFolderLine()->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("Book/"))));
+    EXPECT_FALSE(test::saveScreenshot(&main, QStringLiteral("TMain")).isEmpty());
+    main.pages()->setCurrentIndex(3);
+    test::saveScreenshot(&main, QStringLiteral("TMain-aux"));
+
+    // Closing gives the working folder back as the current folder.
+    QDir::setCurrent(QDir::tempPath());
+    main.close();
+    EXPECT_EQ(QDir::currentPath(), QDir(work).absolutePath());
+}
+
+TEST_F(WindowTest, OrganisationNameWindowRefusesBlanksAndCannotBeEscaped)
+{
+    TSetUphoujinmei window;
+    window.show();
+    test::typeText(window.nameEdit(), QStringLiteral(u"　 "));
+    QTest::keyClick(window.nameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    test::saveScreenshot(&window, QStringLiteral("TSetUphoujinmei"));
+    test::typeText(window.nameEdit(), QStringLiteral(u"ひかり小"));
+    QTest::keyClick(window.nameEdit(), Qt::Key_Return);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.typedName(), QStringLiteral(u"　 ひかり小"));
+}
+
+TEST_F(WindowTest, SignInDialogIsMaskedAndPreset)
+{
+    TPW dialog;
+    EXPECT_EQ(dialog.code(), QStringLiteral("0581"));
+    EXPECT_EQ(dialog.codeEdit()->echoMode(), QLineEdit::Password);
+    dialog.show();
+    dialog.codeEdit()->selectAll();
+    QTest::keyClicks(dialog.codeEdit(), QStringLiteral("123456"));
+    EXPECT_EQ(dialog.code(), QStringLiteral("1234"));
+    test::saveScreenshot(&dialog, QStringLiteral("TPW"));
+}
+
+TEST_F(WindowTest, SettingsWindowStoresOnCloseAndMovesOnEnter)
+{
+    TMain main(dm, prompter, &ui);
+    ASSERT_TRUE(main.runStartUp());
+    THead1 window(dm, prompter);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    EXPECT_TRUE(window.localPanel()->isVisible());
+    EXPECT_FALSE(window.serverPanel()->isVisible());
+    QTest::keyClick(window.engineChoice(1), Qt::Key_Space);
+    EXPECT_TRUE(window.serverPanel()->isVisible());
+    test::saveScreenshot(&window, QStringLiteral("THead1-server"));
+    QTest::keyClick(window.engineChoice(0), Qt::Key_Space);
+    test::saveScreenshot(&window, QStringLiteral("THead1-local"));
+
+    QLineEdit *days = window.edit(QStringLiteral("PM1"));
+    days->setFocus();
+    days->selectAll();
+    QTest::keyClicks(days, QStringLiteral("14"));
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), window.edit(QStringLiteral("kashisuu")));
+    EXPECT_TRUE(window.isVisible());  // Enter did not press a button
+
+    window.edit(QStringLiteral("PathName1"))->setText(dir.filePath(QStringLiteral("NewBook")));
+    window.edit(QStringLiteral("embargo"))->setText(QStringLiteral("30"));
+    QTest::keyClick(window.isbnChoice(1), Qt::Key_Space);
+    window.edit(QStringLiteral("code"))->setText(QStringLiteral("12"));
+    window.close();
+    EXPECT_TRUE(window.isVisible());  // a code that is not four digits keeps it open
+    EXPECT_EQ(prompter.texts().last(), SettingsForm::codeNote());
+
+    window.edit(QStringLiteral("code"))->setText(QStringLiteral("2468"));
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    const QVariantMap head = headrow::read(dm.settings());
+    EXPECT_EQ(head.value(QStringLiteral("pm1")).toInt(), 14);
+    EXPECT_EQ(head.value(QStringLiteral("pathname1")).toString(), dir.filePath(QStringLiteral("NewBook/")));
+    EXPECT_TRUE(SignIn(dm.settings()).accepts(QStringLiteral("2468")));
+    const SettingsValues stored = SettingsForm(dm).load();
+    EXPECT_EQ(stored.embargoDays, 30);
+    EXPECT_EQ(stored.isbnChoice, 1);
+    EXPECT_EQ(dm.values.isbnLendingSwitch, 1);
+}
+
+TEST_F(WindowTest, ServerPasswordGoesToThePasswordFileOnly)
+{
+    TMain main(dm, prompter, &ui);
+    ASSERT_TRUE(main.runStartUp());
+    SettingsForm form(dm);
+    SettingsValues v = form.load();
+    v.engine = 0;
+    v.hostName = QStringLiteral("libserver");
+    v.port = 5432;
+    v.userName = QStringLiteral("desk");
+    v.databaseName = QStringLiteral("Book");
+    v.newServerPassword = QStringLiteral("s3cr:et");
+    ASSERT_TRUE(form.store(v).isEmpty());
+    QFile f(pgpassFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("libserver:5432:Book:desk:s3cr\\:et\n"));
+    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    for (const QVariant &value : headrow::read(dm.settings()))
+        EXPECT_FALSE(value.toString().contains(u"s3cr"));
+}
+
+}  // namespace
