@@ -59,6 +59,8 @@ TBook_Marc_Search::TBook_Marc_Search(MarcTitleSearch &logic, QWidget *parent)
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
+    // The record-key column is kept all but hidden, two pixels wide.
+    grid_->horizontalHeader()->setMinimumSectionSize(1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(inputs);
