@@ -10,7 +10,9 @@ packages=(
   libsqlite3-dev
   postgresql postgresql-client
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-ipaexfont
+  libzint-dev
+  poppler-utils zbar-tools
 )
 
 missing=()

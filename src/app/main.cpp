@@ -7,6 +7,7 @@
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
 #include "core/ui/MessageBoxPrompter.h"
+#include "core/windows/CoreWindows.h"
 #include "core/windows/TMain.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
         else
             return usage();
     }
+    registerCoreWindows();
     TDM dm;
     dm.values.workingFolder = workdir;
     MessageBoxPrompter prompter;

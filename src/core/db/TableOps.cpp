@@ -193,13 +193,16 @@ void repair(Database &db, const QString &table)
 
 void optimise(Database &db, const QString &table)
 {
-    if (db.kind() == EngineKind::SQLite) {
-        // VACUUM works on the whole file; ANALYZE can be per table.
-        db.exec(QStringLiteral("VACUUM"));
+    if (db.kind() == EngineKind::SQLite)
         db.exec(QStringLiteral("ANALYZE %1").arg(engineName(db, table)));
-    } else {
+    else
         db.exec(QStringLiteral("VACUUM ANALYZE %1").arg(engineName(db, table)));
-    }
+}
+
+void compact(Database &db)
+{
+    if (db.kind() == EngineKind::SQLite)
+        db.exec(QStringLiteral("VACUUM"));
 }
 
 RowInserter::RowInserter(Database &db, const QString &table, const QStringList &fields) : db_(db)

@@ -41,8 +41,12 @@ qint64 rowCount(Database &db, const QString &table);
 
 // Rebuilds the table's indexes.
 void repair(Database &db, const QString &table);
-// Reclaims space and refreshes the planner's figures. Not inside a transaction.
+// Refreshes the planner's figures for the table (and on PostgreSQL reclaims
+// its space). Not inside a transaction.
 void optimise(Database &db, const QString &table);
+// Reclaims the space of a whole SQLite file; nothing on a server, whose
+// optimise already did it. Not inside a transaction.
+void compact(Database &db);
 
 // Throws DbError unless the name is a plain identifier; table names are never
 // bound, so they must not carry SQL.

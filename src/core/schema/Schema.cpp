@@ -190,6 +190,15 @@ const std::vector<TableDef> &settingsTables()
     return all;
 }
 
+const TableDef *find(const QString &tableName)
+{
+    for (const auto *list : {&dataTables(), &settingsTables()})
+        for (const auto &def : *list)
+            if (def.name.compare(tableName, Qt::CaseInsensitive) == 0)
+                return &def;
+    return nullptr;
+}
+
 TableDef bookWithoutSakujo(const QString &tableName)
 {
     TableDef def = book().renamed(tableName);

@@ -30,6 +30,9 @@ const TableDef &wk();         // without memo, as created at start
 const TableDef &wkWithMemo(); // as every online search rebuilds it
 const std::vector<TableDef> &settingsTables();
 
+// The layout of a table of either database by name (any case); null when unknown.
+const TableDef *find(const QString &tableName);
+
 // The layout of BOOK without sakujoF, used by the in-place conversion of the upgrade.
 TableDef bookWithoutSakujo(const QString &tableName);
 

@@ -67,6 +67,7 @@ TEST_P(EngineTest, TableOperationsMatchNamesWithoutCase)
 
     tables::repair(*db, QStringLiteral("Sample"));
     tables::optimise(*db, QStringLiteral("Sample"));
+    tables::compact(*db);
     tables::drop(*db, QStringLiteral("Sample"));
     tables::drop(*db, QStringLiteral("Sample"));  // a missing table is no error
     EXPECT_FALSE(tables::exists(*db, QStringLiteral("Sample")));

@@ -8,6 +8,7 @@
 #include "core/startup/Installer.h"
 #include "core/startup/SettingsForm.h"
 #include "core/startup/SignIn.h"
+#include "core/windows/CoreWindows.h"
 #include "core/windows/MainMenu.h"
 #include "core/windows/THead1.h"
 #include "core/windows/TMain.h"
@@ -45,14 +46,22 @@ protected:
     {
         work = dir.filePath(QStringLiteral("work"));
         pgpassFile = dir.filePath(QStringLiteral("pgpass"));
+        savedPgpass = qgetenv("PGPASSFILE");
         qputenv("PGPASSFILE", pgpassFile.toLocal8Bit());
         ASSERT_TRUE(installer::initWorkingFolder(work, dir.filePath(QStringLiteral("Book")), prompter).ok);
         dm.values.workingFolder = work;
     }
-    void TearDown() override { qunsetenv("PGPASSFILE"); }
+    void TearDown() override
+    {
+        if (savedPgpass.isEmpty())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", savedPgpass);
+    }
 
     QTemporaryDir dir;
     QString work, pgpassFile;
+    QByteArray savedPgpass;
     TDM dm;
     RecordingPrompter prompter;
     NoDialogs ui;
@@ -60,6 +69,7 @@ protected:
 
 TEST_F(WindowTest, MainMenuHasItsPagesAndButtons)
 {
+    registerCoreWindows();
     TMain main(dm, prompter, &ui);
     ASSERT_TRUE(main.runStartUp());
     EXPECT_EQ(main.windowTitle(), QStringLiteral("ソラミル"));
@@ -73,6 +83,7 @@ TEST_F(WindowTest, MainMenuHasItsPagesAndButtons)
         EXPECT_EQ(button->isEnabled(), b.window == u"THead1" || WindowRegistry::instance().find(b.window) != nullptr)
             << b.caption.toStdString();
     }
+    EXPECT_TRUE(main.button(QStringLiteral("データテーブルの修復"))->isEnabled());
     EXPECT_EQ(main.organisationShown(), QStringLiteral(u"ひかり小学校図書室"));
     EXPECT_EQ(main.dataFolderLine()->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("Book/"))));
     EXPECT_FALSE(test::saveScreenshot(&main, QStringLiteral("TMain")).isEmpty());

@@ -1,0 +1,262 @@
+#include "core/tables/TableImport.h"
+
+#include "core/db/DbError.h"
+#include "core/db/FieldText.h"
+#include "core/db/Query.h"
+#include "core/db/TableOps.h"
+#include "core/db/Transaction.h"
+#include "core/schema/Schema.h"
+#include "core/tables/CsvParser.h"
+#include "core/tables/TextFile.h"
+#include "core/text/Cp932.h"
+#include "core/text/Splitting.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace soramiru::tableio {
+namespace {
+
+// A value that cannot go into its field, with the reason.
+struct BadValue {
+    QString message;
+};
+
+// Writes the values of one file line into the table by the key mode.
+class LineWriter {
+public:
+    LineWriter(Database &db, const QString &table, int keyCount) : db_(db), table_(db.dialect().tableName(tables::checkedName(table)))
+    {
+        fields_ = db.fields(table);
+        if (fields_.empty())
+            throw DbError(QStringLiteral("Table %1 does not exist").arg(table));
+        // An engine-numbered first field is left to the engine.
+        first_ = fields_.front().type == FieldType::AutoInc ? 1 : 0;
+        if (keyCount > 0) {
+            const TableDef *def = schema::find(table);
+            QStringList key = def ? def->primaryKey : QStringList();
+            if (key.isEmpty())
+                for (const auto &f : fields_)
+                    key << f.name;
+            key = key.mid(0, keyCount);
+            for (const QString &k : key)
+                for (int i = first_; i < static_cast<int>(fields_.size()); ++i)
+                    if (fields_[i].name.compare(k, Qt::CaseInsensitive) == 0)
+                        keyIndexes_.push_back(i);
+        }
+    }
+
+    // Throws BadValue or DbError.
+    void write(const QStringList &values)
+    {
+        const int count = std::min<int>(static_cast<int>(values.size()), static_cast<int>(fields_.size()) - first_);
+        QVariantList converted;
+        for (int i = 0; i < count; ++i)
+            converted << convert(values[i], fields_[first_ + i]);
+        bool found = false;
+        if (!keyIndexes_.empty()) {
+            Query &find = findQuery();
+            for (size_t k = 0; k < keyIndexes_.size(); ++k) {
+                const int pos = keyIndexes_[k] - first_;
+                find.bind(QStringLiteral("k%1").arg(k), pos < count ? converted[pos] : QVariant());
+            }
+            found = find.scalar().toLongLong() > 0;
+        }
+        Query &q = found ? updateQuery(count) : insertQuery(count);
+        for (int i = 0; i < count; ++i)
+            q.bind(QStringLiteral("v%1").arg(i), converted[i]);
+        if (found)
+            for (size_t k = 0; k < keyIndexes_.size(); ++k) {
+                const int pos = keyIndexes_[k] - first_;
+                q.bind(QStringLiteral("k%1").arg(k), pos < count ? converted[pos] : QVariant());
+            }
+        q.exec();
+    }
+
+    // Empty texts for the fields beyond the line's values.
+    QStringList padded(const QStringList &values) const
+    {
+        QStringList out = values;
+        while (out.size() < static_cast<int>(fields_.size()) - first_)
+            out << QString();
+        return out;
+    }
+
+private:
+    static QVariant convert(const QString &text, const FieldInfo &field)
+    {
+        if (field.type == FieldType::Text && field.size > 0 && cp932::byteLength(text) > field.size)
+            throw BadValue{QStringLiteral("「%1」は %2 の長さ（%3 バイト）を超えています。").arg(text, field.name).arg(field.size)};
+        const auto v = fieldtext::toValue(text, field);
+        if (!v)
+            throw BadValue{QStringLiteral("「%1」は %2 に入れられない値です。").arg(text, field.name)};
+        return *v;
+    }
+    QString keyCondition() const
+    {
+        QStringList parts;
+        for (size_t k = 0; k < keyIndexes_.size(); ++k)
+            parts << QStringLiteral("%1 = :k%2").arg(fields_[keyIndexes_[k]].name).arg(k);
+        return parts.join(QStringLiteral(" AND "));
+    }
+    Query &findQuery()
+    {
+        if (!find_)
+            find_ = std::make_unique<Query>(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table_, keyCondition()));
+        return *find_;
+    }
+    Query &insertQuery(int count)
+    {
+        auto &slot = inserts_[count];
+        if (!slot) {
+            QStringList names, params;
+            for (int i = 0; i < count; ++i) {
+                names << fields_[first_ + i].name;
+                params << QStringLiteral(":v%1").arg(i);
+            }
+            slot = std::make_unique<Query>(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                    .arg(table_, names.join(u", "), params.join(u", ")));
+        }
+        return *slot;
+    }
+    Query &updateQuery(int count)
+    {
+        auto &slot = updates_[count];
+        if (!slot) {
+            QStringList sets;
+            for (int i = 0; i < count; ++i)
+                sets << QStringLiteral("%1 = :v%2").arg(fields_[first_ + i].name).arg(i);
+            slot = std::make_unique<Query>(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                    .arg(table_, sets.join(u", "), keyCondition()));
+        }
+        return *slot;
+    }
+
+    Database &db_;
+    QString table_;
+    std::vector<FieldInfo> fields_;
+    int first_ = 0;
+    std::vector<int> keyIndexes_;
+    std::unique_ptr<Query> find_;
+    QHash<int, std::shared_ptr<Query>> inserts_, updates_;
+};
+
+std::optional<QString> readText(const QString &file, Prompter &prompter, bool *failed)
+{
+    QString error;
+    const auto bytes = textfile::readAll(file, &error);
+    if (!bytes) {
+        if (!error.isEmpty()) {
+            prompter.warn(QStringLiteral("%1\n%2").arg(file, error));
+            *failed = true;
+        }
+        return std::nullopt;
+    }
+    const auto decoded = textfile::decode(*bytes);
+    if (!decoded.error.isEmpty()) {
+        prompter.warn(decoded.error);
+        *failed = true;
+        return std::nullopt;
+    }
+    return decoded.text;
+}
+
+}  // namespace
+
+QString skippedRowMessage(const QStringList &values)
+{
+    return values.mid(0, 3).join(u' ') + QStringLiteral(" は正しくないデータ項目がありますので、このレコードはスキップします。");
+}
+
+ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter)
+{
+    ImportResult result;
+    const auto text = readText(file, prompter, &result.stopped);
+    if (!text)
+        return result;
+    try {
+        Transaction t(db);
+        if (keyCount == 0)
+            tables::empty(db, table);
+        LineWriter writer(db, table, keyCount);
+        QString fault;
+        const QString parseError = csv::parse(*text, [&](int lineNo, const QStringList &values) {
+            if (lineNo == 1)
+                return true;
+            // A savepoint: on PostgreSQL a failed statement would void the rows before it.
+            Transaction row(db);
+            try {
+                writer.write(values);
+                row.commit();
+                ++result.rows;
+                return true;
+            } catch (const BadValue &bad) {
+                fault = QStringLiteral("%1 行目: %2").arg(lineNo).arg(bad.message);
+            } catch (const DbError &e) {
+                fault = QStringLiteral("%1 行目: %2").arg(lineNo).arg(e.message());
+            }
+            return false;
+        });
+        if (fault.isEmpty())
+            fault = parseError;
+        if (!fault.isEmpty()) {
+            result.stopped = true;
+            if (keyCount == 0) {
+                // The emptied table must not stay half-filled: it gets its old rows back.
+                t.rollback();
+                result.rows = 0;
+            } else {
+                t.commit();
+            }
+            prompter.warn(fault);
+            return result;
+        }
+        t.commit();
+    } catch (const DbError &e) {
+        result.stopped = true;
+        result.rows = 0;
+        prompter.warn(e.message());
+    }
+    return result;
+}
+
+ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter)
+{
+    ImportResult result;
+    const auto text = readText(file, prompter, &result.stopped);
+    if (!text)
+        return result;
+    try {
+        Transaction t(db);
+        if (keyCount == 0)
+            tables::empty(db, table);
+        LineWriter writer(db, table, keyCount);
+        const QStringList lines = text->split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        for (int i = 1; i < lines.size(); ++i) {
+            if (lines[i].isEmpty() && i == lines.size() - 1)
+                break;
+            const QStringList values = splitTab(lines[i]);
+            Transaction row(db);
+            try {
+                writer.write(writer.padded(values));
+                row.commit();
+                ++result.rows;
+            } catch (const BadValue &) {
+                row.rollback();
+                prompter.warn(skippedRowMessage(values));
+            } catch (const DbError &) {
+                row.rollback();
+                prompter.warn(skippedRowMessage(values));
+            }
+        }
+        t.commit();
+    } catch (const DbError &e) {
+        result.stopped = true;
+        prompter.warn(e.message());
+    }
+    return result;
+}
+
+}  // namespace soramiru::tableio

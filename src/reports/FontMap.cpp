@@ -1,0 +1,88 @@
+#include "reports/FontMap.h"
+
+#include "reports/Report.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
+
+namespace soramiru::report {
+
+namespace {
+
+// Full-width letters and spaces vary between spellings of the same name.
+QString key(const QString &family)
+{
+    QString k = family.normalized(QString::NormalizationForm_KC).toLower();
+    k.remove(u' ');
+    return k;
+}
+
+// Gothic with proportional Latin, fixed-pitch gothic, proportional and fixed mincho.
+const QStringList kGothic{QStringLiteral("IPAexGothic"), QStringLiteral("IPAPGothic"),
+                          QStringLiteral("Noto Sans CJK JP")};
+const QStringList kFixedGothic{QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"),
+                               QStringLiteral("Noto Sans Mono CJK JP")};
+const QStringList kMincho{QStringLiteral("IPAexMincho"), QStringLiteral("IPAPMincho"),
+                          QStringLiteral("Noto Serif CJK JP")};
+const QStringList kFixedMincho{QStringLiteral("IPAMincho"), QStringLiteral("IPAexMincho"),
+                               QStringLiteral("Noto Serif CJK JP")};
+
+const QStringList &standIns(const QString &k)
+{
+    static const QHash<QString, const QStringList *> table{
+        {key(QStringLiteral(u"メイリオ")), &kGothic},
+        {key(QStringLiteral("Meiryo")), &kGothic},
+        {key(QStringLiteral("Meiryo UI")), &kGothic},
+        {key(QStringLiteral(u"ＭＳ Ｐゴシック")), &kGothic},
+        {key(QStringLiteral("MS PGothic")), &kGothic},
+        {key(QStringLiteral(u"ＭＳ ＵＩ Gothic")), &kGothic},
+        {key(QStringLiteral(u"ＭＳ ゴシック")), &kFixedGothic},
+        {key(QStringLiteral("MS Gothic")), &kFixedGothic},
+        {key(QStringLiteral(u"ＭＳ Ｐ明朝")), &kMincho},
+        {key(QStringLiteral("MS PMincho")), &kMincho},
+        {key(QStringLiteral(u"ＭＳ 明朝")), &kFixedMincho},
+        {key(QStringLiteral("MS Mincho")), &kFixedMincho},
+    };
+    const auto it = table.constFind(k);
+    return it != table.constEnd() ? **it : kGothic;
+}
+
+}  // namespace
+
+QString resolveFontFamily(const QString &family)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> cache;
+    QMutexLocker lock(&mutex);
+    const auto hit = cache.constFind(family);
+    if (hit != cache.constEnd())
+        return *hit;
+
+    QString chosen = family;
+    if (family.isEmpty() || !QFontDatabase::hasFamily(family)) {
+        chosen = QStringLiteral("IPAexGothic");
+        for (const QString &candidate : standIns(key(family))) {
+            if (QFontDatabase::hasFamily(candidate)) {
+                chosen = candidate;
+                break;
+            }
+        }
+    }
+    cache.insert(family, chosen);
+    return chosen;
+}
+
+QFont makeFont(const FontSpec &spec)
+{
+    QFont f(resolveFontFamily(spec.family));
+    f.setPointSizeF(spec.sizePt > 0 ? spec.sizePt : 1);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferOutline);
+    return f;
+}
+
+}  // namespace soramiru::report

@@ -1,0 +1,20 @@
+#pragma once
+// Layouts name Windows fonts (メイリオ, ＭＳ Ｐ明朝, ＭＳ ゴシック ...). Where
+// those are not installed, a Japanese font of the same kind stands in, so
+// that Japanese text has glyphs in the preview and in PDF files.
+
+#include <QFont>
+#include <QString>
+
+namespace soramiru::report {
+
+struct FontSpec;
+
+// The installed family used for a family a layout names.
+QString resolveFontFamily(const QString &family);
+
+// The font for a spec: resolved family, size in points, unhinted so that text
+// measures the same on every device.
+QFont makeFont(const FontSpec &spec);
+
+}  // namespace soramiru::report

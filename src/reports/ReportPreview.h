@@ -1,0 +1,89 @@
+#pragma once
+// The preview window: the only way a report reaches a printer. Shows the laid-out
+// pages with zoom and page navigation; prints (printer dialog, page set-up),
+// saves as PDF, and finds text.
+
+#include "reports/Document.h"
+
+#include <QDialog>
+#include <QPrinter>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSpinBox;
+
+namespace soramiru {
+class Prompter;
+}
+
+namespace soramiru::report {
+
+class Report;
+
+class TReportPreview : public QDialog {
+    Q_OBJECT
+public:
+    // Lays the report out; page set-up lays it out again on the chosen paper.
+    // The report must outlive the window.
+    TReportPreview(const Report &report, Prompter &prompter, QWidget *parent = nullptr);
+    // A document laid out elsewhere.
+    TReportPreview(Document doc, Prompter &prompter, QWidget *parent = nullptr);
+    ~TReportPreview() override;
+
+    const Document &document() const { return doc_; }
+    int currentPage() const { return page_; }  // 0-based
+    void setCurrentPage(int page);
+    // 1.0 shows the paper at its real size on a 96 dpi screen.
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom);
+    void fitWidth();
+    void fitPage();
+
+    void print();
+    void pageSetup();
+    // Asks for a file name, then saves.
+    void saveAsPdf();
+    bool savePdf(const QString &path);
+    // Goes to the next text containing `text`; tells the user when there is none.
+    bool findNext(const QString &text);
+
+    // Whether a printer is installed; tests replace it.
+    void setPrinterCheck(std::function<bool()> check) { hasPrinter_ = std::move(check); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void build();
+    void relayout(const PageSetup &page);
+    void showPage();
+    void updateControls();
+
+    const Report *report_ = nullptr;
+    Prompter &prompter_;
+    Document doc_;
+    QPrinter printer_{QPrinter::HighResolution};
+    std::function<bool()> hasPrinter_;
+    int page_ = 0;
+    double zoom_ = 1.0;
+    std::optional<Document::Hit> hit_;
+
+    QScrollArea *scroll_ = nullptr;
+    QLabel *view_ = nullptr;
+    QSpinBox *pageBox_ = nullptr;
+    QLabel *pageCountLabel_ = nullptr;
+    QComboBox *zoomBox_ = nullptr;
+    QLineEdit *findEdit_ = nullptr;
+};
+
+// Lays the report out and shows it in the preview (modal). Problems met while
+// laying out (a missing picture ...) are told first.
+void showPreview(const Report &report, Prompter &prompter, QWidget *parent = nullptr);
+
+}  // namespace soramiru::report

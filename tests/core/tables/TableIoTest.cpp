@@ -1,0 +1,252 @@
+// Whole-table CSV and tab-separated exchange, merging and repair, on both engines.
+
+#include "support/RecordingPrompter.h"
+#include "support/TestDatabases.h"
+
+#include "core/db/Query.h"
+#include "core/db/TableOps.h"
+#include "core/schema/MakeTable.h"
+#include "core/schema/Schema.h"
+#include "core/tables/TableExport.h"
+#include "core/tables/TableImport.h"
+#include "core/tables/TableMerge.h"
+#include "core/tables/TableRepair.h"
+#include "core/text/Cp932.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace soramiru;
+using soramiru::test::Engine;
+using soramiru::test::RecordingPrompter;
+using soramiru::test::ScratchDatabase;
+
+namespace {
+
+class TableIoTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        scratch = std::make_unique<ScratchDatabase>(GetParam());
+        SORAMIRU_REQUIRE_DB(*scratch);
+        db = scratch->get();
+        MakeTable(prompter).createAndConvertDataTables(*db);
+    }
+    QString path(const QString &name) const { return QDir(scratch->folder()).filePath(name); }
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray readFile(const QString &name)
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void addCode(int id, const QString &name)
+    {
+        tables::insertRecord(*db, QStringLiteral("HKN"), {{QStringLiteral("HKN_ID"), id}, {QStringLiteral("HKN"), name}});
+    }
+    QStringList codes()
+    {
+        QStringList out;
+        Query q(*db, QStringLiteral("SELECT HKN_ID, HKN FROM HKN ORDER BY HKN_ID"));
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString() + u'=' + q.value(1).toString();
+        return out;
+    }
+    tableio::ImportResult loadCsv(const QByteArray &bytes, int keys)
+    {
+        writeFile(QStringLiteral("in.csv"), bytes);
+        return tableio::csvToTable(*db, path(QStringLiteral("in.csv")), QStringLiteral("HKN"), keys, prompter);
+    }
+
+    std::unique_ptr<ScratchDatabase> scratch;
+    Database *db = nullptr;
+    RecordingPrompter prompter;
+};
+
+TEST_P(TableIoTest, TableToCsvWritesCp932WithQuotedTextAndBareNumbers)
+{
+    addCode(20, QStringLiteral(u"閉架\"書庫\""));
+    addCode(10, QStringLiteral(u"図　書　館"));
+    ASSERT_EQ(tableio::tableToCsv(*db, QStringLiteral("HKN"), path(QStringLiteral("hkn.csv")), prompter),
+              tableio::WriteResult::Written);
+    EXPECT_EQ(readFile(QStringLiteral("hkn.csv")),
+              cp932::encode(QStringLiteral(u"\"HKN_ID\",\"HKN\"\r\n10,\"図　書　館\"\r\n20,\"閉架\"\"書庫\"\"\"\r\n")));
+
+    // Replacing it takes a Yes.
+    prompter.answers = {Answer::No};
+    EXPECT_EQ(tableio::tableToCsv(*db, QStringLiteral("HKN"), path(QStringLiteral("hkn.csv")), prompter),
+              tableio::WriteResult::Declined);
+    EXPECT_EQ(prompter.texts(), QStringList({tableio::overwriteQuestion()}));
+
+    EXPECT_EQ(tableio::tableToCsv(*db, QStringLiteral("HKN"), path(QStringLiteral("no/such/dir/x.csv")), prompter),
+              tableio::WriteResult::Failed);
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
+}
+
+TEST_P(TableIoTest, BooksRoundTripThroughCsv)
+{
+    tables::insertRecord(*db, QStringLiteral("BOOK"),
+                         {{QStringLiteral("BOOK_ID"), 7}, {QStringLiteral("syomei2"), QStringLiteral(u"ぐりとぐら, 新版")},
+                          {QStringLiteral("tourokubi"), QDate(2024, 5, 1)}, {QStringLiteral("kakaku"), 990},
+                          {QStringLiteral("NDC_ID"), 913.6}, {QStringLiteral("kintaiF"), true},
+                          {QStringLiteral("kenmei1"), QStringLiteral("line1\r\nline2")}});
+    ASSERT_EQ(tableio::tableToCsv(*db, QStringLiteral("BOOK"), path(QStringLiteral("book.csv")), prompter),
+              tableio::WriteResult::Written);
+    db->exec(QStringLiteral("UPDATE BOOK SET syomei2 = 'changed', kintaiF = FALSE"));
+    const auto r = tableio::csvToTable(*db, path(QStringLiteral("book.csv")), QStringLiteral("BOOK"), 1, prompter);
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_FALSE(r.stopped);
+    Query q(*db, QStringLiteral("SELECT * FROM BOOK"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(QStringLiteral("syomei2")), QStringLiteral(u"ぐりとぐら, 新版"));
+    EXPECT_EQ(q.date(QStringLiteral("tourokubi")), QDate(2024, 5, 1));
+    EXPECT_DOUBLE_EQ(q.number(QStringLiteral("NDC_ID")), 913.6);
+    EXPECT_TRUE(q.flag(QStringLiteral("kintaiF")));
+    EXPECT_EQ(q.text(QStringLiteral("kenmei1")), QStringLiteral("line1\r\nline2"));  // quoted line breaks belong to the value
+    EXPECT_FALSE(q.next());
+}
+
+TEST_P(TableIoTest, CsvReadingRules)
+{
+    addCode(1, QStringLiteral("old one"));
+    addCode(2, QStringLiteral("old two"));
+    // Key mode: 2 is overwritten, 3 appended; quotes only switch quoting.
+    auto r = loadCsv(cp932::encode(QStringLiteral(u"\"id\",\"name\"\r\n2,\"a,b\"\r\n3,\"x\"\"y\"\r\n")), 1);
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("1=old one"), QStringLiteral("2=a,b"), QStringLiteral("3=xy")}));
+
+    // A line with only the key keeps the row's other fields.
+    loadCsv("h\r\n1\r\n", 1);
+    EXPECT_EQ(codes().first(), QStringLiteral("1=old one"));
+
+    // UTF-8 with a byte-order mark, LF line ends, and a last line without a break.
+    r = loadCsv(QByteArray("\xEF\xBB\xBF") + QStringLiteral(u"h\n4,\"本棚\"\n5,\"絵本\"").toUtf8(), 1);
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_TRUE(codes().contains(QStringLiteral(u"5=絵本")));
+
+    // Mode 0 on a file holding only a header empties the table.
+    r = loadCsv("\"id\",\"name\"\r\n", 0);
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_TRUE(codes().isEmpty());
+    EXPECT_TRUE(prompter.entries.empty());
+
+    // A missing file changes nothing and says nothing.
+    addCode(9, QStringLiteral("kept"));
+    tableio::csvToTable(*db, path(QStringLiteral("none.csv")), QStringLiteral("HKN"), 0, prompter);
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("9=kept")}));
+}
+
+TEST_P(TableIoTest, BadCsvStopsWithAMessageAndKeepsWhatCame)
+{
+    struct Case { const char *what; QByteArray tail; QString message; };
+    const QByteArray good = "h\r\n1,\"one\"\r\n";
+    QByteArray wide = "2";
+    for (int i = 0; i < 1001; ++i)
+        wide += ",x";
+    const Case cases[] = {
+        {"unclosed quote", "2,\"two\r\n3,three\r\n", QStringLiteral(u"閉じられていません")},
+        {"too many values", wide + "\r\n", QStringLiteral("1001")},
+        {"too long", "2,\"" + QByteArray(30, 'x') + "\"\r\n", QStringLiteral(u"長さ")},
+        {"letters in a number", "abc,\"two\"\r\n", QStringLiteral("abc")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int keys : {1, 0}) {
+            tables::empty(*db, QStringLiteral("HKN"));
+            addCode(8, QStringLiteral("before"));
+            prompter.entries.clear();
+            const auto r = loadCsv(good + c.tail, keys);
+            EXPECT_TRUE(r.stopped);
+            ASSERT_EQ(prompter.entries.size(), 1u);
+            EXPECT_TRUE(prompter.entries[0].text.contains(c.message)) << prompter.entries[0].text.toStdString();
+            if (keys == 1)  // the rows before the fault stay
+                EXPECT_EQ(codes(), QStringList({QStringLiteral("1=one"), QStringLiteral("8=before")}));
+            else  // a replacing read that failed leaves the table as it was
+                EXPECT_EQ(codes(), QStringList({QStringLiteral("8=before")}));
+        }
+    }
+    // A file in an encoding we cannot read.
+    prompter.entries.clear();
+    const QString utf16 = QStringLiteral(u"h\r\n1,\"x\"\r\n");
+    const auto r = loadCsv(QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2), 0);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("8=before")}));
+}
+
+TEST_P(TableIoTest, TsvSkipsTheRowsItCannotWrite)
+{
+    writeFile(QStringLiteral("in.tsv"), cp932::encode(QStringLiteral(u"id\tname\r\n1\t棚A\r\nx1\t棚B\textra\r\n3\r\n")));
+    const auto r = tableio::tsvToTable(*db, path(QStringLiteral("in.tsv")), QStringLiteral("HKN"), 0, prompter);
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_EQ(prompter.texts(), QStringList({QStringLiteral(u"x1 棚B extra は正しくないデータ項目がありますので、このレコードはスキップします。")}));
+    EXPECT_EQ(codes(), QStringList({QStringLiteral(u"1=棚A"), QStringLiteral("3=")}));
+
+    ASSERT_EQ(tableio::queryToTsv(*db, QStringLiteral("SELECT HKN_ID, HKN FROM HKN WHERE HKN_ID = :PM1"),
+                                  {{QStringLiteral("PM1"), 1}}, path(QStringLiteral("out.tsv")), prompter),
+              tableio::WriteResult::Written);
+    EXPECT_EQ(cp932::decode(readFile(QStringLiteral("out.tsv"))).section(u'\n', 1), QStringLiteral(u"1\t棚A\r\n"));
+}
+
+TEST_P(TableIoTest, MergeFromAnotherCatalogue)
+{
+    QTemporaryDir other;
+    {
+        auto source = Database::openSqlite(QDir(other.path()).filePath(QStringLiteral("data.sqlite")));
+        MakeTable(prompter).createAndConvertDataTables(*source);
+        tables::insertRecord(*source, QStringLiteral("HKN"), {{QStringLiteral("HKN_ID"), 1}, {QStringLiteral("HKN"), QStringLiteral("new one")}});
+        tables::insertRecord(*source, QStringLiteral("HKN"), {{QStringLiteral("HKN_ID"), 2}, {QStringLiteral("HKN"), QStringLiteral("new two")}});
+        source->exec(QStringLiteral("CREATE TABLE Extra (code INTEGER, label VARCHAR(10))"));
+        source->exec(QStringLiteral("INSERT INTO Extra VALUES (5, 'five')"));
+    }
+    addCode(1, QStringLiteral("mine"));
+    auto r = tableio::mergeTable(*db, other.path(), QStringLiteral("HKN"), tableio::MergeMode::Add);
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("1=mine"), QStringLiteral("2=new two")}));
+    r = tableio::mergeTable(*db, other.path(), QStringLiteral("HKN"), tableio::MergeMode::Add);
+    EXPECT_EQ(r.added, 0);  // every key is there already
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("1=mine"), QStringLiteral("2=new two")}));
+    r = tableio::mergeTable(*db, other.path(), QStringLiteral("HKN"), tableio::MergeMode::Update);
+    EXPECT_EQ(r.updated, 2);
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("1=new one"), QStringLiteral("2=new two")}));
+
+    r = tableio::mergeTable(*db, other.path(), QStringLiteral("Extra"), tableio::MergeMode::Add);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT label FROM Extra WHERE code = 5")).scalar().toString(), QStringLiteral("five"));
+
+    r = tableio::mergeTable(*db, path(QStringLiteral("nowhere")), QStringLiteral("HKN"), tableio::MergeMode::Add);
+    EXPECT_FALSE(r.error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableIoTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto &info) { return soramiru::test::engineName(info.param); });
+
+TEST(TableRepair, AsksThenRepairsWhatIsThereAndSaysItEnded)
+{
+    QTemporaryDir dir;
+    TDM dm;
+    dm.setData(Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("data.sqlite"))));
+    dm.setSettings(Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("settings.sqlite"))));
+    RecordingPrompter prompter;
+    MakeTable(prompter).createAndConvertDataTables(dm.data());
+    tables::drop(dm.data(), QStringLiteral("yoyaku"));  // a missing table is passed over
+    prompter.answers = {Answer::No};
+    EXPECT_FALSE(tableio::repairTables(dm, prompter));
+    EXPECT_EQ(prompter.texts(), QStringList({tableio::repairQuestion()}));
+    prompter.entries.clear();
+    prompter.answers = {Answer::Yes};
+    EXPECT_TRUE(tableio::repairTables(dm, prompter));
+    EXPECT_EQ(prompter.texts(), QStringList({tableio::repairQuestion(), QStringLiteral("終了押しました。")}));
+}
+
+}  // namespace
