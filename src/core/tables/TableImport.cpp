@@ -40,6 +40,8 @@ public:
             if (key.isEmpty())
                 for (const auto &f : fields_)
                     key << f.name;
+            // A whole primary key lets the engine match and write in one statement.
+            upsert_ = def && keyCount >= def->primaryKey.size();
             key = key.mid(0, keyCount);
             for (const QString &k : key)
                 for (int i = first_; i < static_cast<int>(fields_.size()); ++i)
@@ -55,6 +57,13 @@ public:
         QVariantList converted;
         for (int i = 0; i < count; ++i)
             converted << convert(values[i], fields_[first_ + i]);
+        if (upsert_ && count >= static_cast<int>(keyIndexes_.size()) && keysLeadValues(count)) {
+            Query &q = upsertQuery(count);
+            for (int i = 0; i < count; ++i)
+                q.bind(QStringLiteral("v%1").arg(i), converted[i]);
+            q.exec();
+            return;
+        }
         bool found = false;
         if (!keyIndexes_.empty()) {
             Query &find = findQuery();
@@ -107,6 +116,34 @@ private:
             find_ = std::make_unique<Query>(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table_, keyCondition()));
         return *find_;
     }
+    // Whether the key fields are among the first count values.
+    bool keysLeadValues(int count) const
+    {
+        for (int index : keyIndexes_)
+            if (index - first_ >= count)
+                return false;
+        return true;
+    }
+    Query &upsertQuery(int count)
+    {
+        auto &slot = upserts_[count];
+        if (!slot) {
+            QStringList names, params, keys, sets;
+            for (int i = 0; i < count; ++i) {
+                names << fields_[first_ + i].name;
+                params << QStringLiteral(":v%1").arg(i);
+                const bool isKey = std::find(keyIndexes_.begin(), keyIndexes_.end(), first_ + i) != keyIndexes_.end();
+                if (!isKey)
+                    sets << QStringLiteral("%1 = excluded.%1").arg(fields_[first_ + i].name);
+            }
+            for (int index : keyIndexes_)
+                keys << fields_[index].name;
+            const QString action = sets.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets.join(u", ");
+            slot = std::make_unique<Query>(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO %5")
+                                                    .arg(table_, names.join(u", "), params.join(u", "), keys.join(u", "), action));
+        }
+        return *slot;
+    }
     Query &insertQuery(int count)
     {
         auto &slot = inserts_[count];
@@ -140,7 +177,8 @@ private:
     int first_ = 0;
     std::vector<int> keyIndexes_;
     std::unique_ptr<Query> find_;
-    QHash<int, std::shared_ptr<Query>> inserts_, updates_;
+    bool upsert_ = false;
+    QHash<int, std::shared_ptr<Query>> inserts_, updates_, upserts_;
 };
 
 std::optional<QString> readText(const QString &file, Prompter &prompter, bool *failed)
@@ -181,24 +219,39 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
         if (keyCount == 0)
             tables::empty(db, table);
         LineWriter writer(db, table, keyCount);
+        // Lines go in batches under a savepoint. A failing line rolls its batch
+        // back (on PostgreSQL the failed statement voids it anyway) and the
+        // lines before it in the batch are written again.
+        constexpr int kBatch = 1000;
+        std::vector<QStringList> batch;
+        auto batchPoint = std::make_unique<Transaction>(db);
         QString fault;
         const QString parseError = csv::parse(*text, [&](int lineNo, const QStringList &values) {
             if (lineNo == 1)
                 return true;
-            // A savepoint: on PostgreSQL a failed statement would void the rows before it.
-            Transaction row(db);
             try {
                 writer.write(values);
-                row.commit();
-                ++result.rows;
+                batch.push_back(values);
+                if (static_cast<int>(batch.size()) == kBatch) {
+                    batchPoint->commit();
+                    result.rows += kBatch;
+                    batch.clear();
+                    batchPoint = std::make_unique<Transaction>(db);
+                }
                 return true;
             } catch (const BadValue &bad) {
                 fault = QStringLiteral("%1 行目: %2").arg(lineNo).arg(bad.message);
             } catch (const DbError &e) {
                 fault = QStringLiteral("%1 行目: %2").arg(lineNo).arg(e.message());
+                batchPoint->rollback();
+                batchPoint = std::make_unique<Transaction>(db);
+                for (const QStringList &again : batch)
+                    writer.write(again);
             }
             return false;
         });
+        batchPoint->commit();
+        result.rows += static_cast<qint64>(batch.size());
         if (fault.isEmpty())
             fault = parseError;
         if (!fault.isEmpty()) {
