@@ -117,14 +117,18 @@ LookupSettings BookLookup::settings() const
     return LookupSettings::load(settingsDb_, accessKeyFile_);
 }
 
-std::optional<QString> BookLookup::decode(const QByteArray &body)
+QString decodeAnswer(QByteArrayView body)
 {
     // Only a real byte-order mark is dropped; an answer without one loses nothing.
-    QByteArrayView bytes(body);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+    return cp932::decode(utf8ToSjis(body));
+}
+
+std::optional<QString> BookLookup::decode(const QByteArray &body)
+{
     try {
-        return cp932::decode(utf8ToSjis(bytes));
+        return decodeAnswer(body);
     } catch (const Utf8Error &e) {
         prompter_.inform(e.message());
         return std::nullopt;
@@ -351,11 +355,22 @@ LookupOutcome BookLookup::lookupRakutenByIsbn(const QString &isbn, BookRecord &r
         prompter_.inform(lookupmsg::kRakutenA);
         return LookupOutcome::Aborted;
     }
-    result_.clearExceptIsbn();
     const auto decoded = decode(answer.body);
     if (!decoded)
         return LookupOutcome::Aborted;
-    const QString text = commaToSpace(*decoded);
+    parseRakutenAnswer(*decoded);
+    if (result_.title.isEmpty()) {
+        prompter_.inform(lookupmsg::kRakutenB);
+        return LookupOutcome::Failed;
+    }
+    applyLookupResult(record);
+    return LookupOutcome::Applied;
+}
+
+void BookLookup::parseRakutenAnswer(QStringView answer)
+{
+    result_.clearExceptIsbn();
+    const QString text = commaToSpace(answer);
     LookupResult &r = result_;
     Cursor c(text);
     using markers::textKey;
@@ -393,13 +408,6 @@ LookupOutcome BookLookup::lookupRakutenByIsbn(const QString &isbn, BookRecord &r
         authors.remove(0, slash + 1);
     }
     r.authors[3] = authors;
-
-    if (r.title.isEmpty()) {
-        prompter_.inform(lookupmsg::kRakutenB);
-        return LookupOutcome::Failed;
-    }
-    applyLookupResult(record);
-    return LookupOutcome::Applied;
 }
 
 LookupOutcome BookLookup::lookupNdlJson(const QString &isbn, BookRecord &record)

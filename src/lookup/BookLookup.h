@@ -30,6 +30,10 @@ inline const QString kRakutenA = QStringLiteral(u"A.楽天からの引当が出�
 inline const QString kRakutenB = QStringLiteral(u"B.楽天からの引当が出来ませんでした。");
 }  // namespace lookupmsg
 
+// A service answer as text in the CP932 repertoire. Throws Utf8Error when
+// the answer is not UTF-8.
+QString decodeAnswer(QByteArrayView body);
+
 class BookLookup {
 public:
     // settings: the settings database (AppConfig and the pick list wk).
@@ -54,6 +58,9 @@ public:
     // Clears the result (except its ISBN) and fills it from the first record
     // of an OpenSearch answer, or from one entry kept in wk.memo.
     void parseNdlOpenSearch(QStringView text);
+
+    // Clears the result (except its ISBN) and fills it from a decoded Rakuten answer.
+    void parseRakutenAnswer(QStringView answer);
 
     // Completes the result from the dcndl record of the book identifier and applies it.
     LookupOutcome readNdlDcndlRecord(const QString &identifier, const QString &isbnText, BookRecord &record);
