@@ -22,8 +22,8 @@ public:
 
     // True when found; the cursor then stands after the marker.
     bool find(QStringView marker);
-    // The text from the cursor up to end (not moving); nullopt-like empty
-    // with found=false when end is absent.
+    // The text from the cursor up to end, without moving; empty (and
+    // *found false) when end does not follow.
     QStringView upTo(QStringView end, bool *found = nullptr) const;
 
     // openTag "<a:b>" gives the text up to "</a:b>" (empty when that is missing).

@@ -1,5 +1,6 @@
 #include "LookupTestSupport.h"
 
+#include "lookup/LookupServices.h"
 #include "lookup/MarcDb.h"
 #include "lookup/TBook_Marc_Search.h"
 #include "lookup/TBook_Marc_Search_NDL.h"
@@ -96,4 +97,14 @@ TEST_F(LookupWindows, NdlWindowDetailsAndFetch)
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(server.base() + QStringLiteral("/books/R100000002-I000001234567"))});
     EXPECT_EQ(record.text(QStringLiteral("syomei2")), u"ぐりとぐら");
+}
+
+TEST_F(LookupWindows, ServicesMadeAtStartFollowTheSettingsAndOutliveNoWindow)
+{
+    appconfig::set(*settings, lookup::kMarcDatabase, QStringLiteral("marc/data.sqlite"));
+    auto *mainWindow = new QWidget;
+    LookupServices services(*settings, prompter, mainWindow, dir.filePath(QStringLiteral("access-key")));
+    EXPECT_EQ(services.marc().databasePath(), dir.filePath(QStringLiteral("marc/data.sqlite")));
+    EXPECT_EQ(services.marcWindow().parentWidget(), mainWindow);
+    delete mainWindow;  // takes the windows with it; the services must not delete them again
 }
