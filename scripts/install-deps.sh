@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk fonts-ipaexfont
   libzint-dev
   poppler-utils zbar-tools
+  libxlsxwriter-dev unzip
 )
 
 missing=()

@@ -1,0 +1,101 @@
+#pragma once
+// "エクセル出力" of a list grid, without widgets: the rows as the grid shows
+// them go to the CSV work file "TMP$$$.CSV" (CP932, CR LF, every value quoted)
+// and, for the spreadsheet, to a new .xlsx file that the desktop's program
+// for spreadsheets then opens. Progress and cancel go through an observer;
+// messages through the Prompter.
+
+#include "controls/grid/XlsxSheet.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+namespace soramiru {
+
+class GridModel;
+class Prompter;
+
+struct GridExportSettings {
+    bool writeTitles = true;
+    bool showMessages = true;
+    bool autoFitColumns = true;
+    QString sheetName;            // also names the sheet file; empty keeps the defaults
+    SheetFont exportFont;
+    int borderWeight = 2;         // 0 draws no borders
+    QColor borderColor = Qt::black;
+    QColor tableColor;            // invalid: no fill
+    QColor titleColor;            // invalid: no fill
+    bool landscape = false;
+    QString csvFileName;          // empty: the work file
+};
+
+// The progress window of an export, or a test's stand-in.
+class ExportObserver {
+public:
+    virtual ~ExportObserver() = default;
+    virtual void begin() = 0;
+    // Shows the status and the bar, and lets the screen and the cancel button
+    // work. Called every few milliseconds, not for every row.
+    virtual void progress(const QString &status, int value, int maximum) = 0;
+    virtual bool cancelled() const = 0;
+    virtual void end() = 0;
+};
+
+class GridExport {
+public:
+    // How often the window is refreshed during the walk over the rows.
+    static constexpr int kRefreshMs = 25;
+
+    GridExport(GridModel &model, Prompter &prompter);
+
+    GridExportSettings settings;
+
+    // Where the work file goes: its "CSV" folder when there is one, else the
+    // folder itself. Unset, the program's working folder (or the current one).
+    void setWorkingFolder(const QString &folder) { workingFolder_ = folder; }
+    static void setProgramWorkingFolder(const QString &folder);
+    // 0 refreshes on every row (tests that cancel at a given row).
+    void setRefreshInterval(int ms) { refreshMs_ = ms; }
+    // Opens the finished sheet; answers false when no program could.
+    void setOpener(std::function<bool(const QString &file)> opener) { opener_ = std::move(opener); }
+
+    // The lines written, title line included; 0 when nothing could be written
+    // (or writing failed); minus the lines written when the user cancelled.
+    int copyCsvFile(ExportObserver &observer);
+    // True when the sheet was written and opened; false after a failure,
+    // a cancel or an empty export.
+    bool copyExcel(ExportObserver &observer);
+
+    QString csvPath() const;
+    // The sheet file of the last spreadsheet export, empty before one.
+    QString sheetPath() const { return sheetPath_; }
+
+private:
+    int walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFailed);
+    QString newSheetPath() const;
+    void inform(const QString &text);
+    void fail(const QString &text);
+    // Messages wait until the progress window is gone.
+    void showPending();
+
+    struct Message {
+        bool error = false;
+        QString text;
+    };
+    Message pending_;
+
+    GridModel &model_;
+    Prompter &prompter_;
+    QString workingFolder_;
+    std::function<bool(const QString &)> opener_;
+    QString sheetPath_;
+    int refreshMs_ = kRefreshMs;
+};
+
+// The text of a value in the work file: blanks and control characters cut
+// from both ends, double quotes doubled, the whole in double quotes.
+QString csvField(const QString &text);
+
+}  // namespace soramiru

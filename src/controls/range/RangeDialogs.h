@@ -1,0 +1,35 @@
+#pragma once
+// The two range dialogs of the run and the texts they hand back. Created on
+// first use, kept until the application ends, so the number dialog still
+// shows last time's inputs.
+//
+//   auto &r = RangeDialogs::instance();
+//   r.number().setWindowTitle(u"図書コード"); r.number().setHeading(…);
+//   if (r.number().exec() != QDialog::Rejected) { auto from = rangeNumber(r.RangeStart); … }
+
+#include "controls/range/TSetRenge0.h"
+#include "controls/range/TSetRenge1.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace soramiru {
+
+class RangeDialogs {
+public:
+    static RangeDialogs &instance();
+
+    TSetRenge0 &number() { return *number_; }
+    TSetRenge1 &date() { return *date_; }
+
+    QString RangeStart;
+    QString RangeEnd;
+
+private:
+    RangeDialogs();
+    std::unique_ptr<TSetRenge0> number_;
+    std::unique_ptr<TSetRenge1> date_;
+};
+
+}  // namespace soramiru
