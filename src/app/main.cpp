@@ -3,6 +3,7 @@
 //   soramiru init [DIR] [--data FOLDER]      make DIR a working folder with its data folder
 //   soramiru init-server [DIR]               make the server database of DIR's settings ready
 
+#include "codes/TFCodeTable.h"
 #include "core/startup/Installer.h"
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
@@ -71,6 +72,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
             return usage();
     }
     registerCoreWindows();
+    registerCodeWindows();
     TDM dm;
     dm.values.workingFolder = workdir;
     MessageBoxPrompter prompter;

@@ -1,0 +1,84 @@
+#pragma once
+// The grid editor of one code table: code and name, a navigator, Enter from
+// code to name to the next row's code. TFNDC adds print and CSV exchange.
+
+#include "codes/CodeTables.h"
+#include "core/startup/TDM.h"
+#include "core/ui/EditableTableModel.h"
+#include "core/ui/Prompter.h"
+
+#include <QDialog>
+
+class QTableView;
+class QPushButton;
+class QHBoxLayout;
+
+namespace soramiru {
+
+class TFCodeTable : public QDialog {
+    Q_OBJECT
+public:
+    TFCodeTable(codes::CodeTable kind, TDM &dm, Prompter &prompter, QWidget *parent = nullptr);
+
+    QTableView *grid() const { return grid_; }
+    EditableTableModel *model() const { return model_; }
+    QPushButton *navigatorButton(const QString &name) const;
+    // Writes the row in editing; false (with the engine's message shown) when refused.
+    bool postPending();
+
+protected:
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QHBoxLayout *extraButtons() const { return extra_; }
+    TDM &dm_;
+    Prompter &prompter_;
+    const codes::CodeTableInfo &info_;
+
+private:
+    void buildNavigator(QHBoxLayout *row);
+    void moveTo(int row, int column);
+    void rowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void enterPressed();
+
+    QTableView *grid_;
+    EditableTableModel *model_;
+    QHBoxLayout *extra_;
+    bool returning_ = false;
+};
+
+class TFNDC : public TFCodeTable {
+    Q_OBJECT
+public:
+    TFNDC(TDM &dm, Prompter &prompter, QWidget *parent = nullptr);
+
+    static QString defaultCsvName() { return QStringLiteral("図書分類マスタ.CSV"); }
+    // The file actions without their dialogs.
+    void writeCsv(const QString &file);
+    void readCsv(const QString &file);
+    void print();
+};
+
+class TFHKN : public TFCodeTable {
+    Q_OBJECT
+public:
+    TFHKN(TDM &dm, Prompter &prompter, QWidget *parent = nullptr) : TFCodeTable(codes::CodeTable::Hkn, dm, prompter, parent) {}
+};
+
+class TFZAIGEN : public TFCodeTable {
+    Q_OBJECT
+public:
+    TFZAIGEN(TDM &dm, Prompter &prompter, QWidget *parent = nullptr)
+        : TFCodeTable(codes::CodeTable::Zaigen, dm, prompter, parent) {}
+};
+
+class TFUKEIRE : public TFCodeTable {
+    Q_OBJECT
+public:
+    TFUKEIRE(TDM &dm, Prompter &prompter, QWidget *parent = nullptr)
+        : TFCodeTable(codes::CodeTable::Ukeire, dm, prompter, parent) {}
+};
+
+// Adds the four windows to the main menu.
+void registerCodeWindows();
+
+}  // namespace soramiru

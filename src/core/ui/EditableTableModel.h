@@ -1,0 +1,33 @@
+#pragma once
+// An editable grid model over one table of a Database: rows are written when
+// the user leaves them (or asks to post), text is cut to the field's CP932
+// size, and a refused row stays in editing with the engine's message.
+
+#include "core/db/Database.h"
+
+#include <QSqlTableModel>
+
+namespace soramiru {
+
+class EditableTableModel : public QSqlTableModel {
+    Q_OBJECT
+public:
+    EditableTableModel(Database &db, const QString &table, QObject *parent = nullptr);
+
+    // Reloads the rows in key order.
+    bool reload();
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // Writes the pending row; the engine's message when it was refused.
+    QString post();
+    bool hasPendingRow() const { return isDirty(); }
+    int appendRow();
+
+    // The field's value for a text typed into a cell; null when it does not fit the type.
+    static QVariant valueFor(const FieldInfo &field, const QString &typed, bool *ok);
+
+private:
+    Database &db_;
+    QString table_;
+};
+
+}  // namespace soramiru

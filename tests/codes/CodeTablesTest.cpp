@@ -1,0 +1,192 @@
+// The code tables: default rows, the "all" lists, the grid editor and the classification list.
+
+#include "support/KeyInput.h"
+#include "support/RecordingPrompter.h"
+#include "support/Screenshot.h"
+#include "support/TestDatabases.h"
+
+#include "codes/CodeTables.h"
+#include "codes/NdcListReport.h"
+#include "codes/TFCodeTable.h"
+#include "core/db/Query.h"
+#include "core/db/TableOps.h"
+#include "core/schema/MakeTable.h"
+#include "core/text/Cp932.h"
+#include "reports/Document.h"
+#include "reports/Renderer.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace soramiru;
+using soramiru::test::Engine;
+using soramiru::test::RecordingPrompter;
+using soramiru::test::ScratchDatabase;
+
+namespace {
+
+class CodeTablesTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        scratch = std::make_unique<ScratchDatabase>(GetParam());
+        SORAMIRU_REQUIRE_DB(*scratch);
+        db = scratch->get();
+        MakeTable(prompter).createAndConvertDataTables(*db);
+    }
+    QStringList rows(const QString &table)
+    {
+        QStringList out;
+        Query q(*db, QStringLiteral("SELECT %1_ID, %1 FROM %1 ORDER BY %1_ID").arg(table));
+        q.exec();
+        while (q.next())
+            out << QString::number(q.value(0).toDouble()) + u'=' + q.value(1).toString();
+        return out;
+    }
+    void writeSeed(const QByteArray &bytes)
+    {
+        QFile f(QDir(scratch->folder()).filePath(codes::ndcSeedFileName()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    std::unique_ptr<ScratchDatabase> scratch;
+    Database *db = nullptr;
+    RecordingPrompter prompter;
+};
+
+TEST_P(CodeTablesTest, EmptyTablesGetTheirDefaultsOnce)
+{
+    EXPECT_EQ(codes::seedDefaults(*db, codes::CodeTable::Hkn, scratch->folder()), 3);
+    EXPECT_EQ(rows(QStringLiteral("HKN")), QStringList({QStringLiteral(u"1=図書室"), QStringLiteral(u"2=書庫１"), QStringLiteral(u"3=書庫２")}));
+    EXPECT_EQ(codes::seedDefaults(*db, codes::CodeTable::Hkn, scratch->folder()), 0);
+    EXPECT_EQ(rows(QStringLiteral("HKN")).size(), 3);
+    codes::seedDefaults(*db, codes::CodeTable::Ukeire, scratch->folder());
+    EXPECT_EQ(rows(QStringLiteral("UKEIRE")).first(), QStringLiteral(u"1=ＡＡ書店"));
+
+    const QStringList ndc = (codes::seedDefaults(*db, codes::CodeTable::Ndc, scratch->folder()), rows(QStringLiteral("NDC")));
+    ASSERT_EQ(ndc.size(), 99);
+    EXPECT_EQ(ndc.first(), QStringLiteral(u"0=＜総　記＞"));
+    EXPECT_EQ(ndc.last(), QStringLiteral(u"980=ロシア文学"));
+    EXPECT_TRUE(ndc.contains(QStringLiteral(u"340=財      政")));
+}
+
+TEST_P(CodeTablesTest, TheSeedFileOfTheWorkingFolderReplacesTheBuiltInList)
+{
+    writeSeed(cp932::encode(QStringLiteral(u"\"NDC_ID\",\"NDC\"\r\n")));
+    EXPECT_EQ(codes::seedDefaults(*db, codes::CodeTable::Ndc, scratch->folder()), 0);
+    EXPECT_TRUE(rows(QStringLiteral("NDC")).isEmpty());  // and the next opening tries again
+
+    writeSeed(cp932::encode(QStringLiteral(u"\"NDC_ID\",\"NDC\"\r\n913.6,\"日本の小説, 物語\"\r\n")));
+    EXPECT_EQ(codes::seedDefaults(*db, codes::CodeTable::Ndc, scratch->folder()), 1);
+    EXPECT_EQ(rows(QStringLiteral("NDC")), QStringList({QStringLiteral(u"913.6=日本の小説")}));
+}
+
+TEST_P(CodeTablesTest, AllListsLeadWithTheAllRowOnlyWhenTheTableHasRows)
+{
+    EXPECT_TRUE(codes::allList(*db, QStringLiteral("ZAIGEN")).empty());
+    codes::seedDefaults(*db, codes::CodeTable::Zaigen, scratch->folder());
+    const auto list = codes::allList(*db, QStringLiteral("ZAIGEN"));
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].code, -1);
+    EXPECT_EQ(list[0].name, QStringLiteral(u"(すべて)　　　　　　"));
+    EXPECT_EQ(list[1].name, QStringLiteral(u"一般消耗品費"));
+    tables::insertRecord(*db, QStringLiteral("NDC"), {{QStringLiteral("NDC_ID"), 913.6}, {QStringLiteral("NDC"), QStringLiteral("x")}});
+    const auto ndc = codes::allList(*db, QStringLiteral("NDC"));
+    ASSERT_EQ(ndc.size(), 2u);
+    EXPECT_DOUBLE_EQ(ndc[1].code, 913.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CodeTablesTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto &info) { return soramiru::test::engineName(info.param); });
+
+class CodeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dm.setData(Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("data.sqlite"))));
+        dm.values.workingFolder = dir.path();
+        MakeTable(prompter).createAndConvertDataTables(dm.data());
+    }
+    QTemporaryDir dir;
+    TDM dm;
+    RecordingPrompter prompter;
+};
+
+TEST_F(CodeWindowTest, KeyboardEntryAndARefusedDuplicate)
+{
+    TFHKN window(dm, prompter);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTableView *grid = window.grid();
+    ASSERT_EQ(window.model()->rowCount(), 3);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("保管場所マスター"));
+
+    // From the last name, Enter opens a new row; code, Enter, name, Enter posts it.
+    grid->setFocus();
+    grid->setCurrentIndex(window.model()->index(2, 1));
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_EQ(window.model()->rowCount(), 4);
+    EXPECT_EQ(grid->currentIndex(), window.model()->index(3, 0));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    test::typeText(QApplication::focusWidget(), QStringLiteral(u"絵本コーナー"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT HKN FROM HKN WHERE HKN_ID = 7")).scalar().toString(),
+              QStringLiteral(u"絵本コーナー"));
+    test::saveScreenshot(&window, QStringLiteral("TFHKN"));
+
+    // A code that is there already: the engine's message, and the row stays in editing.
+    const int before = prompter.count(RecordingPrompter::Entry::Warn);
+    window.navigatorButton(QStringLiteral("insert"))->click();
+    const int r = grid->currentIndex().row();
+    window.model()->setData(window.model()->index(r, 0), QStringLiteral("2"));
+    window.model()->setData(window.model()->index(r, 1), QStringLiteral("dup"));
+    EXPECT_FALSE(window.postPending());
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), before + 1);
+    EXPECT_TRUE(window.model()->hasPendingRow());
+    EXPECT_EQ(tables::rowCount(dm.data(), QStringLiteral("HKN")), 4);
+    // Letters for a number are not taken.
+    EXPECT_FALSE(window.model()->setData(window.model()->index(r, 0), QStringLiteral("abc")));
+}
+
+TEST_F(CodeWindowTest, ClassificationListRunsDownThreeColumns)
+{
+    codes::seedDefaults(dm.data(), codes::CodeTable::Ndc, dir.path());
+    const report::Document doc = codes::ndcListReport(dm.data()).layout();
+    ASSERT_EQ(doc.pageCount(), 1);
+    const auto first = doc.pages[0].withText(QStringLiteral(u"＜総　記＞"));
+    const auto last = doc.pages[0].withText(QStringLiteral(u"ロシア文学"));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_GT(last[0]->rect.left(), first[0]->rect.left() + 100);  // in the third column
+    EXPECT_EQ(doc.pages[0].withText(QStringLiteral("NDCコード一覧表")).size(), 1u);
+    EXPECT_EQ(doc.pages[0].withText(QStringLiteral("NDC分類名")).size(), 3u);  // a column header per column
+    QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(report::writePdf(doc, QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/ndc-list.pdf")));
+
+    TFNDC window(dm, prompter);
+    EXPECT_EQ(window.model()->rowCount(), 99);
+    test::saveScreenshot(&window, QStringLiteral("TFNDC"));
+}
+
+TEST_F(CodeWindowTest, ClassificationCsvOutAndIn)
+{
+    TFNDC window(dm, prompter);
+    const QString file = QDir(dir.path()).filePath(TFNDC::defaultCsvName());
+    window.writeCsv(file);
+    tables::empty(dm.data(), QStringLiteral("NDC"));
+    window.readCsv(file);
+    EXPECT_EQ(window.model()->rowCount(), 99);
+    EXPECT_TRUE(prompter.entries.empty());
+}
+
+}  // namespace
