@@ -7,7 +7,7 @@
 #include "core/schema/Schema.h"
 #include "core/text/Cp932.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDate>
 #include <QTemporaryDir>
 
@@ -132,7 +132,10 @@ BENCHMARK(BM_Cp932_Decode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Report benchmarks lay out text, which needs fonts and so a GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,9 +2,15 @@
 //   soramiru [--workdir DIR]                 the program on working folder DIR (default: current folder)
 //   soramiru init [DIR] [--data FOLDER]      make DIR a working folder with its data folder
 //   soramiru init-server [DIR]               make the server database of DIR's settings ready
+//   soramiru print control-codes [--pdf FILE]   the desk's control code sheet (preview, or a PDF file)
+//   soramiru marc-db import FILE [--workdir DIR]   add a MARC text file to the MARC database
 
 #include "codes/TFCodeTable.h"
 #include "core/startup/Installer.h"
+#include "lookup/LookupSettings.h"
+#include "lookup/LookupSettingsPanel.h"
+#include "lookup/MarcDb.h"
+#include "reports/ControlCodeSheet.h"
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
 #include "core/ui/MessageBoxPrompter.h"
@@ -12,6 +18,7 @@
 #include "core/windows/TMain.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -24,7 +31,9 @@ int usage()
 {
     QTextStream(stderr) << "usage: soramiru [--workdir DIR]\n"
                            "       soramiru init [DIR] [--data FOLDER]\n"
-                           "       soramiru init-server [DIR]\n";
+                           "       soramiru init-server [DIR]\n"
+                           "       soramiru print control-codes [--pdf FILE]\n"
+                           "       soramiru marc-db import FILE [--workdir DIR]\n";
     return 2;
 }
 
@@ -59,6 +68,66 @@ int runInitServer(const QStringList &args)
     return printReport(installer::initServer(args.value(0), prompter));
 }
 
+int runPrint(int argc, char **argv, const QStringList &args)
+{
+    if (args.value(0) != u"control-codes")
+        return usage();
+    if (args.value(1) == u"--pdf" && args.size() == 3) {
+        // Writing a file needs fonts but no display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QString error;
+        if (!report::writeControlCodeSheet(QFileInfo(args[2]).absoluteFilePath(), &error)) {
+            QTextStream(stderr) << error << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() != 1)
+        return usage();
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));
+    MessageBoxPrompter prompter;
+    report::showControlCodeSheet(prompter);
+    return 0;
+}
+
+int runMarcImport(const QStringList &args)
+{
+    QString file;
+    QString workdir = QDir::currentPath();
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--workdir" && i + 1 < args.size())
+            workdir = QFileInfo(args[++i]).absoluteFilePath();
+        else if (file.isEmpty() && !args[i].startsWith(u"--"))
+            file = args[i];
+        else
+            return usage();
+    }
+    if (file.isEmpty())
+        return usage();
+    const QString settingsFile = QDir(workdir).filePath(TDM::settingsFileName());
+    if (!QFileInfo::exists(settingsFile)) {
+        QTextStream(stderr) << QDir::toNativeSeparators(workdir) << " is not a working folder; run init there first.\n";
+        return 1;
+    }
+    QString dbPath;
+    {
+        auto settings = Database::openSqlite(settingsFile, QStringLiteral("WWW"));
+        dbPath = lookup::LookupSettings::load(*settings, lookup::defaultAccessKeyFile()).marcDatabasePath;
+    }
+    const auto result = marcdb::importTsv(dbPath, file);
+    if (!result.ok()) {
+        QTextStream(stderr) << result.error << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << "MARC database " << QDir::toNativeSeparators(dbPath) << ": " << result.added << " added, "
+                        << result.updated << " replaced, " << result.skipped << " lines without a title skipped.\n";
+    return 0;
+}
+
 int runProgram(int argc, char **argv, const QStringList &args)
 {
     QApplication app(argc, argv);
@@ -73,6 +142,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     }
     registerCoreWindows();
     registerCodeWindows();
+    lookup::registerLookupSettingsPanel();
     TDM dm;
     dm.values.workingFolder = workdir;
     MessageBoxPrompter prompter;
@@ -94,6 +164,14 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return command == u"init" ? runInit(args.mid(1)) : runInitServer(args.mid(1));
     }
+    if (command == u"marc-db") {
+        if (args.value(1) != u"import")
+            return usage();
+        QCoreApplication app(argc, argv);
+        return runMarcImport(args.mid(2));
+    }
+    if (command == u"print")
+        return runPrint(argc, argv, args.mid(1));
     if (command == u"--help" || command == u"-h") {
         usage();
         return 0;

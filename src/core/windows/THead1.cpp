@@ -1,6 +1,7 @@
 #include "core/windows/THead1.h"
 
 #include "core/ui/EnterOrder.h"
+#include "core/windows/SettingsPanels.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -139,6 +140,16 @@ THead1::THead1(TDM &dm, Prompter &prompter, QWidget *parent)
     layout->addWidget(serverPanel_);
 
     layout->addStretch();
+    auto *bottom = new QHBoxLayout;
+    for (const SettingsPanelEntry &entry : settingsPanels()) {
+        auto *open = new QPushButton(entry.caption, this);
+        open->setObjectName(QStringLiteral("panel:") + entry.caption);
+        open->setAutoDefault(false);
+        connect(open, &QPushButton::clicked, this, [this, entry] { openPanel(entry); });
+        bottom->addWidget(open);
+    }
+    bottom->addStretch();
+    layout->addLayout(bottom);
     auto *close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoDefault(false);
@@ -149,6 +160,26 @@ THead1::THead1(TDM &dm, Prompter &prompter, QWidget *parent)
         ->setAfterLast(close);
 
     showValues(form_.load());
+}
+
+void THead1::openPanel(const SettingsPanelEntry &entry)
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(entry.caption);
+    auto *layout = new QVBoxLayout(&dialog);
+    SettingsPanel *panel = entry.make(dm_, &dialog);
+    layout->addWidget(panel);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setAutoDefault(false);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    connect(ok, &QPushButton::clicked, &dialog, [&] {
+        const QString problem = panel->store();
+        if (problem.isEmpty())
+            dialog.accept();
+        else
+            prompter_.warn(problem);
+    });
+    dialog.exec();
 }
 
 void THead1::showValues(const SettingsValues &v)

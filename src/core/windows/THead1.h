@@ -12,6 +12,8 @@ class QWidget;
 
 namespace soramiru {
 
+struct SettingsPanelEntry;
+
 class THead1 : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ private:
     void showValues(const SettingsValues &v);
     SettingsValues typedValues() const;
     void showPanelFor(int engine);
+    void openPanel(const SettingsPanelEntry &entry);
     bool storeValues();
 
     TDM &dm_;

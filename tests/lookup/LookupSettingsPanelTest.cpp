@@ -1,0 +1,51 @@
+// The lookups' settings panel of the settings window.
+
+#include "support/RecordingPrompter.h"
+
+#include "core/db/Query.h"
+#include "core/schema/AppConfig.h"
+#include "core/schema/MakeTable.h"
+#include "lookup/LookupSettings.h"
+#include "lookup/LookupSettingsPanel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace soramiru;
+
+TEST(LookupSettingsPanel, ShowsDefaultsRefusesNonWebAddressesAndKeepsTheKeyOutOfTheTable)
+{
+    QTemporaryDir dir;
+    TDM dm;
+    dm.setSettings(Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("settings.sqlite"))));
+    test::RecordingPrompter prompter;
+    MakeTable(prompter).settingsStep(dm.settings());
+    const QString keyFile = QDir(dir.path()).filePath(QStringLiteral("rakuten.key"));
+
+    lookup::LookupSettingsPanel panel(dm, keyFile);
+    EXPECT_EQ(panel.edit(lookup::kNdlSearchUrl)->text(), lookup::kDefaultNdlSearchUrl);
+    EXPECT_EQ(panel.edit(lookup::kRakutenUrl)->text(), lookup::kDefaultRakutenUrl);
+    EXPECT_EQ(panel.edit(QStringLiteral("rakutenAccessKey"))->echoMode(), QLineEdit::Password);
+
+    panel.edit(lookup::kNdlSearchUrl)->setText(QStringLiteral("file:///etc/passwd"));
+    EXPECT_FALSE(panel.store().isEmpty());
+    EXPECT_EQ(appconfig::get(dm.settings(), lookup::kNdlSearchUrl), QString());  // nothing stored
+
+    panel.edit(lookup::kNdlSearchUrl)->setText(QStringLiteral("http://127.0.0.1:8080"));
+    panel.edit(lookup::kRakutenApplicationId)->setText(QStringLiteral("app-1"));
+    panel.edit(QStringLiteral("rakutenAccessKey"))->setText(QStringLiteral("k-secret"));
+    EXPECT_TRUE(panel.store().isEmpty());
+    const auto s = lookup::LookupSettings::load(dm.settings(), keyFile);
+    EXPECT_EQ(s.ndlSearchUrl, QStringLiteral("http://127.0.0.1:8080"));
+    EXPECT_EQ(s.rakutenApplicationId, QStringLiteral("app-1"));
+    EXPECT_EQ(s.rakutenAccessKey, QStringLiteral("k-secret"));
+    EXPECT_EQ(QFile(keyFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    Query all(dm.settings(), QStringLiteral("SELECT Value FROM AppConfig"));
+    all.exec();
+    while (all.next())
+        EXPECT_FALSE(all.text(QStringLiteral("Value")).contains(u"k-secret"));
+}
