@@ -143,7 +143,9 @@ TEST(SheetCell, NumbersAndDatesKeepTheirShownTextCodesStayText)
         }
         EXPECT_EQ(cell.numberFormat, QString::fromUtf16(c.format));
     }
-    EXPECT_EQ(classifyCell(QStringLiteral("2024/04/01 13:05")).dateTime, QDateTime(QDate(2024, 4, 1), QTime(13, 5)));
+    const SheetCell withTime = classifyCell(QStringLiteral("2024/04/01 13:05"));
+    EXPECT_EQ(withTime.date, QDate(2024, 4, 1));
+    EXPECT_EQ(withTime.time, QTime(13, 5));
 }
 
 TEST(SheetCell, SheetNamesAreMadeAcceptable)

@@ -185,6 +185,17 @@ TEST_F(ExportTest, CancelKeepsWhatWasWalkedAndOpensNothing)
     EXPECT_FALSE(exporter.copyExcel(observer));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(sheetFiles().isEmpty());
+
+    // A cancel while the sheet file is being packed drops the file.
+    observer.cancel = false;
+    observer.onProgress = [&](int) {
+        if (observer.statuses.last() == QStringLiteral(u"Excel 読み込み中"))
+            observer.cancel = true;
+    };
+    EXPECT_FALSE(exporter.copyExcel(observer));
+    EXPECT_TRUE(observer.cancel);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(sheetFiles().isEmpty());
     EXPECT_TRUE(prompter.entries.empty());
 }
 

@@ -138,8 +138,15 @@ TEST(TLibXGrid, ColumnsTakeTheirTitlesAndWidthsAndWidthZeroHides)
     TLibXGrid grid;
     grid.resize(520, 260);
     ASSERT_TRUE(grid.setQuery(*scratch.get(), QStringLiteral("SELECT * FROM T_LIST ORDER BY Book_ID")));
-    // Before any column is set the grid shows every field.
+    // Before any column is set the grid shows every field, and a new query
+    // keeps what the window set on them.
     EXPECT_EQ(grid.gridModel().columnCount(), 6);
+    EXPECT_TRUE(grid.UsingSet(QStringLiteral("book_id"), QStringLiteral("0000")));
+    grid.gridModel().setColumnWidth(5, 0);
+    ASSERT_TRUE(grid.setQuery(*scratch.get(), QStringLiteral("SELECT seitoNo, Book_ID FROM T_LIST ORDER BY Book_ID")));
+    EXPECT_EQ(grid.gridModel().displayText(0, 1), QStringLiteral("0001"));
+    EXPECT_TRUE(grid.isColumnHidden(0));
+    ASSERT_TRUE(grid.setQuery(*scratch.get(), QStringLiteral("SELECT * FROM T_LIST ORDER BY Book_ID")));
     grid.addColumn(QStringLiteral("Book_ID"), QStringLiteral(u"図書番号"), 70, QStringLiteral("0000000"));
     grid.addColumn(QStringLiteral("seitoNo"), QStringLiteral(u"番号"), 0);
     grid.addColumn(QStringLiteral("syomei2"), QStringLiteral(u"書名"), 180);

@@ -165,12 +165,10 @@ QString formatNumber(double value, QStringView pattern)
     return value < 0 && !zero ? u'-' + text : text;
 }
 
-QString formatDateTime(const QDateTime &value, QStringView pattern)
+QString formatDateTime(QDate d, QTime t, QStringView pattern)
 {
-    if (!value.isValid())
+    if (!d.isValid())
         return {};
-    const QDate d = value.date();
-    const QTime t = value.time();
     QString out;
     bool afterHour = false;
     for (qsizetype i = 0; i < pattern.size();) {
@@ -288,7 +286,7 @@ QString displayText(const QVariant &value, ValueKind kind, QStringView format)
         const QDate d = value::toDate(value);
         if (!d.isValid())
             return value.toString();
-        return format.isEmpty() ? d.toString(ProgramValues::shortDateFormat()) : formatDateTime(d.startOfDay(), format);
+        return format.isEmpty() ? d.toString(ProgramValues::shortDateFormat()) : formatDateTime(d, QTime(0, 0), format);
     }
     case ValueKind::DateTime: {
         const QDateTime dt = value::toDateTime(value);

@@ -29,7 +29,11 @@ QString formatNumber(double value, QStringView pattern);
 // after an hour), mmm mmmm (month name), d dd, ddd dddd (weekday name),
 // h hh, n nn, s ss, z zzz; quoted text literal. Both "yyyy/mm/dd" and
 // "yyyy/MM/dd" give 2024/04/01.
-QString formatDateTime(const QDateTime &value, QStringView pattern);
+QString formatDateTime(QDate date, QTime time, QStringView pattern);
+inline QString formatDateTime(const QDateTime &value, QStringView pattern)
+{
+    return formatDateTime(value.date(), value.time(), pattern);
+}
 
 // The kind a value of no declared kind is shown as.
 ValueKind kindOf(const QVariant &value);

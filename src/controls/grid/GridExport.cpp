@@ -15,7 +15,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <new>
+#include <thread>
 
 namespace soramiru {
 
@@ -307,16 +311,34 @@ bool GridExport::copyExcel(ExportObserver &observer)
         showPending();
         return false;
     }
-    observer.progress(kSheetStep, 50, 100);
-    if (sheetFailed || !sheet.finish()) {
+    if (sheetFailed) {
         sheet.discard();
-        QFile::remove(path);
         observer.end();
         fail(kSheetError);
         return false;
     }
-    observer.progress(kSheetStep, 100, 100);
+    // Packing the file takes a second or more for a long list and cannot be
+    // interrupted, so it runs beside the window, which keeps answering.
+    std::atomic<bool> packed = false;
+    bool ok = false;
+    std::thread packer([&] {
+        ok = sheet.finish();
+        packed = true;
+    });
+    bool cancelled = false;
+    while (!packed) {
+        observer.progress(kSheetStep, 0, 0);
+        cancelled = cancelled || observer.cancelled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(refreshMs_, 1, 10)));
+    }
+    packer.join();
     observer.end();
+    if (!ok || cancelled) {
+        QFile::remove(path);
+        if (!ok)
+            fail(kSheetError);
+        return false;
+    }
     sheetPath_ = path;
     if (!opener_ || !opener_(path)) {
         fail(kNoProgram + QStringLiteral(u"\n\n出力したファイルは次の場所にあります。\n") + QDir::toNativeSeparators(path));

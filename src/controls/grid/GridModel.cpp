@@ -5,6 +5,8 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace soramiru {
 
 QVariant GridRow::value(const QString &field) const
@@ -209,9 +211,14 @@ void GridModel::resolveColumns()
             fieldIndex_.insert(name.toLower(), i);
     }
     if (autoColumns_) {
-        columns_.clear();
+        // A new query keeps what the window set on a field of the last one.
+        QList<GridColumn> previous;
+        previous.swap(columns_);
         for (const QString &name : std::as_const(names)) {
-            GridColumn column;
+            const auto kept = std::find_if(previous.cbegin(), previous.cend(), [&](const GridColumn &c) {
+                return c.field.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            GridColumn column = kept != previous.cend() ? *kept : GridColumn();
             column.field = name;
             columns_.append(column);
         }

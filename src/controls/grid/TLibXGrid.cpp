@@ -51,6 +51,8 @@ TLibXGrid::TLibXGrid(QWidget *parent, Prompter *prompter)
 
 TLibXGrid::~TLibXGrid()
 {
+    // The view lets go of the grid's model before that member is destroyed.
+    QTableView::setModel(nullptr);
     model_.setSourceModel(nullptr);
 }
 

@@ -52,7 +52,7 @@ SheetCell classifyCell(const QString &text)
     static const QRegularExpression date(
         QStringLiteral("^(\\d{4})/(\\d{2})/(\\d{2})( (\\d{2}):(\\d{2})(:(\\d{2}))?)?$"));
     SheetCell cell;
-    if (text.isEmpty() || text.size() > 24)
+    if (text.isEmpty() || text.size() > 24 || !(text[0].isDigit() || text[0] == u'-') || !text.back().isDigit())
         return cell;
     if (QRegularExpressionMatch m = plain.match(text); m.hasMatch()) {
         if (text.startsWith(u"-0") && m.captured(3).isEmpty())
@@ -85,7 +85,8 @@ SheetCell classifyCell(const QString &text)
             format += m.captured(7).isEmpty() ? QStringLiteral(" hh:mm") : QStringLiteral(" hh:mm:ss");
         }
         cell.kind = SheetCell::Date;
-        cell.dateTime = QDateTime(d, t);
+        cell.date = d;
+        cell.time = t;
         cell.numberFormat = format;
     }
     return cell;
@@ -216,9 +217,8 @@ bool XlsxSheet::addRow(const QStringList &cells)
             err = worksheet_write_number(d_->sheet, d_->row, col, cell.number, d_->format(false, cell.numberFormat));
             break;
         case SheetCell::Date: {
-            const QDate day = cell.dateTime.date();
-            const QTime time = cell.dateTime.time();
-            lxw_datetime dt{day.year(), day.month(), day.day(), time.hour(), time.minute(), double(time.second())};
+            lxw_datetime dt{cell.date.year(), cell.date.month(), cell.date.day(),
+                            cell.time.hour(), cell.time.minute(), double(cell.time.second())};
             err = worksheet_write_datetime(d_->sheet, d_->row, col, &dt, d_->format(false, cell.numberFormat));
             break;
         }

@@ -41,7 +41,8 @@ struct SheetLayout {
 struct SheetCell {
     enum Kind { Text, Number, Date } kind = Text;
     double number = 0;
-    QDateTime dateTime;
+    QDate date;  // kept apart from a QDateTime, whose local time costs a zone lookup per cell
+    QTime time;
     QString numberFormat;  // empty: General
 };
 SheetCell classifyCell(const QString &text);
