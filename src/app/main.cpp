@@ -14,6 +14,7 @@
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
 #include "core/ui/MessageBoxPrompter.h"
+#include "patrons/TFNAME.h"
 #include "core/windows/CoreWindows.h"
 #include "core/windows/TMain.h"
 
@@ -142,6 +143,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     }
     registerCoreWindows();
     registerCodeWindows();
+    registerPatronWindows();
     lookup::registerLookupSettingsPanel();
     TDM dm;
     dm.values.workingFolder = workdir;

@@ -4,7 +4,7 @@
 
 #include "codes/CodeTables.h"
 #include "core/startup/TDM.h"
-#include "core/ui/EditableTableModel.h"
+#include "core/ui/GridEditor.h"
 #include "core/ui/Prompter.h"
 
 #include <QDialog>
@@ -20,30 +20,19 @@ class TFCodeTable : public QDialog {
 public:
     TFCodeTable(codes::CodeTable kind, TDM &dm, Prompter &prompter, QWidget *parent = nullptr);
 
-    QTableView *grid() const { return grid_; }
-    EditableTableModel *model() const { return model_; }
-    QPushButton *navigatorButton(const QString &name) const;
+    QTableView *grid() const { return editor_->grid(); }
+    EditableTableModel *model() const { return editor_->model(); }
+    QPushButton *navigatorButton(const QString &name) const { return editor_->navigatorButton(name); }
     // Writes the row in editing; false (with the engine's message shown) when refused.
-    bool postPending();
+    bool postPending() { return editor_->postPending(); }
 
 protected:
     void done(int result) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    QHBoxLayout *extraButtons() const { return extra_; }
+    QHBoxLayout *extraButtons() const { return editor_->toolbar(); }
     TDM &dm_;
     Prompter &prompter_;
     const codes::CodeTableInfo &info_;
-
-private:
-    void buildNavigator(QHBoxLayout *row);
-    void moveTo(int row, int column);
-    void rowChanged(const QModelIndex &current, const QModelIndex &previous);
-    void enterPressed();
-
-    QTableView *grid_;
-    EditableTableModel *model_;
-    QHBoxLayout *extra_;
-    bool returning_ = false;
+    GridEditor *editor_;
 };
 
 class TFNDC : public TFCodeTable {

@@ -12,7 +12,7 @@ QString saveScreenshot(QWidget *window, const QString &name)
     QDir dir(QCoreApplication::applicationDirPath());
     dir.mkpath(QStringLiteral("screenshots"));
     const QString file = dir.filePath(QStringLiteral("screenshots/%1.png").arg(name));
-    window->adjustSize();
+    window->resize(window->size().expandedTo(window->sizeHint()));
     window->show();
     QCoreApplication::processEvents();
     return window->grab().save(file) ? file : QString();

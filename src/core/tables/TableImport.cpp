@@ -208,7 +208,8 @@ QString skippedRowMessage(const QStringList &values)
     return values.mid(0, 3).join(u' ') + QStringLiteral(" は正しくないデータ項目がありますので、このレコードはスキップします。");
 }
 
-ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter)
+ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
+                        const std::function<void(QStringList &values)> &transform)
 {
     ImportResult result;
     const auto text = readText(file, prompter, &result.stopped);
@@ -226,9 +227,12 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
         std::vector<QStringList> batch;
         auto batchPoint = std::make_unique<Transaction>(db);
         QString fault;
-        const QString parseError = csv::parse(*text, [&](int lineNo, const QStringList &values) {
+        const QString parseError = csv::parse(*text, [&](int lineNo, const QStringList &line) {
             if (lineNo == 1)
                 return true;
+            QStringList values = line;
+            if (transform)
+                transform(values);
             try {
                 writer.write(values);
                 batch.push_back(values);

@@ -8,6 +8,9 @@
 #include "core/ui/Prompter.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace soramiru::tableio {
 
@@ -18,7 +21,9 @@ struct ImportResult {
 
 // A value that does not fit its field stops the reading with a message. With
 // key count 0 the table is then left as it was; otherwise the rows before stay.
-ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter);
+// transform, when given, may mend each line's values before they are written.
+ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
+                        const std::function<void(QStringList &values)> &transform = {});
 // A row that cannot be written is reported and skipped.
 ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter);
 

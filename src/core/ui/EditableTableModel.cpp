@@ -72,9 +72,15 @@ QString EditableTableModel::post()
             revertRow(row);
             continue;
         }
+        if (beforePost_ && headerData(row, Qt::Vertical).toString() != u"!") {
+            const QString refused = beforePost_(*this, row);
+            if (!refused.isEmpty())
+                return refused;
+        }
+        const QSqlRecord checked = record(row);
         for (int i = 0; i < key.count(); ++i)
-            if (rec.isNull(key.fieldName(i)))
-                return QStringLiteral("%1 を入力してください。").arg(headerData(rec.indexOf(key.fieldName(i)), Qt::Horizontal).toString());
+            if (checked.isNull(key.fieldName(i)))
+                return QStringLiteral("%1 を入力してください。").arg(headerData(checked.indexOf(key.fieldName(i)), Qt::Horizontal).toString());
     }
     if (!isDirty())
         return {};

@@ -7,6 +7,8 @@
 
 #include <QSqlTableModel>
 
+#include <functional>
+
 namespace soramiru {
 
 class EditableTableModel : public QSqlTableModel {
@@ -21,6 +23,9 @@ public:
     QString post();
     bool hasPendingRow() const { return isDirty(); }
     int appendRow();
+    // A rule run on each row about to be written; it may change the row and
+    // answers a message to refuse it.
+    void setBeforePost(std::function<QString(EditableTableModel &, int row)> rule) { beforePost_ = std::move(rule); }
 
     // The field's value for a text typed into a cell; null when it does not fit the type.
     static QVariant valueFor(const FieldInfo &field, const QString &typed, bool *ok);
@@ -28,6 +33,7 @@ public:
 private:
     Database &db_;
     QString table_;
+    std::function<QString(EditableTableModel &, int)> beforePost_;
 };
 
 }  // namespace soramiru

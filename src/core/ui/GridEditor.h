@@ -1,0 +1,56 @@
+#pragma once
+// A grid editor over one table: a navigator (first, prior, next, last,
+// insert, delete, edit, post, cancel, refresh), cells edited as text, Enter
+// moving through the cells row by row, and a row written when it is left; a
+// refused row stays in editing with the engine's message.
+
+#include "core/db/Database.h"
+#include "core/ui/EditableTableModel.h"
+#include "core/ui/Prompter.h"
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QPushButton;
+class QTableView;
+
+namespace soramiru {
+
+class GridEditor : public QWidget {
+    Q_OBJECT
+public:
+    GridEditor(Database &db, const QString &table, Prompter &prompter, QWidget *parent = nullptr);
+
+    EditableTableModel *model() const { return model_; }
+    QTableView *grid() const { return grid_; }
+    QPushButton *navigatorButton(const QString &name) const;
+    QHBoxLayout *toolbar() const { return toolbar_; }
+
+    // Shows only these fields, in this order, with these titles.
+    void setColumns(const QStringList &fields, const QStringList &titles);
+    // Sorts by the field and reloads (a pending row is written first).
+    bool sortBy(const QString &field);
+    void setNavigatorEnabled(bool on);
+    // Writes the row in editing; false (with the message shown) when refused.
+    bool postPending();
+    void reload();
+    void enterPressed();
+
+private:
+    void buildNavigator();
+    void moveTo(int row, int column);
+    void rowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void afterNavigation();
+    // Visible columns in Enter order, as model columns.
+    QList<int> columnOrder() const;
+
+    Prompter &prompter_;
+    EditableTableModel *model_;
+    QTableView *grid_;
+    QHBoxLayout *toolbar_;
+    QList<QPushButton *> navigator_;
+    QStringList columns_;
+    bool busy_ = false;
+};
+
+}  // namespace soramiru

@@ -1,0 +1,92 @@
+#include "patrons/PatronRegistry.h"
+
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/tables/TableExport.h"
+#include "core/tables/TableImport.h"
+
+#include <QFileInfo>
+
+namespace soramiru::patrons {
+
+std::optional<QString> fixedNumber(const QString &typed)
+{
+    bool ok = false;
+    const qlonglong n = typed.trimmed().toLongLong(&ok);
+    if (!ok || n < 0 || n > 999999)
+        return std::nullopt;
+    return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+}
+
+QString defaultCsvName()
+{
+    return QStringLiteral("Name.CSV");
+}
+
+bool exportCsv(Database &data, const QString &file, Prompter &prompter)
+{
+    if (QFileInfo::exists(file)
+        && prompter.ask(tableio::overwriteQuestion(), AskButtons::YesNoCancel, Tone::Warning) != Answer::Yes)
+        return false;
+    return tableio::queryToCsv(data,
+                               QStringLiteral("SELECT NAME_ID AS \"固定番号\", seito_No AS \"生徒番号\", sex AS \"性別\", "
+                                              "NAME AS \"氏名\" FROM name ORDER BY NAME_ID"),
+                               {}, file, prompter)
+           == tableio::WriteResult::Written;
+}
+
+qint64 importCsv(Database &data, const QString &file, Prompter &prompter)
+{
+    // The file may carry 92 for the stored 000092: the key is matched as stored.
+    const auto result = tableio::csvToTable(data, file, QStringLiteral("name"), 1, prompter, [](QStringList &values) {
+        if (!values.isEmpty())
+            if (const auto fixed = fixedNumber(values[0]))
+                values[0] = *fixed;
+    });
+    try {
+        Transaction t(data);
+        Query all(data, QStringLiteral("SELECT NAME_ID FROM name"));
+        all.exec();
+        QStringList pending;
+        while (all.next())
+            pending << all.text(QStringLiteral("NAME_ID"));
+        Query rewrite(data, QStringLiteral("UPDATE name SET NAME_ID = :PM1 WHERE NAME_ID = :PM2"));
+        for (const QString &id : pending) {
+            const auto fixed = fixedNumber(id);
+            if (!fixed || *fixed == id)
+                continue;
+            Transaction row(data);
+            try {
+                rewrite.bind(QStringLiteral("PM1"), *fixed).bind(QStringLiteral("PM2"), id).exec();
+                row.commit();
+            } catch (const DbError &) {
+                // Another patron has that number already; this one keeps its own.
+            }
+        }
+        t.commit();
+    } catch (const DbError &e) {
+        prompter.warn(e.message());
+    }
+    return result.rows;
+}
+
+QString blankRowsQuestion()
+{
+    return QStringLiteral("利用者番号が空白のデータを削除します。");
+}
+
+bool deleteBlankRows(Database &data, Prompter &prompter)
+{
+    if (prompter.ask(blankRowsQuestion(), AskButtons::YesNo, Tone::Warning) != Answer::Yes)
+        return false;
+    data.exec(QStringLiteral("DELETE FROM name WHERE COALESCE(seito_No, '') = ''"));
+    return true;
+}
+
+void normaliseOnClose(Database &data)
+{
+    data.exec(QStringLiteral("UPDATE name SET mihenkyakuSU = 0 WHERE mihenkyakuSU IS NULL"));
+}
+
+}  // namespace soramiru::patrons

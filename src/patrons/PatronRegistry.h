@@ -1,0 +1,33 @@
+#pragma once
+// What the patron registry does besides editing cells: the fixed-number
+// rule, the patron CSV file, removing blank rows, and the tidy-up on close.
+
+#include "core/db/Database.h"
+#include "core/ui/Prompter.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace soramiru::patrons {
+
+// A fixed number as stored: its integer value written with six digits;
+// nullopt when the text is no whole number.
+std::optional<QString> fixedNumber(const QString &typed);
+
+QString defaultCsvName();
+// The four columns of every patron by fixed number, under the header
+// 固定番号,生徒番号,性別,氏名; asks before replacing a file. True when written.
+bool exportCsv(Database &data, const QString &file, Prompter &prompter);
+// Updates the patrons the file names by fixed number and appends the others;
+// then every fixed number is written with six digits.
+qint64 importCsv(Database &data, const QString &file, Prompter &prompter);
+
+QString blankRowsQuestion();
+// After asking, deletes the patrons without an operational number.
+bool deleteBlankRows(Database &data, Prompter &prompter);
+
+// A missing count of books on loan becomes 0.
+void normaliseOnClose(Database &data);
+
+}  // namespace soramiru::patrons

@@ -1,0 +1,189 @@
+// The patron registry: the fixed-number rule, the patron CSV file, blank rows and the window.
+
+#include "support/KeyInput.h"
+#include "support/RecordingPrompter.h"
+#include "support/Screenshot.h"
+#include "support/TestDatabases.h"
+
+#include "core/db/Query.h"
+#include "core/db/TableOps.h"
+#include "core/schema/MakeTable.h"
+#include "core/text/Cp932.h"
+#include "patrons/PatronRegistry.h"
+#include "patrons/TFNAME.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace soramiru;
+using soramiru::test::Engine;
+using soramiru::test::RecordingPrompter;
+using soramiru::test::ScratchDatabase;
+
+namespace {
+
+TEST(PatronRules, FixedNumbersAreSixDigitsOfTheirValue)
+{
+    const struct { const char *typed; const char *stored; } cases[] = {
+        {"7", "000007"}, {"92", "000092"}, {"000092", "000092"}, {" 123456 ", "123456"}, {"0", "000000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(patrons::fixedNumber(QString::fromLatin1(c.typed)), QString::fromLatin1(c.stored)) << c.typed;
+    for (const char *bad : {"", "12a", "1234567", "-3", "１２"})
+        EXPECT_FALSE(patrons::fixedNumber(QString::fromUtf8(bad))) << bad;
+}
+
+class PatronDataTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        scratch = std::make_unique<ScratchDatabase>(GetParam());
+        SORAMIRU_REQUIRE_DB(*scratch);
+        db = scratch->get();
+        MakeTable(prompter).createAndConvertDataTables(*db);
+    }
+    void addPatron(const QString &id, const QVariant &seito, const QString &name, const QVariant &onLoan = QVariant())
+    {
+        tables::insertRecord(*db, QStringLiteral("name"),
+                             {{QStringLiteral("NAME_ID"), id}, {QStringLiteral("seito_No"), seito}, {QStringLiteral("sex"), 1},
+                              {QStringLiteral("NAME"), name}, {QStringLiteral("mihenkyakuSU"), onLoan}});
+    }
+    QStringList patrons()
+    {
+        QStringList out;
+        Query q(*db, QStringLiteral("SELECT NAME_ID, seito_No, NAME FROM name ORDER BY NAME_ID"));
+        q.exec();
+        while (q.next())
+            out << q.text(QStringLiteral("NAME_ID")) + u'/' + q.text(QStringLiteral("seito_No")) + u'/' + q.text(QStringLiteral("NAME"));
+        return out;
+    }
+    QString path(const QString &name) const { return QDir(scratch->folder()).filePath(name); }
+
+    std::unique_ptr<ScratchDatabase> scratch;
+    Database *db = nullptr;
+    RecordingPrompter prompter;
+};
+
+TEST_P(PatronDataTest, CsvOutAndBackInByFixedNumber)
+{
+    addPatron(QStringLiteral("000092"), QStringLiteral("10101"), QStringLiteral(u"あおき"));
+    addPatron(QStringLiteral("000003"), QStringLiteral("10102"), QStringLiteral(u"いとう"));
+    ASSERT_TRUE(patrons::exportCsv(*db, path(patrons::defaultCsvName()), prompter));
+    QFile out(path(patrons::defaultCsvName()));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cp932::decode(out.readAll()),
+              QStringLiteral(u"\"固定番号\",\"生徒番号\",\"性別\",\"氏名\"\r\n\"000003\",\"10102\",1,\"いとう\"\r\n"
+                             u"\"000092\",\"10101\",1,\"あおき\"\r\n"));
+
+    // A file that writes 92 for 000092 updates that patron; new ones get six digits.
+    QFile in(path(QStringLiteral("in.csv")));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(cp932::encode(QStringLiteral(u"固定番号,運用番号,性別,氏名\r\n92,20101,1,\"あおき\"\r\n5,20102,2,\"うえだ\"\r\n")));
+    in.close();
+    EXPECT_EQ(patrons::importCsv(*db, in.fileName(), prompter), 2);
+    EXPECT_EQ(patrons(), QStringList({QStringLiteral(u"000003/10102/いとう"), QStringLiteral(u"000005/20102/うえだ"),
+                                      QStringLiteral(u"000092/20101/あおき")}));
+    EXPECT_TRUE(prompter.entries.empty());
+}
+
+TEST_P(PatronDataTest, BlankRowsAndTheCountOnLoan)
+{
+    addPatron(QStringLiteral("000001"), QStringLiteral(""), QStringLiteral("a"));
+    addPatron(QStringLiteral("000002"), QVariant(), QStringLiteral("b"));
+    addPatron(QStringLiteral("000003"), QStringLiteral("10101"), QStringLiteral(""), 2);
+    prompter.answers = {Answer::No, Answer::Yes};
+    EXPECT_FALSE(patrons::deleteBlankRows(*db, prompter));
+    EXPECT_EQ(patrons().size(), 3);
+    EXPECT_TRUE(patrons::deleteBlankRows(*db, prompter));
+    EXPECT_EQ(patrons(), QStringList({QStringLiteral("000003/10101/")}));  // an empty name with a number stays
+    EXPECT_EQ(prompter.texts(), QStringList(2, patrons::blankRowsQuestion()));
+
+    addPatron(QStringLiteral("000004"), QStringLiteral("10102"), QStringLiteral("d"));
+    patrons::normaliseOnClose(*db);
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000004'")).scalar().toInt(), 0);
+    EXPECT_FALSE(Query(*db, QStringLiteral("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000004'")).scalar().isNull());
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000003'")).scalar().toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PatronDataTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto &info) { return soramiru::test::engineName(info.param); });
+
+class TFNAMETest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dm.setData(Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("data.sqlite"))));
+        dm.values.workingFolder = dir.path();
+        MakeTable(prompter).createAndConvertDataTables(dm.data());
+        tables::insertRecord(dm.data(), QStringLiteral("name"),
+                             {{QStringLiteral("NAME_ID"), QStringLiteral("000010")}, {QStringLiteral("seito_No"), QStringLiteral("20101")},
+                              {QStringLiteral("sex"), 2}, {QStringLiteral("NAME"), QStringLiteral(u"たなか")}});
+        tables::insertRecord(dm.data(), QStringLiteral("name"),
+                             {{QStringLiteral("NAME_ID"), QStringLiteral("000020")}, {QStringLiteral("seito_No"), QStringLiteral("10101")},
+                              {QStringLiteral("sex"), 1}, {QStringLiteral("NAME"), QStringLiteral(u"すずき")}});
+    }
+    QTemporaryDir dir;
+    TDM dm;
+    RecordingPrompter prompter;
+};
+
+TEST_F(TFNAMETest, TypingAPatronByKeyboardStoresSixDigits)
+{
+    TFNAME window(dm, prompter);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    GridEditor *editor = window.editor();
+    QTableView *grid = editor->grid();
+    // Ordered by operational number at first.
+    EXPECT_EQ(editor->model()->data(editor->model()->index(0, 0)).toString(), QStringLiteral("000020"));
+
+    editor->navigatorButton(QStringLiteral("insert"))->click();
+    auto type = [&](const QString &text) {
+        test::typeText(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    type(QStringLiteral("7"));
+    type(QStringLiteral("30101"));
+    type(QStringLiteral("1"));
+    type(QStringLiteral(u"やまだ"));  // Enter on the name writes the row and starts the next
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT NAME FROM name WHERE NAME_ID = '000007'")).scalar().toString(),
+              QStringLiteral(u"やまだ"));
+    test::saveScreenshot(&window, QStringLiteral("TFNAME"));
+
+    // Letters for the fixed number: refused, and the row stays in editing.
+    const int row = grid->currentIndex().row();
+    editor->model()->setData(editor->model()->index(row, 0), QStringLiteral("A12"));
+    editor->model()->setData(editor->model()->index(row, 3), QStringLiteral("x"));
+    EXPECT_FALSE(editor->postPending());
+    EXPECT_TRUE(prompter.texts().last().contains(u"A12"));
+    EXPECT_TRUE(editor->model()->hasPendingRow());
+    editor->model()->setData(editor->model()->index(row, 0), QStringLiteral("10"));  // a number already taken
+    EXPECT_FALSE(editor->postPending());
+    EXPECT_EQ(tables::rowCount(dm.data(), QStringLiteral("name")), 3);
+    editor->navigatorButton(QStringLiteral("cancel"))->click();
+
+    // The navigator works on the grid's page only.
+    window.pages()->setCurrentIndex(2);
+    EXPECT_FALSE(editor->navigatorButton(QStringLiteral("next"))->isEnabled());
+    window.pages()->setCurrentIndex(0);
+    EXPECT_TRUE(editor->navigatorButton(QStringLiteral("next"))->isEnabled());
+
+    window.ordering()->setCurrentIndex(0);
+    EXPECT_EQ(editor->model()->data(editor->model()->index(0, 0)).toString(), QStringLiteral("000007"));
+
+    // Closing gives patrons without a count a 0.
+    dm.data().exec(QStringLiteral("UPDATE name SET mihenkyakuSU = NULL"));
+    window.accept();
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM name WHERE mihenkyakuSU = 0")).scalar().toInt(), 3);
+}
+
+}  // namespace
