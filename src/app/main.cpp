@@ -6,6 +6,8 @@
 //   soramiru marc-db import FILE [--workdir DIR]   add a MARC text file to the MARC database
 
 #include "codes/TFCodeTable.h"
+#include "controls/grid/GridExport.h"
+#include "controls/range/RangeDialogs.h"
 #include "core/startup/Installer.h"
 #include "lookup/LookupSettings.h"
 #include "lookup/LookupSettingsPanel.h"
@@ -141,6 +143,10 @@ int runProgram(int argc, char **argv, const QStringList &args)
         else
             return usage();
     }
+    // The list exports write their work file in the working folder, and the
+    // range dialogs live for the whole run.
+    GridExport::setProgramWorkingFolder(workdir);
+    RangeDialogs::instance();
     registerCoreWindows();
     registerCodeWindows();
     registerPatronWindows();
