@@ -178,6 +178,22 @@ TEST_F(CodeWindowTest, ClassificationListRunsDownThreeColumns)
     test::saveScreenshot(&window, QStringLiteral("TFNDC"));
 }
 
+TEST_F(CodeWindowTest, EachWindowOpensOnItsTableWithItsDefaults)
+{
+    const struct { std::function<std::unique_ptr<TFCodeTable>()> make; const char *caption; int rows; } windows[] = {
+        {[&] { return std::make_unique<TFNDC>(dm, prompter); }, "図書分類マスター", 99},
+        {[&] { return std::make_unique<TFHKN>(dm, prompter); }, "保管場所マスター", 3},
+        {[&] { return std::make_unique<TFZAIGEN>(dm, prompter); }, "財源マスター", 3},
+        {[&] { return std::make_unique<TFUKEIRE>(dm, prompter); }, "FUKEIRE", 3},
+    };
+    for (const auto &w : windows) {
+        auto window = w.make();
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(w.caption));
+        EXPECT_EQ(window->model()->rowCount(), w.rows);
+        test::saveScreenshot(window.get(), QString::fromLatin1(window->metaObject()->className()).section(u':', -1));
+    }
+}
+
 TEST_F(CodeWindowTest, ClassificationCsvOutAndIn)
 {
     TFNDC window(dm, prompter);
