@@ -4,6 +4,7 @@
 #include "lookup/MarcDb.h"
 #include "lookup/TBook_Marc_Search.h"
 #include "lookup/TBook_Marc_Search_NDL.h"
+#include "support/Screenshot.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,7 @@ TEST_F(LookupWindows, MarcWindowEnterOrderSearchDoubleClickAndKeptState)
 
         window.searchButton()->click();
         ASSERT_EQ(window.grid()->rowCount(), 2);
+        test::saveScreenshot(&window, QStringLiteral("TBook_Marc_Search"));
         EXPECT_EQ(window.grid()->item(1, 4)->text(), u"2020");
         EXPECT_TRUE(window.fetchButton()->isEnabled());
         doubleClickRow(window.grid(), 1);
@@ -90,6 +92,7 @@ TEST_F(LookupWindows, NdlWindowDetailsAndFetch)
         EXPECT_EQ(window.focusWidget(), window.creatorEdit());
         window.searchButton()->click();
         ASSERT_EQ(window.grid()->rowCount(), 3);
+        test::saveScreenshot(&window, QStringLiteral("TBook_Marc_Search_NDL"));
         EXPECT_EQ(window.grid()->item(0, 4)->text(), u"R100000002-I000001234567");
         window.Button3Click();
         doubleClickRow(window.grid(), 0);
