@@ -73,13 +73,13 @@ QString resolveFontFamily(const QString &family)
     return chosen;
 }
 
-QFont makeFont(const FontSpec &spec)
+QFont makeFont(const FontSpec &font)
 {
-    QFont f(resolveFontFamily(spec.family));
-    f.setPointSizeF(spec.sizePt > 0 ? spec.sizePt : 1);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    QFont f(resolveFontFamily(font.family));
+    f.setPointSizeF(font.sizePt > 0 ? font.sizePt : 1);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferOutline);
     return f;

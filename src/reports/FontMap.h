@@ -13,8 +13,8 @@ struct FontSpec;
 // The installed family used for a family a layout names.
 QString resolveFontFamily(const QString &family);
 
-// The font for a spec: resolved family, size in points, unhinted so that text
+// The font for a FontSpec: resolved family, size in points, unhinted so that text
 // measures the same on every device.
-QFont makeFont(const FontSpec &spec);
+QFont makeFont(const FontSpec &font);
 
 }  // namespace soramiru::report

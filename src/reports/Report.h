@@ -207,7 +207,7 @@ public:
     double paddingX() const { return padX_; }
     double paddingY() const { return padY_; }
 
-    // The font this text is drawn with (resolved from the spec).
+    // The font this text is drawn with (resolved from its FontSpec).
     QFont qfont() const;
 
 private:
