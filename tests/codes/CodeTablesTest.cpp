@@ -3,6 +3,7 @@
 #include "support/KeyInput.h"
 #include "support/RecordingPrompter.h"
 #include "support/Screenshot.h"
+#include "support/DataFixtures.h"
 #include "support/TestDatabases.h"
 
 #include "codes/CodeTables.h"
@@ -32,15 +33,8 @@ using soramiru::test::ScratchDatabase;
 
 namespace {
 
-class CodeTablesTest : public ::testing::TestWithParam<Engine> {
+class CodeTablesTest : public test::DataTablesTest {
 protected:
-    void SetUp() override
-    {
-        scratch = std::make_unique<ScratchDatabase>(GetParam());
-        SORAMIRU_REQUIRE_DB(*scratch);
-        db = scratch->get();
-        MakeTable(prompter).createAndConvertDataTables(*db);
-    }
     QStringList rows(const QString &table)
     {
         QStringList out;
@@ -57,9 +51,6 @@ protected:
         f.write(bytes);
     }
 
-    std::unique_ptr<ScratchDatabase> scratch;
-    Database *db = nullptr;
-    RecordingPrompter prompter;
 };
 
 TEST_P(CodeTablesTest, EmptyTablesGetTheirDefaultsOnce)
@@ -104,21 +95,9 @@ TEST_P(CodeTablesTest, AllListsLeadWithTheAllRowOnlyWhenTheTableHasRows)
     EXPECT_DOUBLE_EQ(ndc[1].code, 913.6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CodeTablesTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
-                         [](const auto &info) { return soramiru::test::engineName(info.param); });
+SORAMIRU_ON_BOTH_ENGINES(CodeTablesTest);
 
-class CodeWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dm.setData(Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("data.sqlite"))));
-        dm.values.workingFolder = dir.path();
-        MakeTable(prompter).createAndConvertDataTables(dm.data());
-    }
-    QTemporaryDir dir;
-    TDM dm;
-    RecordingPrompter prompter;
-};
+class CodeWindowTest : public test::LocalDataModuleTest {};
 
 TEST_F(CodeWindowTest, KeyboardEntryAndARefusedDuplicate)
 {

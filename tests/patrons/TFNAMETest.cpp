@@ -3,6 +3,7 @@
 #include "support/KeyInput.h"
 #include "support/RecordingPrompter.h"
 #include "support/Screenshot.h"
+#include "support/DataFixtures.h"
 #include "support/TestDatabases.h"
 
 #include "core/db/Query.h"
@@ -42,15 +43,8 @@ TEST(PatronRules, FixedNumbersAreSixDigitsOfTheirValue)
         EXPECT_FALSE(patrons::fixedNumber(QString::fromUtf8(bad))) << bad;
 }
 
-class PatronDataTest : public ::testing::TestWithParam<Engine> {
+class PatronDataTest : public test::DataTablesTest {
 protected:
-    void SetUp() override
-    {
-        scratch = std::make_unique<ScratchDatabase>(GetParam());
-        SORAMIRU_REQUIRE_DB(*scratch);
-        db = scratch->get();
-        MakeTable(prompter).createAndConvertDataTables(*db);
-    }
     void addPatron(const QString &id, const QVariant &seito, const QString &name, const QVariant &onLoan = QVariant())
     {
         tables::insertRecord(*db, QStringLiteral("name"),
@@ -66,11 +60,7 @@ protected:
             out << q.text(QStringLiteral("NAME_ID")) + u'/' + q.text(QStringLiteral("seito_No")) + u'/' + q.text(QStringLiteral("NAME"));
         return out;
     }
-    QString path(const QString &name) const { return QDir(scratch->folder()).filePath(name); }
 
-    std::unique_ptr<ScratchDatabase> scratch;
-    Database *db = nullptr;
-    RecordingPrompter prompter;
 };
 
 TEST_P(PatronDataTest, CsvOutAndBackInByFixedNumber)
@@ -114,16 +104,13 @@ TEST_P(PatronDataTest, BlankRowsAndTheCountOnLoan)
     EXPECT_EQ(Query(*db, QStringLiteral("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000003'")).scalar().toInt(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PatronDataTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
-                         [](const auto &info) { return soramiru::test::engineName(info.param); });
+SORAMIRU_ON_BOTH_ENGINES(PatronDataTest);
 
-class TFNAMETest : public ::testing::Test {
+class TFNAMETest : public test::LocalDataModuleTest {
 protected:
     void SetUp() override
     {
-        dm.setData(Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("data.sqlite"))));
-        dm.values.workingFolder = dir.path();
-        MakeTable(prompter).createAndConvertDataTables(dm.data());
+        LocalDataModuleTest::SetUp();
         tables::insertRecord(dm.data(), QStringLiteral("name"),
                              {{QStringLiteral("NAME_ID"), QStringLiteral("000010")}, {QStringLiteral("seito_No"), QStringLiteral("20101")},
                               {QStringLiteral("sex"), 2}, {QStringLiteral("NAME"), QStringLiteral(u"たなか")}});
@@ -131,9 +118,6 @@ protected:
                              {{QStringLiteral("NAME_ID"), QStringLiteral("000020")}, {QStringLiteral("seito_No"), QStringLiteral("10101")},
                               {QStringLiteral("sex"), 1}, {QStringLiteral("NAME"), QStringLiteral(u"すずき")}});
     }
-    QTemporaryDir dir;
-    TDM dm;
-    RecordingPrompter prompter;
 };
 
 TEST_F(TFNAMETest, TypingAPatronByKeyboardStoresSixDigits)

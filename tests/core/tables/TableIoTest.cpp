@@ -1,6 +1,7 @@
 // Whole-table CSV and tab-separated exchange, merging and repair, on both engines.
 
 #include "support/RecordingPrompter.h"
+#include "support/DataFixtures.h"
 #include "support/TestDatabases.h"
 
 #include "core/db/Query.h"
@@ -26,16 +27,8 @@ using soramiru::test::ScratchDatabase;
 
 namespace {
 
-class TableIoTest : public ::testing::TestWithParam<Engine> {
+class TableIoTest : public test::DataTablesTest {
 protected:
-    void SetUp() override
-    {
-        scratch = std::make_unique<ScratchDatabase>(GetParam());
-        SORAMIRU_REQUIRE_DB(*scratch);
-        db = scratch->get();
-        MakeTable(prompter).createAndConvertDataTables(*db);
-    }
-    QString path(const QString &name) const { return QDir(scratch->folder()).filePath(name); }
     void writeFile(const QString &name, const QByteArray &bytes)
     {
         QFile f(path(name));
@@ -66,9 +59,6 @@ protected:
         return tableio::csvToTable(*db, path(QStringLiteral("in.csv")), QStringLiteral("HKN"), keys, prompter);
     }
 
-    std::unique_ptr<ScratchDatabase> scratch;
-    Database *db = nullptr;
-    RecordingPrompter prompter;
 };
 
 TEST_P(TableIoTest, TableToCsvWritesCp932WithQuotedTextAndBareNumbers)
@@ -228,8 +218,7 @@ TEST_P(TableIoTest, MergeFromAnotherCatalogue)
     EXPECT_FALSE(r.error.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TableIoTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
-                         [](const auto &info) { return soramiru::test::engineName(info.param); });
+SORAMIRU_ON_BOTH_ENGINES(TableIoTest);
 
 TEST(TableRepair, AsksThenRepairsWhatIsThereAndSaysItEnded)
 {
