@@ -60,7 +60,7 @@ public:
         if (upsert_ && count >= static_cast<int>(keyIndexes_.size()) && keysLeadValues(count)) {
             Query &q = upsertQuery(count);
             for (int i = 0; i < count; ++i)
-                q.bind(QStringLiteral("v%1").arg(i), converted[i]);
+                q.bind(valueName(i), converted[i]);
             q.exec();
             return;
         }
@@ -69,17 +69,17 @@ public:
             Query &find = findQuery();
             for (size_t k = 0; k < keyIndexes_.size(); ++k) {
                 const int pos = keyIndexes_[k] - first_;
-                find.bind(QStringLiteral("k%1").arg(k), pos < count ? converted[pos] : QVariant());
+                find.bind(keyName(k), pos < count ? converted[pos] : QVariant());
             }
             found = find.scalar().toLongLong() > 0;
         }
         Query &q = found ? updateQuery(count) : insertQuery(count);
         for (int i = 0; i < count; ++i)
-            q.bind(QStringLiteral("v%1").arg(i), converted[i]);
+            q.bind(valueName(i), converted[i]);
         if (found)
             for (size_t k = 0; k < keyIndexes_.size(); ++k) {
                 const int pos = keyIndexes_[k] - first_;
-                q.bind(QStringLiteral("k%1").arg(k), pos < count ? converted[pos] : QVariant());
+                q.bind(keyName(k), pos < count ? converted[pos] : QVariant());
             }
         q.exec();
     }
@@ -116,6 +116,20 @@ private:
             find_ = std::make_unique<Query>(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table_, keyCondition()));
         return *find_;
     }
+    // Placeholder names, made once: a file has many lines.
+    const QString &valueName(int i)
+    {
+        while (valueNames_.size() <= i)
+            valueNames_ << QStringLiteral(":v%1").arg(valueNames_.size());
+        return valueNames_[i];
+    }
+    const QString &keyName(size_t k)
+    {
+        while (keyNames_.size() <= static_cast<qsizetype>(k))
+            keyNames_ << QStringLiteral(":k%1").arg(keyNames_.size());
+        return keyNames_[static_cast<qsizetype>(k)];
+    }
+
     // Whether the key fields are among the first count values.
     bool keysLeadValues(int count) const
     {
@@ -178,6 +192,7 @@ private:
     std::vector<int> keyIndexes_;
     std::unique_ptr<Query> find_;
     bool upsert_ = false;
+    QStringList valueNames_, keyNames_;
     QHash<int, std::shared_ptr<Query>> inserts_, updates_, upserts_;
 };
 
