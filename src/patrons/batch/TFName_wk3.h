@@ -1,0 +1,97 @@
+#pragma once
+// "バーコード印刷": patron barcode labels on two label sheets and patron cards
+// front and back, for a range of operational numbers or a list of them.
+
+#include "core/text/Rtf.h"
+#include "patrons/batch/PatronLabels.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+namespace soramiru {
+
+class Prompter;
+class TDM;
+
+class TFName_wk3 : public QDialog {
+    Q_OBJECT
+public:
+    TFName_wk3(TDM &dm, Prompter &prompter, QWidget *parent = nullptr);
+    ~TFName_wk3() override;
+
+    // Tests replace the picture dialog and the preview.
+    void setLogoChooser(patrons::LogoChooser chooser) { chooseLogo_ = std::move(chooser); }
+    void setPreview(std::function<void(const report::Report &)> preview) { preview_ = std::move(preview); }
+
+    // "実　　行".
+    void run();
+    // What "実　　行" would print from the inputs as they stand.
+    patrons::LabelRequest request() const;
+    // The context menu's "フォント変更" ends here.
+    void setBackFont(const QString &family, double sizePt);
+    const rtf::RichText &backText() const;
+
+    QRadioButton *paperButton(patrons::LabelPaper paper) const;
+    QRadioButton *rangeModeButton() const { return rangeMode_; }
+    QRadioButton *listModeButton() const { return listMode_; }
+    QLineEdit *fromEdit() const { return from_; }
+    QLineEdit *toEdit() const { return to_; }
+    QTableWidget *numberList() const { return list_; }
+    QLineEdit *titleEdit() const { return title_; }
+    QPlainTextEdit *backEdit() const { return back_; }
+    QLineEdit *skipEdit() const { return skip_; }
+    QLineEdit *topEdit() const { return top_; }
+    QLineEdit *leftEdit() const { return left_; }
+    QLineEdit *sizeEdit() const { return size_; }
+    QCheckBox *hideNumberBox() const { return hideNumber_; }
+    QPushButton *runButton() const { return run_; }
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void load();
+    void save();
+    void showMode();
+    void backContextMenu(const QPoint &pos);
+    patrons::LabelPaper paper() const;
+
+    TDM &dm_;
+    Prompter &prompter_;
+    patrons::LogoChooser chooseLogo_;
+    std::function<void(const report::Report &)> preview_;
+    QString rememberedLogo_;
+    mutable rtf::RichText backText_;
+    bool saved_ = false;
+
+    QRadioButton *papers_[4] = {};
+    QRadioButton *rangeMode_ = nullptr;
+    QRadioButton *listMode_ = nullptr;
+    QGroupBox *rangeBox_ = nullptr;
+    QLineEdit *from_ = nullptr;
+    QLineEdit *to_ = nullptr;
+    QTableWidget *list_ = nullptr;
+    QLineEdit *title_ = nullptr;
+    QPlainTextEdit *back_ = nullptr;
+    QLineEdit *skip_ = nullptr;
+    QLineEdit *top_ = nullptr;
+    QLineEdit *left_ = nullptr;
+    QLineEdit *size_ = nullptr;
+    QCheckBox *hideNumber_ = nullptr;
+    QPushButton *run_ = nullptr;
+    QPushButton *close_ = nullptr;
+};
+
+}  // namespace soramiru
