@@ -79,7 +79,7 @@ TEST(Rtf, ReadsWhatRichTextBoxesWrite)
         "{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1033\\deflangfe1041{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset128 "
         "\\'82\\'6c\\'82\\'72 \\'82\\'6f\\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}{\\f1\\fnil\\fcharset0 Arial;}}\r\n"
         "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
-        "{\\*\\generator Msftedit 5.41.21.2510;}\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs21 "
+        "{\\*\\generator Editor 1.0;}\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs21 "
         "\\'90\\'7d\\'8f\\'91\\'82\\'cc\\'95\\'d4\\'8b\\'70\\'82\\'cd\\par\r\n"
         "\\cf1\\f1 caf\\'e9\\cf0\\f0  \\u12354?\\'93\\'fa\\par\r\n"
         "{\\*\\ud{\\u9733?}}\\uc2\\u9733\\'81\\'9a\\tab x\\line y\\par\r\n"
