@@ -170,4 +170,19 @@ TEST_F(TFNAMETest, TypingAPatronByKeyboardStoresSixDigits)
     EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM name WHERE mihenkyakuSU = 0")).scalar().toInt(), 3);
 }
 
+TEST_F(TFNAMETest, EnterOnAnEmptyRegistryBeginsTheFirstRow)
+{
+    dm.data().exec(QStringLiteral("DELETE FROM name"));
+    TFNAME window(dm, prompter);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.editor()->grid()->setFocus();
+    QTest::keyClick(window.editor()->grid(), Qt::Key_Return);
+    ASSERT_EQ(window.editor()->model()->rowCount(), 1);
+    test::typeText(QApplication::focusWidget(), QStringLiteral("12"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(window.editor()->postPending());
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT NAME_ID FROM name")).scalar().toString(), QStringLiteral("000012"));
+}
+
 }  // namespace

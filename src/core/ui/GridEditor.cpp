@@ -281,7 +281,13 @@ void GridEditor::enterPressed()
         return;
     const QModelIndex at = grid_->currentIndex();
     const int k = order.indexOf(at.column());
-    if (k >= 0 && k + 1 < order.size()) {
+    if (!at.isValid()) {
+        // An empty table: Enter begins its first row.
+        const int r = model_->appendRow();
+        busy_ = true;
+        grid_->setCurrentIndex(model_->index(r, order.first()));
+        busy_ = false;
+    } else if (k >= 0 && k + 1 < order.size()) {
         moveTo(at.row(), order[k + 1]);
     } else if (at.row() + 1 < model_->rowCount()) {
         moveTo(at.row() + 1, order.first());
