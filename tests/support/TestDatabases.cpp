@@ -16,8 +16,8 @@ std::string engineName(Engine e)
 
 std::optional<ServerSettings> testServer()
 {
-    const QString spec = qEnvironmentVariable("SORAMIRU_TEST_PG");
-    const QStringList parts = spec.split(u':');
+    const QString named = qEnvironmentVariable("SORAMIRU_TEST_PG");
+    const QStringList parts = named.split(u':');
     if (parts.size() < 4)
         return std::nullopt;
     ServerSettings s;

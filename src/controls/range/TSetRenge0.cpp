@@ -1,16 +1,13 @@
 #include "controls/range/TSetRenge0.h"
 
-#include "core/ui/EnterOrder.h"
+#include "controls/range/RangeLayout.h"
 #include "core/ui/MessageBoxPrompter.h"
 
 #include <QFocusEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QVBoxLayout>
 
 namespace soramiru {
 
@@ -43,29 +40,9 @@ TSetRenge0::TSetRenge0(QString &rangeStart, QString &rangeEnd, Prompter *prompte
     };
     start_ = numberEdit(QStringLiteral("1"));
     end_ = numberEdit(QStringLiteral("0"));
-    run_ = new QPushButton(QStringLiteral(u"実　　行"), this);
-    cancel_ = new QPushButton(QStringLiteral(u"キャンセル"), this);
-    run_->setDefault(true);
-    connect(run_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *inputs = new QGridLayout;
-    inputs->addWidget(new QLabel(QStringLiteral(u"開始番号"), this), 0, 0);
-    inputs->addWidget(new QLabel(QStringLiteral(u"終了番号"), this), 0, 2);
-    inputs->addWidget(start_, 1, 0);
-    inputs->addWidget(new QLabel(QStringLiteral(u"～"), this), 1, 1);
-    inputs->addWidget(end_, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(run_);
-    buttons->addWidget(cancel_);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading_);
-    layout->addLayout(inputs);
-    layout->addLayout(buttons);
-
-    EnterOrder::install(this, {start_, end_})->setAfterLast(run_);
-    start_->setFocus();
+    const RangeButtons buttons = layOutRange(this, heading_, QStringLiteral(u"開始番号"), QStringLiteral(u"終了番号"), start_, end_);
+    run_ = buttons.run;
+    cancel_ = buttons.cancel;
 }
 
 TSetRenge0::~TSetRenge0() = default;

@@ -1,14 +1,11 @@
 #include "controls/range/TSetRenge1.h"
 
 #include "core/startup/ProgramValues.h"
-#include "core/ui/EnterOrder.h"
+#include "controls/range/RangeLayout.h"
 
 #include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace soramiru {
 
@@ -26,29 +23,9 @@ TSetRenge1::TSetRenge1(QString &rangeStart, QString &rangeEnd, QWidget *parent)
     };
     start_ = picker();
     end_ = picker();
-    run_ = new QPushButton(QStringLiteral(u"実　　行"), this);
-    cancel_ = new QPushButton(QStringLiteral(u"キャンセル"), this);
-    run_->setDefault(true);
-    connect(run_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *inputs = new QGridLayout;
-    inputs->addWidget(new QLabel(QStringLiteral(u"開始期日"), this), 0, 0);
-    inputs->addWidget(new QLabel(QStringLiteral(u"終了期日"), this), 0, 2);
-    inputs->addWidget(start_, 1, 0);
-    inputs->addWidget(new QLabel(QStringLiteral(u"～"), this), 1, 1);
-    inputs->addWidget(end_, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(run_);
-    buttons->addWidget(cancel_);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading_);
-    layout->addLayout(inputs);
-    layout->addLayout(buttons);
-
-    EnterOrder::install(this, {start_, end_})->setAfterLast(run_);
-    start_->setFocus();
+    const RangeButtons buttons = layOutRange(this, heading_, QStringLiteral(u"開始期日"), QStringLiteral(u"終了期日"), start_, end_);
+    run_ = buttons.run;
+    cancel_ = buttons.cancel;
 }
 
 void TSetRenge1::setHeading(const QString &text)
