@@ -55,17 +55,26 @@ void fillBooks(Database &db)
     t.commit();
 }
 
-void BM_TableToCsv(benchmark::State &state)
+// A database of the argument's engine with 100,000 books; null (the run skipped) without a server.
+std::unique_ptr<Database> booksFor(benchmark::State &state, const QTemporaryDir &dir, Prompter &prompter)
 {
-    QTemporaryDir dir;
     auto db = openBench(state.range(0) == 1, dir);
     if (!db) {
         state.SkipWithError("no PostgreSQL (SORAMIRU_TEST_PG)");
-        return;
+        return nullptr;
     }
-    Silent prompter;
     MakeTable(prompter).createAndConvertDataTables(*db);
     fillBooks(*db);
+    return db;
+}
+
+void BM_TableToCsv(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Silent prompter;
+    auto db = booksFor(state, dir, prompter);
+    if (!db)
+        return;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("book.csv"));
     for (auto _ : state)
         tableio::tableToCsv(*db, QStringLiteral("BOOK"), file, prompter);
@@ -75,14 +84,10 @@ void BM_TableToCsv(benchmark::State &state)
 void BM_CsvToTableKeyed(benchmark::State &state)
 {
     QTemporaryDir dir;
-    auto db = openBench(state.range(0) == 1, dir);
-    if (!db) {
-        state.SkipWithError("no PostgreSQL (SORAMIRU_TEST_PG)");
-        return;
-    }
     Silent prompter;
-    MakeTable(prompter).createAndConvertDataTables(*db);
-    fillBooks(*db);
+    auto db = booksFor(state, dir, prompter);
+    if (!db)
+        return;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("book.csv"));
     tableio::tableToCsv(*db, QStringLiteral("BOOK"), file, prompter);
     for (auto _ : state) {

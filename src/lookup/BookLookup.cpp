@@ -336,17 +336,25 @@ LookupOutcome BookLookup::readNdlDcndlRecord(const QString &identifier, const QS
     return LookupOutcome::Applied;
 }
 
-LookupOutcome BookLookup::lookupRakutenByIsbn(const QString &isbn, BookRecord &record)
+std::optional<QString> BookLookup::thirteenDigits(const QString &isbn)
 {
-    QString isbn13 = isbn.left(12);
+    // The stored twelve digits and their check digit; a bad ISBN stops the action.
+    const QString twelve = isbn.left(12);
     try {
-        isbn13 += QChar(u'0' + ean13CheckDigit(isbn13));
+        return twelve + QChar(u'0' + ean13CheckDigit(twelve));
     } catch (const ConversionError &e) {
         prompter_.inform(e.message());
-        return LookupOutcome::Aborted;
+        return std::nullopt;
     }
+}
+
+LookupOutcome BookLookup::lookupRakutenByIsbn(const QString &isbn, BookRecord &record)
+{
+    const auto isbn13 = thirteenDigits(isbn);
+    if (!isbn13)
+        return LookupOutcome::Aborted;
     const LookupSettings s = settings();
-    QString url = s.rakutenUrl + QStringLiteral("/services/api/BooksBook/Search/20170404?format=json&isbn=") + isbn13
+    QString url = s.rakutenUrl + QStringLiteral("/services/api/BooksBook/Search/20170404?format=json&isbn=") + *isbn13
                   + QStringLiteral("&booksGenreId=001&applicationId=") + queryValue(s.rakutenApplicationId);
     if (!s.rakutenAccessKey.isEmpty())
         url += QStringLiteral("&accessKey=") + queryValue(s.rakutenAccessKey);
@@ -412,20 +420,16 @@ void BookLookup::parseRakutenAnswer(QStringView answer)
 
 LookupOutcome BookLookup::lookupNdlJson(const QString &isbn, BookRecord &record)
 {
-    QString isbn13 = isbn.left(12);
-    try {
-        isbn13 += QChar(u'0' + ean13CheckDigit(isbn13));
-    } catch (const ConversionError &e) {
-        prompter_.inform(e.message());
+    const auto isbn13 = thirteenDigits(isbn);
+    if (!isbn13)
         return LookupOutcome::Aborted;
-    }
     const LookupSettings s = settings();
     if (s.ndlJsonUrl.isEmpty()) {
         prompter_.inform(lookupmsg::kNdlB);
         return LookupOutcome::Aborted;
     }
     const Download search =
-        downloader_.get(encodedUrl(s.ndlJsonUrl + QStringLiteral("/api/opensearch?isbn=") + isbn13));
+        downloader_.get(encodedUrl(s.ndlJsonUrl + QStringLiteral("/api/opensearch?isbn=") + *isbn13));
     if (!search.ok) {
         prompter_.inform(lookupmsg::kNdlB);
         return LookupOutcome::Aborted;

@@ -83,6 +83,8 @@ public:
     QUrl ndlBookPage(const QString &identifier) const;
 
 private:
+    // The ISBN-13 of a stored twelve-digit ISBN; nullopt (message shown) when it has no check digit.
+    std::optional<QString> thirteenDigits(const QString &isbn);
     // The answer as text in the CP932 repertoire; nullopt (after showing the
     // decoder's error) when it is not UTF-8.
     std::optional<QString> decode(const QByteArray &body);
