@@ -14,6 +14,7 @@ packages=(
   libzint-dev
   poppler-utils zbar-tools
   libxlsxwriter-dev unzip
+  ccache
 )
 
 missing=()

@@ -11,7 +11,7 @@
 #include "core/startup/SignIn.h"
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
-#include "core/windows/TMain.h"
+#include "core/widgets/TMain.h"
 
 #include <QApplication>
 #include <QDate>

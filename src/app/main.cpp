@@ -13,12 +13,14 @@
 #include "lookup/LookupSettingsPanel.h"
 #include "lookup/MarcDb.h"
 #include "reports/ControlCodeSheet.h"
+#include "reports/ReportPresenter.h"
+#include "lookup/LookupServices.h"
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
-#include "core/ui/MessageBoxPrompter.h"
+#include "core/widgets/MessageBoxPrompter.h"
 #include "patrons/TFNAME.h"
-#include "core/windows/CoreWindows.h"
-#include "core/windows/TMain.h"
+#include "core/widgets/CoreWindows.h"
+#include "core/widgets/TMain.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -143,10 +145,6 @@ int runProgram(int argc, char **argv, const QStringList &args)
         else
             return usage();
     }
-    // The list exports write their work file in the working folder, and the
-    // range dialogs live for the whole run.
-    GridExport::setProgramWorkingFolder(workdir);
-    RangeDialogs::instance();
     registerCoreWindows();
     registerCodeWindows();
     registerPatronWindows();
@@ -155,6 +153,20 @@ int runProgram(int argc, char **argv, const QStringList &args)
     dm.values.workingFolder = workdir;
     MessageBoxPrompter prompter;
     TMain main(dm, prompter);
+    // Made once for the run and handed to every window through the context:
+    // the list exports write their work file in the working folder, the range
+    // dialogs keep their inputs, the lookups keep their windows' state.
+    RangeDialogs ranges;
+    report::PreviewPresenter reports(prompter);
+    std::unique_ptr<LookupServices> lookups;  // needs the settings database
+    RunContext &run = main.context();
+    run.ranges = &ranges;
+    run.reports = &reports;
+    run.exportFolder = workdir;
+    main.setOnStarted([&](RunContext &started) {
+        lookups = std::make_unique<LookupServices>(dm.settings(), prompter, &main);
+        started.lookups = lookups.get();
+    });
     main.show();
     return app.exec();
 }

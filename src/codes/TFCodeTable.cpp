@@ -3,7 +3,8 @@
 #include "codes/NdcListReport.h"
 #include "core/tables/TableExport.h"
 #include "core/tables/TableImport.h"
-#include "core/windows/MainMenu.h"
+#include "core/widgets/MainMenu.h"
+#include "core/widgets/RunContext.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -96,8 +97,8 @@ void registerCodeWindows()
         return;
     done = true;
     auto add = [](const QString &window, auto make) {
-        WindowRegistry::instance().add(window, [make](QWidget *parent, TDM &dm, Prompter &prompter) {
-            auto window = make(dm, prompter, parent);
+        WindowRegistry::instance().add(window, [make](QWidget *parent, RunContext &run) {
+            auto window = make(run.dm, run.prompter, parent);
             window->exec();
         });
     };

@@ -4,7 +4,7 @@
 
 #include "codes/CodeTables.h"
 #include "core/startup/TDM.h"
-#include "core/ui/GridEditor.h"
+#include "controls/grid/GridEditor.h"
 #include "core/ui/Prompter.h"
 
 #include <QDialog>

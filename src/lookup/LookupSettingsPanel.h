@@ -2,7 +2,7 @@
 // The lookups' part of the settings window: service addresses, the Rakuten
 // application id and access key, the MARC database file.
 
-#include "core/windows/SettingsPanels.h"
+#include "core/widgets/SettingsPanels.h"
 
 class QLineEdit;
 

@@ -4,18 +4,19 @@
 // of the records found. A new server object is made for every search, so
 // keys never carry over.
 
+#include "core/AppError.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace soramiru {
 
 // The database could not be opened.
-class MarcConnectionError : public std::runtime_error {
+class MarcConnectionError : public AppError {
 public:
-    MarcConnectionError() : std::runtime_error("MARC database not available") {}
+    MarcConnectionError() : AppError(QStringLiteral("MARC database not available")) {}
 };
 
 class MarcServer {

@@ -1,6 +1,6 @@
 #include "lookup/TBook_Marc_Search.h"
 
-#include "core/ui/EnterOrder.h"
+#include "core/widgets/EnterOrder.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "lookup/TBook_Marc_Search_NDL.h"
 
-#include "core/ui/EnterOrder.h"
+#include "core/widgets/EnterOrder.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>

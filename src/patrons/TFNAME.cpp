@@ -1,6 +1,7 @@
 #include "patrons/TFNAME.h"
 
-#include "core/windows/MainMenu.h"
+#include "core/widgets/MainMenu.h"
+#include "core/widgets/RunContext.h"
 #include "patrons/PatronRegistry.h"
 #include "patrons/batch/PatronBatch.h"
 
@@ -205,8 +206,8 @@ void registerPatronWindows()
     if (done)
         return;
     done = true;
-    WindowRegistry::instance().add(QStringLiteral("TFNAME"), [](QWidget *parent, TDM &dm, Prompter &prompter) {
-        TFNAME window(dm, prompter, parent);
+    WindowRegistry::instance().add(QStringLiteral("TFNAME"), [](QWidget *parent, RunContext &run) {
+        TFNAME window(run.dm, run.prompter, parent);
         window.exec();
     });
 }

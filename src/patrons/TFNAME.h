@@ -3,7 +3,7 @@
 // label and class-list tools, and the CSV exchange.
 
 #include "core/startup/TDM.h"
-#include "core/ui/GridEditor.h"
+#include "controls/grid/GridEditor.h"
 #include "core/ui/Prompter.h"
 
 #include <QDialog>

@@ -114,9 +114,8 @@ TEST(TSetRenge0, LeavingAnInputThatIsNotANumberWarnsAndTheFocusMovesOn)
 
 TEST(TSetRenge0, HandsBackBothTextsWhateverClosedItAndKeepsThemForNextTime)
 {
-    static RecordingPrompter prompter;  // the dialog outlives the test
-    RangeDialogs &ranges = RangeDialogs::instance();
-    EXPECT_EQ(&ranges, &RangeDialogs::instance());
+    RecordingPrompter prompter;
+    RangeDialogs ranges;
     TSetRenge0 &dialog = ranges.number();
     dialog.setPrompter(prompter);
     dialog.setWindowTitle(QStringLiteral(u"図書コード"));

@@ -34,12 +34,6 @@ const QString kPreparing = QStringLiteral(u"準備中");
 const QString kSheetStep = QStringLiteral(u"Excel 読み込み中");
 constexpr qsizetype kFlushBytes = 256 * 1024;
 
-QString &programWorkingFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 QString counted(int done, int total)
 {
     return QStringLiteral("%1 / %2").arg(done).arg(total);
@@ -104,18 +98,11 @@ GridExport::GridExport(GridModel &model, Prompter &prompter)
 {
 }
 
-void GridExport::setProgramWorkingFolder(const QString &folder)
-{
-    programWorkingFolder() = folder;
-}
-
 QString GridExport::csvPath() const
 {
     if (!settings.csvFileName.isEmpty())
         return settings.csvFileName;
     QString folder = workingFolder_;
-    if (folder.isEmpty())
-        folder = programWorkingFolder();
     if (folder.isEmpty())
         folder = QDir::currentPath();
     const QDir dir(folder);

@@ -53,9 +53,9 @@ public:
     GridExportSettings settings;
 
     // Where the work file goes: its "CSV" folder when there is one, else the
-    // folder itself. Unset, the program's working folder (or the current one).
+    // folder itself. Windows pass the run's export folder (RunContext);
+    // unset, the current folder.
     void setWorkingFolder(const QString &folder) { workingFolder_ = folder; }
-    static void setProgramWorkingFolder(const QString &folder);
     // 0 refreshes on every row (tests that cancel at a given row).
     void setRefreshInterval(int ms) { refreshMs_ = ms; }
     // Opens the finished sheet; answers false when no program could.

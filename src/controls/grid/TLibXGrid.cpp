@@ -3,7 +3,7 @@
 #include "controls/grid/ExportProgressWindow.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
-#include "core/ui/MessageBoxPrompter.h"
+#include "core/widgets/MessageBoxPrompter.h"
 
 #include <QAction>
 #include <QHeaderView>

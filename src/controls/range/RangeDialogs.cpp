@@ -1,17 +1,6 @@
 #include "controls/range/RangeDialogs.h"
 
-#include <QCoreApplication>
-
 namespace soramiru {
-
-namespace {
-
-RangeDialogs *current = nullptr;
-
-// Widgets must go before the application object does.
-void dropRangeDialogs();
-
-}  // namespace
 
 RangeDialogs::RangeDialogs()
     : number_(std::make_unique<TSetRenge0>(RangeStart, RangeEnd)),
@@ -19,23 +8,6 @@ RangeDialogs::RangeDialogs()
 {
 }
 
-RangeDialogs &RangeDialogs::instance()
-{
-    if (!current) {
-        current = new RangeDialogs;
-        qAddPostRoutine(dropRangeDialogs);
-    }
-    return *current;
-}
-
-namespace {
-
-void dropRangeDialogs()
-{
-    delete current;
-    current = nullptr;
-}
-
-}  // namespace
+RangeDialogs::~RangeDialogs() = default;
 
 }  // namespace soramiru

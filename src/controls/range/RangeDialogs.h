@@ -1,9 +1,9 @@
 #pragma once
-// The two range dialogs of the run and the texts they hand back. Created on
-// first use, kept until the application ends, so the number dialog still
-// shows last time's inputs.
+// The two range dialogs of the run and the texts they hand back. Made once at
+// start and handed to windows through the run context, so the number dialog
+// still shows last time's inputs.
 //
-//   auto &r = RangeDialogs::instance();
+//   RangeDialogs &r = *run.ranges;
 //   r.number().setWindowTitle(u"図書コード"); r.number().setHeading(…);
 //   if (r.number().exec() != QDialog::Rejected) { auto from = rangeNumber(r.RangeStart); … }
 
@@ -18,7 +18,10 @@ namespace soramiru {
 
 class RangeDialogs {
 public:
-    static RangeDialogs &instance();
+    RangeDialogs();
+    ~RangeDialogs();
+    RangeDialogs(const RangeDialogs &) = delete;
+    RangeDialogs &operator=(const RangeDialogs &) = delete;
 
     TSetRenge0 &number() { return *number_; }
     TSetRenge1 &date() { return *date_; }
@@ -27,7 +30,6 @@ public:
     QString RangeEnd;
 
 private:
-    RangeDialogs();
     std::unique_ptr<TSetRenge0> number_;
     std::unique_ptr<TSetRenge1> date_;
 };

@@ -1,6 +1,6 @@
 #include "controls/range/RangeLayout.h"
 
-#include "core/ui/EnterOrder.h"
+#include "core/widgets/EnterOrder.h"
 
 #include <QDialog>
 #include <QGridLayout>

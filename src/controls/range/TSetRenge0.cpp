@@ -1,7 +1,7 @@
 #include "controls/range/TSetRenge0.h"
 
 #include "controls/range/RangeLayout.h"
-#include "core/ui/MessageBoxPrompter.h"
+#include "core/widgets/MessageBoxPrompter.h"
 
 #include <QFocusEvent>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/db/DbError.h"
 #include "core/startup/TDM.h"
-#include "core/ui/EnterOrder.h"
+#include "core/widgets/EnterOrder.h"
 #include "core/ui/Prompter.h"
 #include "patrons/batch/ClassList.h"
 #include "patrons/batch/PatronBatchSettings.h"

@@ -3,7 +3,7 @@
 #include "controls/range/TSetRenge0.h"
 #include "core/db/DbError.h"
 #include "core/startup/TDM.h"
-#include "core/ui/EnterOrder.h"
+#include "core/widgets/EnterOrder.h"
 #include "core/ui/Prompter.h"
 #include "patrons/batch/PatronDeletion.h"
 #include "patrons/batch/PatronRange.h"

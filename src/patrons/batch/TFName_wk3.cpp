@@ -4,7 +4,7 @@
 #include "core/db/DbError.h"
 #include "core/startup/TDM.h"
 #include "core/text/Cp932.h"
-#include "core/ui/EnterOrder.h"
+#include "core/widgets/EnterOrder.h"
 #include "core/ui/Prompter.h"
 #include "patrons/batch/PatronRange.h"
 #include "reports/ReportPreview.h"

@@ -1,4 +1,4 @@
-#include "core/windows/TSetUphoujinmei.h"
+#include "core/widgets/TSetUphoujinmei.h"
 
 #include "core/startup/StartUp.h"
 

@@ -1,4 +1,4 @@
-#include "core/ui/EditableTableModel.h"
+#include "controls/grid/EditableTableModel.h"
 
 #include "core/db/FieldText.h"
 #include "core/text/Cp932.h"

@@ -1,4 +1,4 @@
-#include "core/ui/EnterOrder.h"
+#include "core/widgets/EnterOrder.h"
 
 #include <QKeyEvent>
 

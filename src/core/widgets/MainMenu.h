@@ -25,8 +25,11 @@ struct MenuButton {
 const std::vector<MenuButton> &mainMenuButtons();
 QStringList mainMenuPages();
 
-// Opens a window modally and releases it when it closes.
-using WindowOpener = std::function<void(QWidget *parent, TDM &dm, Prompter &prompter)>;
+struct RunContext;
+
+// Opens a window modally and releases it when it closes. The main window runs
+// it inside the error boundary (Guard.h).
+using WindowOpener = std::function<void(QWidget *parent, RunContext &run)>;
 
 class WindowRegistry {
 public:

@@ -1,4 +1,4 @@
-#include "core/windows/SettingsPanels.h"
+#include "core/widgets/SettingsPanels.h"
 
 namespace soramiru {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/ui/GridEditor.h"
+#include "controls/grid/GridEditor.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

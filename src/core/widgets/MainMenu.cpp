@@ -1,4 +1,4 @@
-#include "core/windows/MainMenu.h"
+#include "core/widgets/MainMenu.h"
 
 namespace soramiru {
 

@@ -8,12 +8,12 @@
 #include "core/startup/Installer.h"
 #include "core/startup/SettingsForm.h"
 #include "core/startup/SignIn.h"
-#include "core/windows/CoreWindows.h"
-#include "core/windows/MainMenu.h"
-#include "core/windows/THead1.h"
-#include "core/windows/TMain.h"
-#include "core/windows/TPW.h"
-#include "core/windows/TSetUphoujinmei.h"
+#include "core/widgets/CoreWindows.h"
+#include "core/widgets/MainMenu.h"
+#include "core/widgets/THead1.h"
+#include "core/widgets/TMain.h"
+#include "core/widgets/TPW.h"
+#include "core/widgets/TSetUphoujinmei.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // refused row stays in editing with the engine's message.
 
 #include "core/db/Database.h"
-#include "core/ui/EditableTableModel.h"
+#include "controls/grid/EditableTableModel.h"
 #include "core/ui/Prompter.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "core/windows/THead1.h"
+#include "core/widgets/THead1.h"
 
-#include "core/ui/EnterOrder.h"
-#include "core/windows/SettingsPanels.h"
+#include "core/widgets/EnterOrder.h"
+#include "core/widgets/SettingsPanels.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

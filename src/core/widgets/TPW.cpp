@@ -1,4 +1,4 @@
-#include "core/windows/TPW.h"
+#include "core/widgets/TPW.h"
 
 #include "core/startup/SignIn.h"
 

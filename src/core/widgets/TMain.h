@@ -5,9 +5,11 @@
 #include "core/startup/StartUp.h"
 #include "core/startup/TDM.h"
 #include "core/ui/Prompter.h"
+#include "core/widgets/RunContext.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -30,6 +32,12 @@ public:
     QPushButton *button(const QString &caption) const;
     QLineEdit *dataFolderLine() const { return dataFolderLine_; }
     QString organisationShown() const;
+    // The run's services, filled in by the program's start before showing.
+    RunContext &context() { return run_; }
+    // Opens a main-menu window inside the error boundary.
+    void openWindow(const QString &window);
+    // Runs once the start-up has opened the databases (services that need them).
+    void setOnStarted(std::function<void(RunContext &)> f) { onStarted_ = std::move(f); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,12 +45,13 @@ protected:
 
 private:
     QWidget *makeBanner();
-    void openWindow(const QString &window);
     void openSettings();
     void refresh();
 
     TDM &dm_;
     Prompter &prompter_;
+    RunContext run_;
+    std::function<void(RunContext &)> onStarted_;
     std::unique_ptr<StartUpUi> ownUi_;
     StartUpUi *ui_;
     std::unique_ptr<StartUp> startUp_;

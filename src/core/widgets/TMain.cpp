@@ -1,8 +1,9 @@
-#include "core/windows/TMain.h"
+#include "core/widgets/TMain.h"
 
-#include "core/windows/DialogStartUpUi.h"
-#include "core/windows/MainMenu.h"
-#include "core/windows/THead1.h"
+#include "core/widgets/DialogStartUpUi.h"
+#include "core/widgets/Guard.h"
+#include "core/widgets/MainMenu.h"
+#include "core/widgets/THead1.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -32,7 +33,7 @@ QLabel *note(QWidget *parent, const QString &text, const QString &style = {})
 TMain::TMain(TDM &dm, Prompter &prompter, StartUpUi *ui, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                           | Qt::WindowMinimizeButtonHint),
-      dm_(dm), prompter_(prompter)
+      dm_(dm), prompter_(prompter), run_{dm, prompter}
 {
     if (!ui) {
         ownUi_ = std::make_unique<DialogStartUpUi>(this, dm_, prompter_);
@@ -166,7 +167,13 @@ void TMain::showEvent(QShowEvent *event)
     if (auto *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     QTimer::singleShot(0, this, [this] {
-        if (!runStartUp())
+        bool ok = false;
+        guarded(prompter_, [&] {
+            ok = runStartUp();
+            if (ok && onStarted_)
+                onStarted_(run_);
+        });
+        if (!ok)
             close();
     });
 }
@@ -181,13 +188,17 @@ void TMain::closeEvent(QCloseEvent *event)
 void TMain::openWindow(const QString &window)
 {
     if (const WindowOpener *opener = WindowRegistry::instance().find(window))
-        (*opener)(this, dm_, prompter_);
+        guarded(prompter_, [&] { (*opener)(this, run_); });
 }
 
 void TMain::openSettings()
 {
-    ui_->showSettings();
-    if (!startUp_->setPath()) {
+    bool ok = true;
+    guarded(prompter_, [&] {
+        ui_->showSettings();
+        ok = startUp_->setPath();
+    });
+    if (!ok) {
         close();
         return;
     }

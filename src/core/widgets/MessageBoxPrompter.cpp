@@ -1,4 +1,4 @@
-#include "core/ui/MessageBoxPrompter.h"
+#include "core/widgets/MessageBoxPrompter.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
-#include "core/windows/DialogStartUpUi.h"
+#include "core/widgets/DialogStartUpUi.h"
 
-#include "core/windows/THead1.h"
-#include "core/windows/TPW.h"
-#include "core/windows/TSetUphoujinmei.h"
+#include "core/widgets/THead1.h"
+#include "core/widgets/TPW.h"
+#include "core/widgets/TSetUphoujinmei.h"
 
 namespace soramiru {
 

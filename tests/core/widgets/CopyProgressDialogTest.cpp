@@ -1,4 +1,4 @@
-#include "core/ui/CopyProgressDialog.h"
+#include "core/widgets/CopyProgressDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

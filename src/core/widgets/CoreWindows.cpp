@@ -1,0 +1,20 @@
+#include "core/widgets/CoreWindows.h"
+
+#include "core/tables/TableRepair.h"
+#include "core/widgets/MainMenu.h"
+#include "core/widgets/RunContext.h"
+
+namespace soramiru {
+
+void registerCoreWindows()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    WindowRegistry::instance().add(QStringLiteral("TableRepair"), [](QWidget *, RunContext &run) {
+        tableio::repairTables(run.dm, run.prompter);
+    });
+}
+
+}  // namespace soramiru
