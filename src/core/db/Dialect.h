@@ -23,6 +23,10 @@ public:
     QString physicalIndexName(const QString &table, const QString &logical) const;
     QString createIndexSql(const QString &table, const IndexDef &index) const;
     QString beginSql() const;
+    // Appended to a SELECT that re-reads rows a transaction is about to change
+    // (the desk's re-check of a book): PostgreSQL locks the rows; SQLite needs
+    // nothing, its write lock is taken when the transaction begins.
+    QString rowLockClause() const { return isSQLite() ? QString() : QStringLiteral(" FOR UPDATE"); }
 
 private:
     EngineKind kind_;

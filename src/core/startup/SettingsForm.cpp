@@ -2,6 +2,7 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/schema/SettingsRows.h"
 #include "core/db/Transaction.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/PgPassFile.h"
@@ -26,12 +27,9 @@ SettingsValues SettingsForm::load()
     v.databaseName = head.value(QStringLiteral("databasename")).toString();
     if (dm_.hasData()) {
         try {
-            Query reg(dm_.data(), QStringLiteral("SELECT N1, N2 FROM Reg WHERE ID = 2"));
-            reg.exec();
-            if (reg.next()) {
-                v.embargoDays = reg.value(0).toInt();
-                v.isbnChoice = reg.value(1).toInt() == 1 ? 1 : 0;
-            }
+            const QVariantMap reg = settingsrows::reg(dm_.data(), 2);
+            v.embargoDays = reg.value(QStringLiteral("N1")).toInt();
+            v.isbnChoice = reg.value(QStringLiteral("N2")).toInt() == 1 ? 1 : 0;
         } catch (const DbError &) {
         }
     }
@@ -48,12 +46,8 @@ QString SettingsForm::store(const SettingsValues &v)
 
     if (dm_.hasData()) {
         try {
-            Transaction t(dm_.data());
-            Query(dm_.data(), QStringLiteral("UPDATE Reg SET N1 = :PM1, N2 = :PM2 WHERE ID = 2"))
-                .bind(QStringLiteral("PM1"), v.embargoDays)
-                .bind(QStringLiteral("PM2"), v.isbnChoice)
-                .exec();
-            t.commit();
+            settingsrows::writeReg(dm_.data(), 2,
+                                   {{QStringLiteral("N1"), v.embargoDays}, {QStringLiteral("N2"), v.isbnChoice}});
             dm_.values.isbnLendingSwitch = v.isbnChoice;
         } catch (const DbError &) {
             // The data database may be the one that failed; the rest is still stored.

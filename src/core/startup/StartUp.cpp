@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/schema/MakeTable.h"
+#include "core/schema/SettingsRows.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/SetPath.h"
 #include "core/startup/SignIn.h"
@@ -86,19 +87,12 @@ void StartUp::readRegRows()
 {
     Database &data = dm_.data();
     try {
-        Query find(data, QStringLiteral("SELECT COUNT(*) FROM Reg WHERE ID = 10"));
-        if (find.scalar().toInt() > 0)
-            data.exec(QStringLiteral("UPDATE Reg SET N1 = 4 WHERE ID = 10"));
-        else
-            tables::insertRecord(data, QStringLiteral("Reg"), {{QStringLiteral("N1"), 4}});
+        settingsrows::writeReg(data, 10, {{QStringLiteral("N1"), 4}});
     } catch (const DbError &) {
     }
     dm_.values.isbnLendingSwitch = 0;
     try {
-        Query row2(data, QStringLiteral("SELECT N2 FROM Reg WHERE ID = 2"));
-        row2.exec();
-        if (row2.next())
-            dm_.values.isbnLendingSwitch = row2.value(0).toInt();
+        dm_.values.isbnLendingSwitch = settingsrows::reg(data, 2).value(QStringLiteral("N2")).toInt();
     } catch (const DbError &) {
     }
 }

@@ -46,9 +46,4 @@ void saveCardTexts(Database &data, const CardTexts &texts);
 // "Memo2.txt" in the data folder (the working folder when no data folder is set).
 QString cardBackFile(const TDM &dm);
 
-// One Regist row's fields by upper-case name, appended (only ID set) when missing.
-QVariantMap registRow(Database &settings, int id);
-// Writes the given fields into the row, appending it when missing.
-void writeRegist(Database &settings, int id, const QVariantMap &values);
-
 }  // namespace soramiru::patrons
