@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace soramiru {
@@ -29,6 +31,14 @@ struct RunContext {
     LookupServices *lookups = nullptr;
     // Where list exports write their work file (the working folder).
     QString exportFolder;
+
+    // Windows of a later library that an earlier one opens as a dialog; the
+    // program's start wires them (empty in tests that do not need them).
+    // The quick registration of an unregistered book number; true when the
+    // book was registered.
+    std::function<bool(QWidget *parent, qint64 bookId)> quickRegisterBook;
+    // The reservation window for one book (from the book search).
+    std::function<void(QWidget *parent, qint64 bookId)> reserveBook;
 };
 
 }  // namespace soramiru
