@@ -26,6 +26,8 @@ public:
     bool hasData() const { return data_ != nullptr; }
     void setData(std::unique_ptr<Database> db) { data_ = std::move(db); }
     void disconnectData() { data_.reset(); }
+    // Hands the connection over (a restore swaps the file under it and reopens).
+    std::unique_ptr<Database> takeData() { return std::move(data_); }
 
     ProgramValues values;
 

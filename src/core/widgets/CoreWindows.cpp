@@ -2,6 +2,7 @@
 
 #include "core/tables/TableRepair.h"
 #include "core/widgets/MainMenu.h"
+#include "core/widgets/TdataBackUpB.h"
 #include "core/widgets/RunContext.h"
 
 namespace soramiru {
@@ -14,6 +15,10 @@ void registerCoreWindows()
     done = true;
     WindowRegistry::instance().add(QStringLiteral("TableRepair"), [](QWidget *, RunContext &run) {
         tableio::repairTables(run.dm, run.prompter);
+    });
+    WindowRegistry::instance().add(QStringLiteral("TdataBackUpB"), [](QWidget *parent, RunContext &run) {
+        TdataBackUpB window(run.dm, run.prompter, parent);
+        window.exec();
     });
 }
 

@@ -1,0 +1,120 @@
+#include "core/backup/BackupAction.h"
+
+#include "core/startup/HeadRow.h"
+
+#include <QDir>
+
+namespace soramiru::backup {
+
+QString countsText(const Counts &c)
+{
+    auto n = [](qint64 v) { return v < 0 ? QStringLiteral("―") : QString::number(v); };
+    return QStringLiteral("図書 %1 冊、利用者 %2 人、貸出記録 %3 件、予約 %4 件")
+        .arg(n(c.books), n(c.patrons), n(c.loans), n(c.reservations));
+}
+
+QString BackupAction::dataFolder() const
+{
+    QString folder = QDir::fromNativeSeparators(dm_.values.dataFolder);
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return QDir::toNativeSeparators(folder);
+}
+
+QString BackupAction::sourceText() const
+{
+    if (onServer()) {
+        const ServerSettings s = server();
+        return QStringLiteral("サーバ %1:%2 のデータベース %3").arg(s.host).arg(s.port).arg(s.database);
+    }
+    return dataFolder();
+}
+
+ServerSettings BackupAction::server() const
+{
+    const QVariantMap head = headrow::read(dm_.settings());
+    ServerSettings s;
+    s.host = head.value(QStringLiteral("hostname")).toString();
+    s.port = head.value(QStringLiteral("portno")).toInt();
+    s.user = head.value(QStringLiteral("username")).toString();
+    s.database = head.value(QStringLiteral("databasename")).toString();
+    return s;
+}
+
+bool BackupAction::execute(const QString &destination, const QString &target, Method method, const Progress &progress)
+{
+    if (const auto problem = destinationProblem(destination, target)) {
+        prompter_.warn(*problem);
+        return false;
+    }
+    if (!dm_.hasData()) {
+        prompter_.warn(QStringLiteral("データベースが開かれていません。"));
+        return false;
+    }
+    const QString folder = onServer() ? server().database : QFileInfo(dataFolder()).fileName();
+    if (method == Method::Overwrite && QDir(QDir(destination).filePath(folder)).exists()
+        && prompter_.ask(QStringLiteral("保存先には前回のバックアップがあります。\n上書きしてよろしいですか？"))
+               != Answer::Yes)
+        return false;
+
+    const Outcome o = onServer() ? backupServer(dm_.data(), server(), destination)
+                                 : backupLocal(dm_.data(), dm_.values.dataFolder, destination, progress);
+    if (!o.ok) {
+        prompter_.warn(o.cancelled ? o.error
+                                   : QStringLiteral("データのバックアップができませんでした。\n%1").arg(o.error));
+        return false;
+    }
+    prompter_.inform(QStringLiteral("データのバックアップは終わりました。\n保存先は　%1　のフォルダの中です。")
+                         .arg(QDir::toNativeSeparators(destination)));
+    return true;
+}
+
+bool BackupAction::restore(const QString &backupFolder, const QString &keepTarget)
+{
+    const BackupInfo info = inspect(backupFolder);
+    if (!info.ok) {
+        prompter_.warn(info.error);
+        return false;
+    }
+    if (info.isDump != onServer()) {
+        prompter_.warn(onServer() ? QStringLiteral("このバックアップはローカルのデータです。サーバには戻せません。")
+                                  : QStringLiteral("このバックアップはサーバのデータです。ローカルのデータには戻せません。"));
+        return false;
+    }
+    const QString question =
+        QStringLiteral("%1 に取ったバックアップ（%2）にデータを戻します。\n\n今のデータは %3 の中に保存してから戻します。\nよろしいですか？")
+            .arg(info.taken.toString(QStringLiteral("yyyy/MM/dd hh:mm")), countsText(info.counts),
+                 QDir::toNativeSeparators(keepTarget));
+    if (prompter_.ask(question, AskButtons::YesNo, Tone::Warning) != Answer::Yes)
+        return false;
+
+    Outcome o;
+    if (onServer()) {
+        o = restoreServer(dm_.data(), server(), backupFolder, keepTarget);
+    } else {
+        std::unique_ptr<Database> data = dm_.takeData();
+        o = restoreLocal(data, dm_.values.dataFolder, backupFolder, keepTarget);
+        dm_.setData(std::move(data));
+    }
+    if (!o.ok) {
+        prompter_.warn(QStringLiteral("データを復元できませんでした。\n%1").arg(o.error));
+        return false;
+    }
+    prompter_.inform(QStringLiteral("データを復元しました。（%1）\n復元前のデータは　%2　に保存しました。")
+                         .arg(countsText(o.counts), QDir::toNativeSeparators(o.folder)));
+    return true;
+}
+
+void BackupAction::load(Database &settings, QString &target, Method &method)
+{
+    const QVariantMap head = headrow::read(settings);
+    target = head.value(QStringLiteral("pathname2")).toString();
+    method = head.value(QStringLiteral("pm10")).toInt() == 1 ? Method::Overwrite : Method::TimeStamped;
+}
+
+void BackupAction::store(Database &settings, const QString &target, Method method)
+{
+    headrow::write(settings, {{QStringLiteral("PathName2"), target}, {QStringLiteral("PM10"), static_cast<int>(method)}});
+}
+
+}  // namespace soramiru::backup

@@ -1,0 +1,129 @@
+// The backup window driven by keys on a started program's local data.
+
+#include "support/KeyInput.h"
+#include "support/RecordingPrompter.h"
+#include "support/Screenshot.h"
+
+#include "core/backup/DataBackup.h"
+#include "core/db/Query.h"
+#include "core/startup/HeadRow.h"
+#include "core/startup/Installer.h"
+#include "core/startup/SignIn.h"
+#include "core/widgets/TMain.h"
+#include "core/widgets/TdataBackUpB.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace soramiru;
+using soramiru::test::RecordingPrompter;
+
+namespace {
+
+struct NoDialogs : StartUpUi {
+    QString askPassword() override { return SignIn::defaultCode(); }
+    QString askOrganisationName() override { return QStringLiteral(u"ひかり小学校図書室"); }
+    void showSettings() override {}
+};
+
+class BackupWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString work = dir.filePath(QStringLiteral("work"));
+        ASSERT_TRUE(installer::initWorkingFolder(work, dir.filePath(QStringLiteral("Book")), prompter).ok);
+        dm.values.workingFolder = work;
+        main = std::make_unique<TMain>(dm, prompter, &ui);
+        ASSERT_TRUE(main->runStartUp());
+        dm.data().exec(QStringLiteral("INSERT INTO BOOK (Book_ID, syomei1) VALUES (1, 'はらぺこ'), (2, 'ぐりとぐら')"));
+    }
+
+    QTemporaryDir dir;
+    TDM dm;
+    RecordingPrompter prompter;
+    NoDialogs ui;
+    std::unique_ptr<TMain> main;
+    const QDateTime at{QDate(2024, 4, 5), QTime(13, 7)};
+};
+
+TEST_F(BackupWindow, TypedFolderAndMethodGiveTheDestinationAndTheBackupIsMadeAndRemembered)
+{
+    TdataBackUpB window(dm, prompter);
+    window.setClock([this] { return at; });
+    window.show();
+    EXPECT_EQ(window.sourceEdit()->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("Book"))));
+    EXPECT_TRUE(window.timeStampedButton()->isChecked());
+
+    const QString target = QDir::toNativeSeparators(dir.filePath(QStringLiteral("backups")));
+    window.targetEdit()->selectAll();
+    test::typeText(window.targetEdit(), target);
+    QTest::keyClick(window.targetEdit(), Qt::Key_Return);
+    EXPECT_TRUE(window.timeStampedButton()->hasFocus() || !window.isActiveWindow());
+    const QString dest = target + QDir::separator() + QStringLiteral("2024年04月05日13時07分");
+    EXPECT_EQ(window.destinationEdit()->text(), dest);
+    test::saveScreenshot(&window, QStringLiteral("TdataBackUpB"));
+
+    QTest::keyClick(window.executeButton(), Qt::Key_Space);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    ASSERT_FALSE(prompter.entries.empty());
+    EXPECT_EQ(prompter.entries.back().text,
+              QStringLiteral("データのバックアップは終わりました。\n保存先は　%1　のフォルダの中です。").arg(dest));
+    const backup::BackupInfo info = backup::inspect(QDir(dest).filePath(QStringLiteral("Book")));
+    ASSERT_TRUE(info.ok) << info.error.toStdString();
+    EXPECT_EQ(info.counts.books, 2);
+    EXPECT_EQ(headrow::value(dm.settings(), QStringLiteral("PathName2")).toString(), target);
+    EXPECT_EQ(headrow::value(dm.settings(), QStringLiteral("PM10")).toInt(), 0);
+}
+
+TEST_F(BackupWindow, ABadDestinationKeepsTheWindowOpenAndOverwritingAsksFirst)
+{
+    TdataBackUpB window(dm, prompter);
+    window.show();
+    window.targetEdit()->setText(QStringLiteral("C:"));
+    window.overwriteButton()->setChecked(true);
+    window.computeDestination();
+    QTest::keyClick(window.executeButton(), Qt::Key_Space);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("保存先のデータパス名が正しくないので、確かめてください。"));
+
+    const QString target = dir.filePath(QStringLiteral("same"));
+    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/Book")));  // an earlier backup
+    window.targetEdit()->setText(target);
+    window.computeDestination();
+    prompter.answers.push_back(Answer::No);
+    QTest::keyClick(window.executeButton(), Qt::Key_Space);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(prompter.entries.back().kind, RecordingPrompter::Entry::Ask);
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("/Book/data.sqlite")));
+    window.reject();
+    EXPECT_EQ(headrow::value(dm.settings(), QStringLiteral("PM10")).toInt(), 1);
+}
+
+TEST_F(BackupWindow, RestoreNamesTheBackupAndBringsItsDataBack)
+{
+    const backup::Outcome made = backup::backupLocal(dm.data(), dm.values.dataFolder, dir.filePath(QStringLiteral("b")));
+    ASSERT_TRUE(made.ok);
+    dm.data().exec(QStringLiteral("DELETE FROM BOOK"));
+
+    TdataBackUpB window(dm, prompter);
+    window.targetEdit()->setText(dir.filePath(QStringLiteral("keep")));
+    window.setFolderChooser([&](const QString &) { return made.folder; });
+    window.show();
+    prompter.answers.push_back(Answer::Yes);
+    QTest::keyClick(window.restoreButton(), Qt::Key_Space);
+    ASSERT_GE(prompter.entries.size(), 2u);
+    const auto &question = prompter.entries[prompter.entries.size() - 2];
+    EXPECT_EQ(question.kind, RecordingPrompter::Entry::Ask);
+    EXPECT_TRUE(question.text.contains(QStringLiteral("図書 2 冊"))) << question.text.toStdString();
+    EXPECT_TRUE(prompter.entries.back().text.startsWith(QStringLiteral("データを復元しました。")))
+        << prompter.entries.back().text.toStdString();
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM BOOK")).scalar().toInt(), 2);
+}
+
+}  // namespace
