@@ -311,6 +311,8 @@ bool LibEditValue::below(const QString &a, const QString &b) const
 
 Outcome LibEditValue::bounded(const QString &text) const
 {
+    if (minChk_.isEmpty() && maxChk_.isEmpty())
+        return {text};
     QString low = minChk_;
     QString high = maxChk_;
     bool beep = false;

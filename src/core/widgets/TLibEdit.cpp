@@ -249,9 +249,13 @@ void TLibEdit::leave()
             beep();
     }
     if (exitRewrite_) {
-        const QString rewritten = exitRewrite_(text());
-        if (rewritten != text())
-            setText(rewritten);
+        try {
+            const QString rewritten = exitRewrite_(text());
+            if (rewritten != text())
+                setText(rewritten);
+        } catch (const std::exception &) {
+            beep();  // the text stays as typed
+        }
     }
     applyBackground(false);
     Q_EMIT exited();
