@@ -2,10 +2,9 @@
 
 #include "controls/range/RangeLayout.h"
 #include "core/widgets/MessageBoxPrompter.h"
+#include "core/widgets/TLibEdit.h"
 
-#include <QFocusEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -31,15 +30,18 @@ TSetRenge0::TSetRenge0(QString &rangeStart, QString &rangeEnd, Prompter *prompte
     setWindowTitle(QStringLiteral(u"範囲の指定"));
     heading_ = new QLabel(QStringLiteral(u"図書の登録番号を入力"), this);
 
-    const auto numberEdit = [this](const QString &initial) {
-        auto *edit = new QLineEdit(initial, this);
+    // Text inputs, not number inputs: the text goes back as typed and a
+    // wrong one is only warned about.
+    const auto numberEdit = [this](const QString &initial, const QString &caption) {
+        auto *edit = new TLibEdit(this);
         edit->setMaxLength(12);
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        edit->installEventFilter(this);
+        edit->setText(initial);
+        edit->setAccessibleName(caption);
+        connect(edit, &TLibEdit::exited, this, [this, edit] { checkNumber(edit); });
         return edit;
     };
-    start_ = numberEdit(QStringLiteral("1"));
-    end_ = numberEdit(QStringLiteral("0"));
+    start_ = numberEdit(QStringLiteral("1"), QStringLiteral(u"開始番号"));
+    end_ = numberEdit(QStringLiteral("0"), QStringLiteral(u"終了番号"));
     const RangeButtons buttons = layOutRange(this, heading_, QStringLiteral(u"開始番号"), QStringLiteral(u"終了番号"), start_, end_);
     run_ = buttons.run;
     cancel_ = buttons.cancel;
@@ -57,17 +59,12 @@ QString TSetRenge0::heading() const
     return heading_->text();
 }
 
-bool TSetRenge0::eventFilter(QObject *watched, QEvent *event)
+void TSetRenge0::checkNumber(const TLibEdit *edit)
 {
-    if (event->type() == QEvent::FocusOut && (watched == start_ || watched == end_)) {
-        // Only a move to another control of the dialog counts as leaving the
-        // input; the message box itself, or another program, does not.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool leaving = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-        if (leaving && isVisible() && !rangeNumber(static_cast<QLineEdit *>(watched)->text()))
-            prompter_->warn(QStringLiteral(u"入力したデータは数値ではありません。"));
-    }
-    return QDialog::eventFilter(watched, event);
+    // Leaving counts only within the dialog (the edit's own leave event): the
+    // message box itself, or another program, is no leaving.
+    if (isVisible() && !rangeNumber(edit->text()))
+        prompter_->warn(QStringLiteral(u"入力したデータは数値ではありません。"));
 }
 
 void TSetRenge0::done(int result)

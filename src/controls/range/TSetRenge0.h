@@ -3,13 +3,14 @@
 // one use to the next; on closing, by any button, it writes both texts as
 // typed into RangeStart and RangeEnd. Callers go on unless it was cancelled.
 
+#include "core/widgets/TLibEdit.h"
+
 #include <QDialog>
 
 #include <memory>
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace soramiru {
@@ -30,24 +31,23 @@ public:
     void setHeading(const QString &text);
     QString heading() const;
 
-    QLineEdit *startEdit() const { return start_; }
-    QLineEdit *endEdit() const { return end_; }
+    TLibEdit *startEdit() const { return start_; }
+    TLibEdit *endEdit() const { return end_; }
     QPushButton *runButton() const { return run_; }
     QPushButton *cancelButton() const { return cancel_; }
 
     void done(int result) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    void checkNumber(const TLibEdit *edit);
+
     QString &rangeStart_;
     QString &rangeEnd_;
     std::unique_ptr<Prompter> ownPrompter_;
     Prompter *prompter_;
     QLabel *heading_;
-    QLineEdit *start_;
-    QLineEdit *end_;
+    TLibEdit *start_;
+    TLibEdit *end_;
     QPushButton *run_;
     QPushButton *cancel_;
 };

@@ -1,11 +1,12 @@
 #include "core/widgets/TSetUphoujinmei.h"
 
+#include "core/schema/Schema.h"
 #include "core/startup/StartUp.h"
+#include "core/widgets/TLibEdit.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,9 +18,13 @@ TSetUphoujinmei::TSetUphoujinmei(QWidget *parent)
     setWindowTitle(QStringLiteral("法人名登録"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("学校名の登録"), this));
-    edit_ = new QLineEdit(this);
+    edit_ = new TLibEdit(this);
     edit_->setObjectName(QStringLiteral("nameEdit"));
-    edit_->setMaxLength(100);
+    edit_->setAccessibleName(QStringLiteral("学校名の登録"));
+    edit_->setImeMode(TLibEdit::ImeMode::Open);
+    edit_->setMinimumWidth(360);
+    const FieldDef *field = schema::head().field(QStringLiteral("meisyou"));
+    edit_->bindField(field ? field->size : 0, [this] { return name_; }, [this](const QString &value) { name_ = value; });
     layout->addWidget(edit_);
     layout->addWidget(new QLabel(QStringLiteral("○○○小学校図書室"), this));
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
@@ -27,17 +32,12 @@ TSetUphoujinmei::TSetUphoujinmei(QWidget *parent)
     ok->setDefault(true);
     layout->addWidget(ok, 0, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, &TSetUphoujinmei::tryAccept);
-    connect(edit_, &QLineEdit::returnPressed, this, &TSetUphoujinmei::tryAccept);
-}
-
-QString TSetUphoujinmei::typedName() const
-{
-    return edit_->text();
 }
 
 void TSetUphoujinmei::tryAccept()
 {
-    if (organisationNameFrom(edit_->text()).isEmpty()) {
+    edit_->storeField();
+    if (organisationNameFrom(name_).isEmpty()) {
         edit_->setFocus();
         return;
     }

@@ -1,19 +1,21 @@
 #pragma once
-// The organisation-name window: no close box; it closes only once a name is given.
+// The organisation-name window: no close box; it closes only once a name is
+// given. Its input is bound to the name as head.meisyou will hold it.
 
 #include <QDialog>
 
-class QLineEdit;
-
 namespace soramiru {
+
+class TLibEdit;
 
 class TSetUphoujinmei : public QDialog {
     Q_OBJECT
 public:
     explicit TSetUphoujinmei(QWidget *parent = nullptr);
-    QLineEdit *nameEdit() const { return edit_; }
-    // The text as typed.
-    QString typedName() const;
+    TLibEdit *nameEdit() const { return edit_; }
+    // The name as typed, as the field takes it: trailing blanks dropped, cut
+    // to the field's size.
+    QString typedName() const { return name_; }
 
     void done(int result) override;
 
@@ -23,7 +25,8 @@ protected:
 
 private:
     void tryAccept();
-    QLineEdit *edit_;
+    TLibEdit *edit_;
+    QString name_;
     bool accepted_ = false;
 };
 

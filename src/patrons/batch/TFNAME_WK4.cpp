@@ -9,11 +9,9 @@
 #include "patrons/batch/PatronRange.h"
 #include "reports/ReportPreview.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,16 +20,17 @@ namespace soramiru {
 TFNAME_WK4::TFNAME_WK4(TDM &dm, Prompter &prompter, QWidget *parent) : QDialog(parent), dm_(dm), prompter_(prompter)
 {
     setWindowTitle(QStringLiteral(u"範囲の指定"));
-    const auto edit = [this] {
-        auto *e = new QLineEdit(QStringLiteral("10101"), this);
+    const auto edit = [this](const QString &caption) {
+        auto *e = new TLibEdit(this);
         e->setMaxLength(5);
-        e->setAttribute(Qt::WA_InputMethodEnabled, false);
+        e->setText(QStringLiteral("10101"));
         e->setFixedWidth(80);
-        e->installEventFilter(this);
+        e->setAccessibleName(caption);
+        e->setExitRewrite([](const QString &text) { return patrons::normaliseRange(text); });
         return e;
     };
-    from_ = edit();
-    to_ = edit();
+    from_ = edit(QStringLiteral(u"開始番号"));
+    to_ = edit(QStringLiteral(u"終了番号"));
     run_ = new QPushButton(QStringLiteral(u"実　　行"), this);
     close_ = new QPushButton(QStringLiteral(u"閉じる"), this);
     close_->setAutoDefault(false);
@@ -92,15 +91,6 @@ void TFNAME_WK4::done(int result)
         }
     }
     QDialog::done(result);
-}
-
-bool TFNAME_WK4::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusOut && (watched == from_ || watched == to_)) {
-        auto *edit = static_cast<QLineEdit *>(watched);
-        edit->setText(patrons::normaliseRange(edit->text()));
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace soramiru

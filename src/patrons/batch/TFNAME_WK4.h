@@ -1,13 +1,13 @@
 #pragma once
 // "範囲の指定": the class list of barcodes for a range of operational numbers.
 
+#include "core/widgets/TLibEdit.h"
 #include "reports/Report.h"
 
 #include <QDialog>
 
 #include <functional>
 
-class QLineEdit;
 class QPushButton;
 
 namespace soramiru {
@@ -25,22 +25,19 @@ public:
     // "実　　行".
     void run();
 
-    QLineEdit *fromEdit() const { return from_; }
-    QLineEdit *toEdit() const { return to_; }
+    TLibEdit *fromEdit() const { return from_; }
+    TLibEdit *toEdit() const { return to_; }
     QPushButton *runButton() const { return run_; }
 
     void done(int result) override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TDM &dm_;
     Prompter &prompter_;
     std::function<void(const report::Report &)> preview_;
     bool saved_ = false;
-    QLineEdit *from_ = nullptr;
-    QLineEdit *to_ = nullptr;
+    TLibEdit *from_ = nullptr;
+    TLibEdit *to_ = nullptr;
     QPushButton *run_ = nullptr;
     QPushButton *close_ = nullptr;
 };

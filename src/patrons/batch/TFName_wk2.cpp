@@ -8,11 +8,9 @@
 #include "patrons/batch/PatronDeletion.h"
 #include "patrons/batch/PatronRange.h"
 
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,16 +20,19 @@ TFName_wk2::TFName_wk2(TDM &dm, Prompter &prompter, QWidget *parent) : QDialog(p
 {
     setWindowTitle(QStringLiteral(u"利用者の削除"));
     auto *box = new QGroupBox(QStringLiteral(u"削除範囲の指定"), this);
-    const auto edit = [this, box] {
-        auto *e = new QLineEdit(box);
+    const auto edit = [box](const QString &caption) {
+        auto *e = new TLibEdit(box);
         e->setMaxLength(5);
-        e->setAttribute(Qt::WA_InputMethodEnabled, false);
         e->setFixedWidth(80);
-        e->installEventFilter(this);
+        e->setAccessibleName(caption);
+        // Only a whole number is rewritten; anything else stays for OK to refuse.
+        e->setExitRewrite([](const QString &text) {
+            return rangeNumber(text.trimmed()) ? patrons::normaliseRange(text) : text;
+        });
         return e;
     };
-    from_ = edit();
-    to_ = edit();
+    from_ = edit(QStringLiteral(u"開始番号"));
+    to_ = edit(QStringLiteral(u"終了番号"));
     auto *range = new QHBoxLayout(box);
     range->addWidget(from_);
     range->addWidget(new QLabel(QStringLiteral(u"～"), box));
@@ -66,17 +67,6 @@ void TFName_wk2::ok()
         prompter_.warn(e.message());
     }
     accept();
-}
-
-bool TFName_wk2::eventFilter(QObject *watched, QEvent *event)
-{
-    // Only a whole number is rewritten; anything else stays for OK to refuse.
-    if (event->type() == QEvent::FocusOut && (watched == from_ || watched == to_)) {
-        auto *edit = static_cast<QLineEdit *>(watched);
-        if (rangeNumber(edit->text().trimmed()))
-            edit->setText(patrons::normaliseRange(edit->text()));
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace soramiru

@@ -1,9 +1,10 @@
 #pragma once
 // "利用者の削除": deletes the patrons of a range of operational numbers.
 
+#include "core/widgets/TLibEdit.h"
+
 #include <QDialog>
 
-class QLineEdit;
 class QPushButton;
 
 namespace soramiru {
@@ -20,18 +21,15 @@ public:
     // "OK": the checks, the question, the deletion; the dialog closes in every case.
     void ok();
 
-    QLineEdit *fromEdit() const { return from_; }
-    QLineEdit *toEdit() const { return to_; }
+    TLibEdit *fromEdit() const { return from_; }
+    TLibEdit *toEdit() const { return to_; }
     QPushButton *okButton() const { return ok_; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TDM &dm_;
     Prompter &prompter_;
-    QLineEdit *from_ = nullptr;
-    QLineEdit *to_ = nullptr;
+    TLibEdit *from_ = nullptr;
+    TLibEdit *to_ = nullptr;
     QPushButton *ok_ = nullptr;
     QPushButton *close_ = nullptr;
 };

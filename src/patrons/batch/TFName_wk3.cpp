@@ -3,7 +3,6 @@
 #include "controls/range/TSetRenge0.h"
 #include "core/db/DbError.h"
 #include "core/startup/TDM.h"
-#include "core/text/Cp932.h"
 #include "core/widgets/EnterOrder.h"
 #include "core/ui/Prompter.h"
 #include "patrons/batch/PatronRange.h"
@@ -13,7 +12,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QFocusEvent>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -67,13 +65,27 @@ protected:
     }
 };
 
-QLineEdit *numberEdit(QWidget *parent, int maxLength, const QString &initial)
+// Leaving rewrites the input in the form it is printed from.
+TLibEdit *numberEdit(QWidget *parent, int maxLength, const QString &initial, const QString &caption,
+                     std::function<QString(const QString &)> rewrite)
 {
-    auto *edit = new QLineEdit(initial, parent);
+    auto *edit = new TLibEdit(parent);
     edit->setMaxLength(maxLength);
-    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-    edit->setFixedWidth(maxLength <= 2 ? 48 : 72);
+    edit->setText(initial);
+    edit->setFixedWidth(maxLength <= 2 ? 48 : 80);
+    edit->setAccessibleName(caption);
+    edit->setExitRewrite(std::move(rewrite));
     return edit;
+}
+
+QString asRange(const QString &text)
+{
+    return patrons::normaliseRange(text);
+}
+
+QString asInteger(const QString &text)
+{
+    return patrons::normaliseInteger(text);
 }
 
 const QString kPaperCaptions[] = {
@@ -124,8 +136,8 @@ void TFName_wk3::build()
     connect(rangeMode_, &QRadioButton::toggled, this, [this] { showMode(); });
 
     rangeBox_ = new QGroupBox(QStringLiteral(u"印刷範囲の指定(運用番号)"), this);
-    from_ = numberEdit(rangeBox_, 5, QStringLiteral("10101"));
-    to_ = numberEdit(rangeBox_, 5, QStringLiteral("10101"));
+    from_ = numberEdit(rangeBox_, 5, QStringLiteral("10101"), QStringLiteral(u"開始番号"), asRange);
+    to_ = numberEdit(rangeBox_, 5, QStringLiteral("10101"), QStringLiteral(u"終了番号"), asRange);
     auto *rangeGrid = new QGridLayout(rangeBox_);
     rangeGrid->addWidget(from_, 0, 0);
     rangeGrid->addWidget(new QLabel(QStringLiteral(u"～"), rangeBox_), 0, 1);
@@ -145,15 +157,11 @@ void TFName_wk3::build()
     list_->installEventFilter(this);
 
     // Card texts.
-    title_ = new QLineEdit(this);
+    title_ = new TLibEdit(this);
     title_->setObjectName(QStringLiteral("titleEdit"));
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (cp932::byteLength(text) <= kTitleBytes)
-            return;
-        const int cursor = title_->cursorPosition();
-        title_->setText(cp932::truncateToBytes(text, kTitleBytes));
-        title_->setCursorPosition(std::min(cursor, static_cast<int>(title_->text().size())));
-    });
+    title_->setAccessibleName(QStringLiteral(u"カード表面タイトル"));
+    title_->setMaxLength(kTitleBytes);
+    title_->setImeMode(TLibEdit::ImeMode::Open);
     back_ = new QPlainTextEdit(this);
     back_->setContextMenuPolicy(Qt::CustomContextMenu);
     back_->setMinimumHeight(110);
@@ -161,15 +169,17 @@ void TFName_wk3::build()
 
     // Skip, margins, sizes.
     auto *skipBox = new QGroupBox(QStringLiteral(u"スキップマージンの設定"), this);
-    skip_ = numberEdit(skipBox, 2, QString());
+    skip_ = numberEdit(skipBox, 2, QString(), QStringLiteral(u"スキップ数"), [](const QString &text) {
+        return QString::number(std::max(0, rangeNumber(text.trimmed()).value_or(0)));
+    });
     auto *skipLayout = new QHBoxLayout(skipBox);
     skipLayout->addWidget(new QLabel(QStringLiteral(u"用紙の途中から印刷する場合のスキップ数"), skipBox));
     skipLayout->addWidget(skip_);
     skipLayout->addStretch();
 
     auto *marginBox = new QGroupBox(QStringLiteral(u"余白調整"), this);
-    top_ = numberEdit(marginBox, 2, QStringLiteral("0"));
-    left_ = numberEdit(marginBox, 2, QStringLiteral("0"));
+    top_ = numberEdit(marginBox, 2, QStringLiteral("0"), QStringLiteral(u"上端"), asInteger);
+    left_ = numberEdit(marginBox, 2, QStringLiteral("0"), QStringLiteral(u"左端"), asInteger);
     auto *marginLayout = new QHBoxLayout(marginBox);
     marginLayout->addWidget(new QLabel(QStringLiteral(u"上端"), marginBox));
     marginLayout->addWidget(top_);
@@ -180,7 +190,8 @@ void TFName_wk3::build()
     marginLayout->addWidget(new QLabel(QStringLiteral("mm"), marginBox));
     marginLayout->addStretch();
 
-    size_ = numberEdit(this, 2, QStringLiteral("9"));
+    size_ = numberEdit(this, 2, QStringLiteral("9"), QStringLiteral(u"学校名の文字の大きさ"),
+                       [](const QString &text) { return patrons::normaliseInteger(text, 9); });
     hideNumber_ = new QCheckBox(QStringLiteral(u"生徒番号は印刷しない"), this);
 
     run_ = new QPushButton(QStringLiteral(u"実　　行"), this);
@@ -190,9 +201,6 @@ void TFName_wk3::build()
     close_->setAutoDefault(false);
     connect(run_, &QPushButton::clicked, this, &TFName_wk3::run);
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
-
-    for (QLineEdit *e : {from_, to_, skip_, top_, left_, size_})
-        e->installEventFilter(this);
 
     auto *left = new QVBoxLayout;
     left->addWidget(paperBox);
@@ -278,7 +286,7 @@ void TFName_wk3::save()
         return;
     saved_ = true;
     try {
-        patrons::saveCardTexts(dm_.data(), {title_->text(), rememberedLogo_});
+        patrons::saveCardTexts(dm_.data(), {title_->exitText(), rememberedLogo_});
     } catch (const DbError &e) {
         prompter_.warn(e.message());
     }
@@ -369,7 +377,7 @@ patrons::LabelRequest TFName_wk3::request() const
     l.schoolNameSizePt = size > 0 ? size : 9;
     l.hideSeitoNo = hideNumber_->isChecked();
     l.organisationName = dm_.values.organisationName;
-    l.cardTitle = title_->text();
+    l.cardTitle = title_->exitText();
     l.backText = backText();
     r.rememberedLogo = rememberedLogo_;
     return r;
@@ -391,20 +399,7 @@ void TFName_wk3::run()
 
 bool TFName_wk3::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        // Leaving an input rewrites it in the form it is printed from.
-        if (watched == from_ || watched == to_) {
-            auto *edit = static_cast<QLineEdit *>(watched);
-            edit->setText(patrons::normaliseRange(edit->text()));
-        } else if (watched == skip_) {
-            skip_->setText(QString::number(std::max(0, rangeNumber(skip_->text().trimmed()).value_or(0))));
-        } else if (watched == top_ || watched == left_) {
-            auto *edit = static_cast<QLineEdit *>(watched);
-            edit->setText(patrons::normaliseInteger(edit->text()));
-        } else if (watched == size_) {
-            size_->setText(patrons::normaliseInteger(size_->text(), 9));
-        }
-    } else if (watched == list_ && event->type() == QEvent::KeyPress) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             const int row = list_->currentRow() + 1;

@@ -3,6 +3,7 @@
 // front and back, for a range of operational numbers or a list of them.
 
 #include "core/text/Rtf.h"
+#include "core/widgets/TLibEdit.h"
 #include "patrons/batch/PatronLabels.h"
 
 #include <QDialog>
@@ -11,7 +12,6 @@
 
 class QCheckBox;
 class QGroupBox;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -43,15 +43,15 @@ public:
     QRadioButton *paperButton(patrons::LabelPaper paper) const;
     QRadioButton *rangeModeButton() const { return rangeMode_; }
     QRadioButton *listModeButton() const { return listMode_; }
-    QLineEdit *fromEdit() const { return from_; }
-    QLineEdit *toEdit() const { return to_; }
+    TLibEdit *fromEdit() const { return from_; }
+    TLibEdit *toEdit() const { return to_; }
     QTableWidget *numberList() const { return list_; }
-    QLineEdit *titleEdit() const { return title_; }
+    TLibEdit *titleEdit() const { return title_; }
     QPlainTextEdit *backEdit() const { return back_; }
-    QLineEdit *skipEdit() const { return skip_; }
-    QLineEdit *topEdit() const { return top_; }
-    QLineEdit *leftEdit() const { return left_; }
-    QLineEdit *sizeEdit() const { return size_; }
+    TLibEdit *skipEdit() const { return skip_; }
+    TLibEdit *topEdit() const { return top_; }
+    TLibEdit *leftEdit() const { return left_; }
+    TLibEdit *sizeEdit() const { return size_; }
     QCheckBox *hideNumberBox() const { return hideNumber_; }
     QPushButton *runButton() const { return run_; }
 
@@ -80,15 +80,15 @@ private:
     QRadioButton *rangeMode_ = nullptr;
     QRadioButton *listMode_ = nullptr;
     QGroupBox *rangeBox_ = nullptr;
-    QLineEdit *from_ = nullptr;
-    QLineEdit *to_ = nullptr;
+    TLibEdit *from_ = nullptr;
+    TLibEdit *to_ = nullptr;
     QTableWidget *list_ = nullptr;
-    QLineEdit *title_ = nullptr;
+    TLibEdit *title_ = nullptr;
     QPlainTextEdit *back_ = nullptr;
-    QLineEdit *skip_ = nullptr;
-    QLineEdit *top_ = nullptr;
-    QLineEdit *left_ = nullptr;
-    QLineEdit *size_ = nullptr;
+    TLibEdit *skip_ = nullptr;
+    TLibEdit *top_ = nullptr;
+    TLibEdit *left_ = nullptr;
+    TLibEdit *size_ = nullptr;
     QCheckBox *hideNumber_ = nullptr;
     QPushButton *run_ = nullptr;
     QPushButton *close_ = nullptr;

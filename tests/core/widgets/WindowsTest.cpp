@@ -13,6 +13,7 @@
 #include "core/widgets/THead1.h"
 #include "core/widgets/TMain.h"
 #include "core/widgets/TPW.h"
+#include "core/widgets/TLibEdit.h"
 #include "core/widgets/TSetUphoujinmei.h"
 
 #include <QApplication>
@@ -100,18 +101,45 @@ TEST_F(WindowTest, OrganisationNameWindowRefusesBlanksAndCannotBeEscaped)
 {
     TSetUphoujinmei window;
     window.show();
-    test::typeText(window.nameEdit(), QStringLiteral(u"　 "));
-    QTest::keyClick(window.nameEdit(), Qt::Key_Return);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TLibEdit *edit = window.nameEdit();
+    EXPECT_TRUE(edit->testAttribute(Qt::WA_InputMethodEnabled));
+    edit->setFocus();
+    test::typeText(edit, QStringLiteral(u"　 "));
+    QTest::keyClick(edit, Qt::Key_Return);  // on to OK, which refuses blanks
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), edit);
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(window.isVisible());
     window.close();
     EXPECT_TRUE(window.isVisible());
     test::saveScreenshot(&window, QStringLiteral("TSetUphoujinmei"));
-    test::typeText(window.nameEdit(), QStringLiteral(u"ひかり小"));
-    QTest::keyClick(window.nameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(edit->text().isEmpty());  // the blanks are no name
+    test::typeText(edit, QStringLiteral(u"　 ひかり小 　"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.typedName(), QStringLiteral(u"　 ひかり小"));
+}
+
+TEST_F(WindowTest, OrganisationNameHoldsWhatTheFieldHolds)
+{
+    // head.meisyou holds 100 bytes: fifty full-width characters.
+    TSetUphoujinmei window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.nameEdit()->setFocus();
+    test::typeText(window.nameEdit(), QString(60, u'学'));
+    EXPECT_EQ(window.nameEdit()->text(), QString(50, u'学'));
+    // Typed inside a full name: taken, and cut when the field takes it.
+    window.nameEdit()->setCursorPosition(1);
+    test::typeText(window.nameEdit(), QStringLiteral("a"));
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.typedName(), QStringLiteral(u"学a") + QString(48, u'学'));
 }
 
 TEST_F(WindowTest, SignInDialogIsMaskedAndPreset)

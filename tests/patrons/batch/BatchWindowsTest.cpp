@@ -132,6 +132,15 @@ TEST_F(PatronBatchWindows, LabelInputsUnderTheKeyboard)
     // The title holds 28 bytes: fourteen full-width characters.
     test::typeText(w.titleEdit(), QStringLiteral(u"ひまわり小学校図書館利用者カードです"));
     EXPECT_EQ(w.titleEdit()->text(), QStringLiteral(u"ひまわり小学校図書館利用者カ"));
+    // Typed inside a full title: taken, and cut when the title is used.
+    w.titleEdit()->setCursorPosition(4);
+    test::typeText(w.titleEdit(), QStringLiteral(u"西"));
+    EXPECT_EQ(w.request().layout.cardTitle, QStringLiteral(u"ひまわり西小学校図書館利用者"));
+    // Numbers with the input method off, the title with it on.
+    for (QWidget *e : {static_cast<QWidget *>(w.fromEdit()), static_cast<QWidget *>(w.toEdit()),
+                       static_cast<QWidget *>(w.skipEdit()), static_cast<QWidget *>(w.sizeEdit())})
+        EXPECT_FALSE(e->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(w.titleEdit()->testAttribute(Qt::WA_InputMethodEnabled));
 
     w.skipEdit()->setText(QStringLiteral("x"));
     leave(w.skipEdit(), w.topEdit());
