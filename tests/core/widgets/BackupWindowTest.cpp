@@ -1,6 +1,7 @@
 // The backup window driven by keys on a started program's local data.
 
 #include "support/KeyInput.h"
+#include "support/NoDialogs.h"
 #include "support/RecordingPrompter.h"
 #include "support/Screenshot.h"
 
@@ -22,15 +23,10 @@
 #include <gtest/gtest.h>
 
 using namespace soramiru;
+using soramiru::test::NoDialogs;
 using soramiru::test::RecordingPrompter;
 
 namespace {
-
-struct NoDialogs : StartUpUi {
-    QString askPassword() override { return SignIn::defaultCode(); }
-    QString askOrganisationName() override { return QStringLiteral(u"ひかり小学校図書室"); }
-    void showSettings() override {}
-};
 
 class BackupWindow : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The start-up windows and the main menu, driven by keys on the real widgets.
 
+#include "support/NoDialogs.h"
 #include "support/RecordingPrompter.h"
 #include "support/KeyInput.h"
 #include "support/Screenshot.h"
@@ -30,15 +31,10 @@
 #include <gtest/gtest.h>
 
 using namespace soramiru;
+using soramiru::test::NoDialogs;
 using soramiru::test::RecordingPrompter;
 
 namespace {
-
-struct NoDialogs : StartUpUi {
-    QString askPassword() override { return SignIn::defaultCode(); }
-    QString askOrganisationName() override { return QStringLiteral(u"ひかり小学校図書室"); }
-    void showSettings() override {}
-};
 
 // A started program on a fresh working folder.
 class WindowTest : public ::testing::Test {
