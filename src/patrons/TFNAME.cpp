@@ -69,7 +69,7 @@ QWidget *TFNAME::makeGridPage()
         const QString typed = model.data(model.index(r, column)).toString();
         const auto fixed = patrons::fixedNumber(typed);
         if (!fixed)
-            return QStringLiteral("'%1' は固定番号（６桁の数値）ではありません。").arg(typed);
+            return patrons::fixedNumberError(typed);
         if (*fixed != typed)
             model.setData(model.index(r, column), *fixed);
         return {};

@@ -85,6 +85,26 @@ TEST_P(PatronDataTest, CsvOutAndBackInByFixedNumber)
     EXPECT_TRUE(prompter.entries.empty());
 }
 
+TEST_P(PatronDataTest, ImportedFixedNumbersFollowTheSaveRule)
+{
+    for (const char *bad : {"abc", "-5", "1234567"}) {
+        SCOPED_TRACE(bad);
+        db->exec(QStringLiteral("DELETE FROM name"));
+        prompter.entries.clear();
+        QFile in(path(QStringLiteral("bad.csv")));
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+        in.write(cp932::encode(QStringLiteral(u"固定番号,運用番号,性別,氏名\r\n1,10101,1,\"あ\"\r\n%1,10102,2,\"い\"\r\n3,10103,1,\"う\"\r\n")
+                                   .arg(QString::fromLatin1(bad))));
+        in.close();
+        // The reading stops at the refused line with the grid's message; the line before stays.
+        EXPECT_EQ(patrons::importCsv(*db, in.fileName(), prompter), 1);
+        EXPECT_EQ(patrons(), QStringList({QStringLiteral(u"000001/10101/あ")}));
+        ASSERT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
+        EXPECT_TRUE(prompter.texts()[0].contains(patrons::fixedNumberError(QString::fromLatin1(bad))))
+            << prompter.texts()[0].toStdString();
+    }
+}
+
 TEST_P(PatronDataTest, BlankRowsAndTheCountOnLoan)
 {
     addPatron(QStringLiteral("000001"), QStringLiteral(""), QStringLiteral("a"));

@@ -19,11 +19,14 @@ struct ImportResult {
     bool stopped = false; // a fault ended the reading (its message was shown)
 };
 
+// Mends a line's values before they are written; a message refuses the line
+// as a value that does not fit its field would.
+using LineCheck = std::function<QString(QStringList &values)>;
+
 // A value that does not fit its field stops the reading with a message. With
 // key count 0 the table is then left as it was; otherwise the rows before stay.
-// transform, when given, may mend each line's values before they are written.
 ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
-                        const std::function<void(QStringList &values)> &transform = {});
+                        const LineCheck &transform = {});
 // A row that cannot be written is reported and skipped.
 ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter);
 

@@ -135,6 +135,42 @@ TEST_P(TableIoTest, CsvReadingRules)
     EXPECT_EQ(codes(), QStringList({QStringLiteral("9=kept")}));
 }
 
+TEST_P(TableIoTest, CsvValuesGoToTheirOwnFieldsAndAShortKeyOverwritesOneRow)
+{
+    // An engine-numbered first field is left to the engine: the line's second value goes to the second field.
+    writeFile(QStringLiteral("reg.csv"), "ID,A1,A2\r\n5,x,y\r\n");
+    auto r = tableio::csvToTable(*db, path(QStringLiteral("reg.csv")), QStringLiteral("Reg"), 0, prompter);
+    EXPECT_EQ(r.rows, 1);
+    Query reg(*db, QStringLiteral("SELECT A1, A2, A3 FROM Reg"));
+    reg.exec();
+    ASSERT_TRUE(reg.next());
+    EXPECT_EQ(reg.text(QStringLiteral("A1")), QStringLiteral("x"));
+    EXPECT_EQ(reg.text(QStringLiteral("A2")), QStringLiteral("y"));
+    EXPECT_EQ(reg.text(QStringLiteral("A3")), QString());
+    EXPECT_FALSE(reg.next());
+    // With a key, the number finds the row to overwrite.
+    const qint64 id = Query(*db, QStringLiteral("SELECT ID FROM Reg")).scalar().toLongLong();
+    writeFile(QStringLiteral("reg.csv"), QStringLiteral("ID,A1\r\n%1,z\r\n").arg(id).toLatin1());
+    tableio::csvToTable(*db, path(QStringLiteral("reg.csv")), QStringLiteral("Reg"), 1, prompter);
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT A1 || A2 FROM Reg")).scalar().toString(), QStringLiteral("zy"));
+    EXPECT_EQ(tables::rowCount(*db, QStringLiteral("Reg")), 1);
+
+    // Key count 1 of the two-field key of yoyaku: only the first row of that book is overwritten.
+    for (int no : {2, 1})
+        tables::insertRecord(*db, QStringLiteral("yoyaku"), {{QStringLiteral("Book_ID"), 7}, {QStringLiteral("yoyaku_No"), no},
+                                                             {QStringLiteral("Name"), QStringLiteral("old")}});
+    writeFile(QStringLiteral("yoyaku.csv"), "h\r\n7,1,\"000001\",\"10101\",\"new\"\r\n");
+    r = tableio::csvToTable(*db, path(QStringLiteral("yoyaku.csv")), QStringLiteral("yoyaku"), 1, prompter);
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_TRUE(prompter.entries.empty());
+    Query q(*db, QStringLiteral("SELECT yoyaku_No, Name FROM yoyaku ORDER BY yoyaku_No"));
+    q.exec();
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + u'=' + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("1=new"), QStringLiteral("2=old")}));
+}
+
 TEST_P(TableIoTest, BadCsvStopsWithAMessageAndKeepsWhatCame)
 {
     struct Case { const char *what; QByteArray tail; QString message; };
