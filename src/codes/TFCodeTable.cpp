@@ -73,7 +73,9 @@ void TFNDC::writeCsv(const QString &file)
 {
     if (!postPending())
         return;
-    tableio::tableToCsv(dm_.data(), info_.table, file, prompter_);
+    // The header carries the column titles, as the grid shows them.
+    tableio::tableToCsv(dm_.data(), info_.table, file, prompter_,
+                        {{info_.codeField, info_.codeTitle}, {info_.nameField, info_.nameTitle}});
 }
 
 void TFNDC::readCsv(const QString &file)

@@ -178,6 +178,10 @@ TEST_F(CodeWindowTest, ClassificationCsvOutAndIn)
     TFNDC window(dm, prompter);
     const QString file = QDir(dir.path()).filePath(TFNDC::defaultCsvName());
     window.writeCsv(file);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cp932::decode(written.readLine()), QStringLiteral(u"\"NDCコード\",\"分類名\"\r\n"));
+    written.close();
     tables::empty(dm.data(), QStringLiteral("NDC"));
     window.readCsv(file);
     EXPECT_EQ(window.model()->rowCount(), 99);

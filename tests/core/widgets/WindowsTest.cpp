@@ -35,7 +35,7 @@ namespace {
 
 struct NoDialogs : StartUpUi {
     QString askPassword() override { return SignIn::defaultCode(); }
-    QString askOrganisationName() override { return QStringLiteral(u"ひかり小学校図書室"); }
+    QString askOrganisationName() override { return QStringLiteral(u"ひかり小学校　図書室"); }
     void showSettings() override {}
 };
 
@@ -84,7 +84,7 @@ TEST_F(WindowTest, MainMenuHasItsPagesAndButtons)
             << b.caption.toStdString();
     }
     EXPECT_TRUE(main.button(QStringLiteral("データテーブルの修復"))->isEnabled());
-    EXPECT_EQ(main.organisationShown(), QStringLiteral(u"ひかり小学校図書室"));
+    EXPECT_EQ(main.organisationShown(), QStringLiteral(u"ひかり小学校　図書室"));
     EXPECT_EQ(main.dataFolderLine()->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("Book/"))));
     EXPECT_FALSE(test::saveScreenshot(&main, QStringLiteral("TMain")).isEmpty());
     main.pages()->setCurrentIndex(3);

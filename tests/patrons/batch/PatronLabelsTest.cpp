@@ -79,7 +79,7 @@ TEST_P(LabelSelectionTest, OnlyTheSkipRowsPrintBlank)
     EXPECT_EQ(doc.pages[0].named(QStringLiteral("SeitoNo")).size(), 1u);  // the skip row prints nothing
 }
 
-SORAMIRU_BATCH_ON_BOTH_ENGINES(LabelSelectionTest);
+SORAMIRU_ON_BOTH_ENGINES(LabelSelectionTest);
 
 // The layout of the first page of a report over the given rows.
 report::Document layoutOf(const LabelLayout &layout, int patrons, int skip = 0)
