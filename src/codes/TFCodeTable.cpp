@@ -24,6 +24,8 @@ TFCodeTable::TFCodeTable(codes::CodeTable kind, TDM &dm, Prompter &prompter, QWi
     editor_ = new GridEditor(dm_.data(), info_.table, prompter_, this);
     editor_->setColumns({info_.codeField, info_.nameField}, {info_.codeTitle, info_.nameTitle});
     editor_->grid()->setColumnWidth(0, 110);
+    editor_->setInputMethod(info_.codeField, false);
+    editor_->setInputMethod(info_.nameField, true);
     layout->addWidget(editor_);
 
     auto *close = new QPushButton(QStringLiteral("閉じる"), this);

@@ -64,6 +64,10 @@ QWidget *TFNAME::makeGridPage()
     editor_ = new GridEditor(dm_.data(), QStringLiteral("name"), prompter_, page);
     editor_->setColumns({QStringLiteral("NAME_ID"), QStringLiteral("seito_No"), QStringLiteral("sex"), QStringLiteral("NAME")},
                         {QStringLiteral("固定番号"), QStringLiteral("運用番号"), QStringLiteral("性別"), QStringLiteral("名　　前")});
+    // The numbers are typed without the input method, the name with it.
+    for (const char *number : {"NAME_ID", "seito_No", "sex"})
+        editor_->setInputMethod(QString::fromLatin1(number), false);
+    editor_->setInputMethod(QStringLiteral("NAME"), true);
     editor_->model()->setBeforePost([](EditableTableModel &model, int r) -> QString {
         const int column = model.record().indexOf(QStringLiteral("NAME_ID"));
         const QString typed = model.data(model.index(r, column)).toString();

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -135,6 +136,48 @@ TEST_F(CodeWindowTest, KeyboardEntryAndARefusedDuplicate)
     EXPECT_EQ(tables::rowCount(dm.data(), QStringLiteral("HKN")), 4);
     // Letters for a number are not taken.
     EXPECT_FALSE(window.model()->setData(window.model()->index(r, 0), QStringLiteral("abc")));
+}
+
+TEST_F(CodeWindowTest, ANonNumberInTheCodeCellIsRefusedWithAMessageAndStaysInEditing)
+{
+    TFHKN window(dm, prompter);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTableView *grid = window.grid();
+    grid->setFocus();
+    grid->setCurrentIndex(window.model()->index(2, 1));
+    QTest::keyClick(grid, Qt::Key_Return);  // a new row, at its code
+    ASSERT_EQ(window.model()->rowCount(), 4);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.texts(), QStringList({QStringLiteral(u"'abc' は有効な整数値ではありません。")}));
+    // Still the code cell of the new row, its editor holding what was typed.
+    EXPECT_EQ(grid->currentIndex(), window.model()->index(3, 0));
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    EXPECT_FALSE(edit->testAttribute(Qt::WA_InputMethodEnabled));  // codes are typed without the input method
+    // Saving with the refused text open refuses again; nothing is written.
+    EXPECT_FALSE(window.postPending());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 2);
+    EXPECT_EQ(tables::rowCount(dm.data(), QStringLiteral("HKN")), 3);
+
+    // Mended, the row goes on as usual.
+    edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("8"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex(), window.model()->index(3, 1));
+    auto *name = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->testAttribute(Qt::WA_InputMethodEnabled));  // names with it
+    test::typeText(name, QStringLiteral(u"絵本"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT HKN FROM HKN WHERE HKN_ID = 8")).scalar().toString(), QStringLiteral(u"絵本"));
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 2);
 }
 
 TEST_F(CodeWindowTest, ClassificationListRunsDownThreeColumns)

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QSqlRecord>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -188,6 +190,24 @@ TEST_F(TFNAMETest, TypingAPatronByKeyboardStoresSixDigits)
     dm.data().exec(QStringLiteral("UPDATE name SET mihenkyakuSU = NULL"));
     window.accept();
     EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM name WHERE mihenkyakuSU = 0")).scalar().toInt(), 3);
+}
+
+TEST_F(TFNAMETest, NumbersAreTypedWithoutTheInputMethodAndTheNameWithIt)
+{
+    TFNAME window(dm, prompter);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTableView *grid = window.editor()->grid();
+    const struct { const char *field; bool on; } columns[] = {{"NAME_ID", false}, {"seito_No", false}, {"sex", false}, {"NAME", true}};
+    for (const auto &c : columns) {
+        SCOPED_TRACE(c.field);
+        const QModelIndex at = window.editor()->model()->index(0, window.editor()->model()->record().indexOf(QString::fromLatin1(c.field)));
+        grid->setCurrentIndex(at);
+        grid->edit(at);
+        auto *edit = qobject_cast<QLineEdit *>(grid->indexWidget(at));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->testAttribute(Qt::WA_InputMethodEnabled), c.on);
+    }
 }
 
 TEST_F(TFNAMETest, EnterOnAnEmptyRegistryBeginsTheFirstRow)
