@@ -3,6 +3,7 @@
 #include "codes/NdcListReport.h"
 #include "core/tables/TableExport.h"
 #include "core/tables/TableImport.h"
+#include "core/widgets/Guard.h"
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/RunContext.h"
 
@@ -18,7 +19,8 @@ TFCodeTable::TFCodeTable(codes::CodeTable kind, TDM &dm, Prompter &prompter, QWi
     : QDialog(parent), dm_(dm), prompter_(prompter), info_(codes::info(kind))
 {
     setWindowTitle(info_.caption);
-    codes::seedDefaults(dm_.data(), kind, dm_.values.workingFolder);
+    // A seed that fails (a repeated code in NDC.CSV) is told; the window still opens.
+    guarded(prompter_, [&] { codes::seedDefaults(dm_.data(), kind, dm_.values.workingFolder); });
 
     auto *layout = new QVBoxLayout(this);
     editor_ = new GridEditor(dm_.data(), info_.table, prompter_, this);
@@ -38,7 +40,9 @@ TFCodeTable::TFCodeTable(codes::CodeTable kind, TDM &dm, Prompter &prompter, QWi
 
 void TFCodeTable::done(int result)
 {
-    if (model()->hasPendingRow() && !postPending())
+    bool posted = false;
+    guarded(prompter_, [&] { posted = !model()->hasPendingRow() || postPending(); });
+    if (!posted)
         return;
     QDialog::done(result);
 }
@@ -49,7 +53,7 @@ TFNDC::TFNDC(TDM &dm, Prompter &prompter, QWidget *parent) : TFCodeTable(codes::
         auto *b = new QPushButton(label, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, slot);
+        connect(b, &QPushButton::clicked, this, guard(prompter_, slot));
         extraButtons()->addWidget(b);
     };
     add(QStringLiteral("printButton"), QStringLiteral("印　刷"), [this] { print(); });

@@ -216,6 +216,21 @@ TEST_F(CodeWindowTest, EachWindowOpensOnItsTableWithItsDefaults)
     }
 }
 
+TEST_F(CodeWindowTest, ASeedFileThatRepeatsACodeIsToldAndTheWindowStillOpens)
+{
+    QFile seed(QDir(dir.path()).filePath(codes::ndcSeedFileName()));
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write(cp932::encode(QStringLiteral(u"\"NDC_ID\",\"NDC\"\r\n10,\"図書館\"\r\n10,\"図書館学\"\r\n")));
+    seed.close();
+    std::unique_ptr<TFNDC> window;
+    ASSERT_NO_THROW(window = std::make_unique<TFNDC>(dm, prompter));
+    // The engine's message for the repeated key; the seed's rows went back with it.
+    ASSERT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
+    EXPECT_FALSE(prompter.texts()[0].isEmpty());
+    EXPECT_EQ(window->model()->rowCount(), 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("図書分類マスター"));
+}
+
 TEST_F(CodeWindowTest, ClassificationCsvOutAndIn)
 {
     TFNDC window(dm, prompter);

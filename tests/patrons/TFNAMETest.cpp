@@ -210,6 +210,34 @@ TEST_F(TFNAMETest, NumbersAreTypedWithoutTheInputMethodAndTheNameWithIt)
     }
 }
 
+TEST(TFNAMEOnServer, AConnectionDroppedDuringTheWindowsWorkIsToldNotFatal)
+{
+    ScratchDatabase scratch(Engine::PostgreSQL);
+    SORAMIRU_REQUIRE_DB(scratch);
+    RecordingPrompter prompter;
+    TDM dm;
+    dm.setData(scratch.openAnother());
+    MakeTable(prompter).createAndConvertDataTables(dm.data());
+    TFNAME window(dm, prompter);
+    window.show();
+
+    // The server ends this workstation's session under the open window.
+    const QVariant pid = Query(dm.data(), QStringLiteral("SELECT pg_backend_pid()")).scalar();
+    Query kill(*scratch.get(), QStringLiteral("SELECT pg_terminate_backend(:PM1)"));
+    kill.bind(QStringLiteral("PM1"), pid).exec();
+
+    prompter.answers = {Answer::Yes};
+    ASSERT_NO_THROW(window.findChild<QPushButton *>(QStringLiteral("blankButton"))->click());
+    ASSERT_EQ(prompter.entries.size(), 2u);
+    EXPECT_EQ(prompter.entries[0].text, patrons::blankRowsQuestion());
+    EXPECT_EQ(prompter.entries[1].kind, RecordingPrompter::Entry::Warn);
+    EXPECT_FALSE(prompter.entries[1].text.isEmpty());
+    // Closing tries its tidy-up, tells its failure and closes.
+    ASSERT_NO_THROW(window.accept());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 2);
+}
+
 TEST_F(TFNAMETest, EnterOnAnEmptyRegistryBeginsTheFirstRow)
 {
     dm.data().exec(QStringLiteral("DELETE FROM name"));

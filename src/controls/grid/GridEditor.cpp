@@ -1,5 +1,7 @@
 #include "controls/grid/GridEditor.h"
 
+#include "core/widgets/Guard.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,8 +22,8 @@ namespace {
 class TextCellDelegate : public QStyledItemDelegate {
 public:
     using Prepare = std::function<void(QLineEdit *, const QModelIndex &)>;
-    TextCellDelegate(std::function<void()> onEnter, Prepare prepare, QObject *parent)
-        : QStyledItemDelegate(parent), onEnter_(std::move(onEnter)), prepare_(std::move(prepare)) {}
+    TextCellDelegate(Prompter &prompter, std::function<void()> onEnter, Prepare prepare, QObject *parent)
+        : QStyledItemDelegate(parent), prompter_(prompter), onEnter_(std::move(onEnter)), prepare_(std::move(prepare)) {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
@@ -36,7 +38,9 @@ public:
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        refused_ = !model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+        // Reading the field's layout may reach the database.
+        refused_ = true;
+        guarded(prompter_, [&] { refused_ = !model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole); });
     }
 
 protected:
@@ -51,7 +55,7 @@ protected:
                 if (refused_)
                     return true;
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-                onEnter_();
+                guarded(prompter_, onEnter_);
                 return true;
             }
         }
@@ -59,6 +63,7 @@ protected:
     }
 
 private:
+    Prompter &prompter_;
     std::function<void()> onEnter_;
     Prepare prepare_;
     mutable bool refused_ = false;
@@ -67,7 +72,8 @@ private:
 // Enter on the grid itself (no editor open) moves on too.
 class GridEnterFilter : public QObject {
 public:
-    GridEnterFilter(std::function<void()> onEnter, QObject *parent) : QObject(parent), onEnter_(std::move(onEnter)) {}
+    GridEnterFilter(Prompter &prompter, std::function<void()> onEnter, QObject *parent)
+        : QObject(parent), prompter_(prompter), onEnter_(std::move(onEnter)) {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -75,7 +81,7 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                onEnter_();
+                guarded(prompter_, onEnter_);
                 return true;
             }
         }
@@ -83,6 +89,7 @@ protected:
     }
 
 private:
+    Prompter &prompter_;
     std::function<void()> onEnter_;
 };
 
@@ -107,13 +114,16 @@ GridEditor::GridEditor(Database &db, const QString &table, Prompter &prompter, Q
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->installEventFilter(new GridEnterFilter([this] { enterPressed(); }, grid_));
-    grid_->setItemDelegate(new TextCellDelegate([this] { enterPressed(); },
+    grid_->installEventFilter(new GridEnterFilter(prompter_, [this] { enterPressed(); }, grid_));
+    grid_->setItemDelegate(new TextCellDelegate(prompter_, [this] { enterPressed(); },
                                                 [this](QLineEdit *edit, const QModelIndex &index) { prepareEditor(edit, index); },
                                                 grid_));
     connect(model_, &EditableTableModel::conversionRefused, this, &GridEditor::conversionRefused);
     layout->addWidget(grid_);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &GridEditor::rowChanged);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                guarded(prompter_, [&] { rowChanged(current, previous); });
+            });
     for (int i = 0; i < model_->columnCount(); ++i)
         columns_ << model_->record().fieldName(i);
     if (model_->rowCount() > 0)
@@ -252,10 +262,10 @@ void GridEditor::buildNavigator()
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedWidth(34);
-        connect(b, &QPushButton::clicked, this, [this, act = n.act] {
+        connect(b, &QPushButton::clicked, this, guard(prompter_, [this, act = n.act] {
             act();
             afterNavigation();
-        });
+        }));
         toolbar_->addWidget(b);
         navigator_ << b;
     }

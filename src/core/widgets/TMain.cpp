@@ -33,7 +33,7 @@ QLabel *note(QWidget *parent, const QString &text, const QString &style = {})
 TMain::TMain(TDM &dm, Prompter &prompter, StartUpUi *ui, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                           | Qt::WindowMinimizeButtonHint),
-      dm_(dm), prompter_(prompter), run_{dm, prompter}
+      dm_(dm), prompter_(prompter), run_{dm, prompter, nullptr, nullptr, nullptr, {}}
 {
     if (!ui) {
         ownUi_ = std::make_unique<DialogStartUpUi>(this, dm_, prompter_);
