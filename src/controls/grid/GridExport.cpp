@@ -259,12 +259,26 @@ QString GridExport::newSheetPath() const
     if (base.isEmpty())
         base = QStringLiteral(u"一覧");
     base += u'_' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    const QDir dir = csv.absoluteDir();
+    const QDir dir(sheetFolder());
     QString path = dir.filePath(base + QStringLiteral(".xlsx"));
     // Each export is a new file: the previous one may be open, or edited and saved.
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = dir.filePath(QStringLiteral("%1(%2).xlsx").arg(base).arg(n));
     return path;
+}
+
+QString GridExport::sheetFolder() const
+{
+    return QFileInfo(csvPath()).absoluteDir().filePath(QStringLiteral("Sheets"));
+}
+
+void GridExport::removeOldSheets(const QString &keep) const
+{
+    const QDateTime cutoff = QDateTime::currentDateTime().addDays(-kSheetKeepDays);
+    const QDir dir(sheetFolder());
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.xlsx")}, QDir::Files))
+        if (f.lastModified() < cutoff && f.absoluteFilePath() != QFileInfo(keep).absoluteFilePath())
+            QFile::remove(f.absoluteFilePath());
 }
 
 bool GridExport::copyExcel(ExportObserver &observer)
@@ -283,6 +297,8 @@ bool GridExport::copyExcel(ExportObserver &observer)
     layout.fitColumns = settings.autoFitColumns;
     layout.landscape = settings.landscape;
 
+    // Made beside the work file only: a missing work folder stays a failure.
+    QFileInfo(csvPath()).absoluteDir().mkdir(QStringLiteral("Sheets"));
     const QString path = newSheetPath();
     XlsxSheet sheet;
     if (!sheet.open(path, layout)) {
@@ -327,6 +343,8 @@ bool GridExport::copyExcel(ExportObserver &observer)
         return false;
     }
     sheetPath_ = path;
+    // The sheets of earlier exports are kept a week, for whoever edited one.
+    removeOldSheets(path);
     if (!opener_ || !opener_(path)) {
         fail(kNoProgram + QStringLiteral(u"\n\n出力したファイルは次の場所にあります。\n") + QDir::toNativeSeparators(path));
         return false;

@@ -1,8 +1,8 @@
 #pragma once
 // "エクセル出力" of a list grid, without widgets: the rows as the grid shows
 // them go to the CSV work file "TMP$$$.CSV" (CP932, CR LF, every value quoted)
-// and, for the spreadsheet, to a new .xlsx file that the desktop's program
-// for spreadsheets then opens. Progress and cancel go through an observer;
+// and, for the spreadsheet, to a new .xlsx file in the "Sheets" folder beside
+// it, which the desktop's program for spreadsheets then opens. Progress and cancel go through an observer;
 // messages through the Prompter.
 
 #include "controls/grid/XlsxSheet.h"
@@ -47,6 +47,8 @@ class GridExport {
 public:
     // How often the window is refreshed during the walk over the rows.
     static constexpr int kRefreshMs = 25;
+    // Sheet files older than this are removed when a new one is written.
+    static constexpr int kSheetKeepDays = 7;
 
     GridExport(GridModel &model, Prompter &prompter);
 
@@ -69,12 +71,15 @@ public:
     bool copyExcel(ExportObserver &observer);
 
     QString csvPath() const;
+    // The folder of the sheet files: "Sheets" beside the work file.
+    QString sheetFolder() const;
     // The sheet file of the last spreadsheet export, empty before one.
     QString sheetPath() const { return sheetPath_; }
 
 private:
     int walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFailed);
     QString newSheetPath() const;
+    void removeOldSheets(const QString &keep) const;
     void inform(const QString &text);
     void fail(const QString &text);
     // Messages wait until the progress window is gone.
