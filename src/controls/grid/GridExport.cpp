@@ -136,7 +136,7 @@ void GridExport::fail(const QString &text)
     prompter_.warn(text);
 }
 
-int GridExport::copyCsvFile(ExportObserver &observer)
+int GridExport::copyCsvFile(Progress &observer)
 {
     bool sheetFailed = false;
     observer.begin();
@@ -146,10 +146,10 @@ int GridExport::copyCsvFile(ExportObserver &observer)
     return lines;
 }
 
-int GridExport::walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFailed)
+int GridExport::walk(Progress &observer, XlsxSheet *sheet, bool &sheetFailed)
 {
     pending_ = {};
-    observer.progress(kPreparing, 0, 0);
+    observer.step(0, 0, kPreparing);
     if (!model_.isOpen()) {
         pending_ = {false, kNoData};
         return 0;
@@ -197,7 +197,7 @@ int GridExport::walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFail
     const auto refresh = [&](const QString &status, int value, int maximum) {
         if (sinceRefresh.elapsed() < refreshMs_)
             return;
-        observer.progress(status, value, maximum);
+        observer.step(value, maximum, status);
         sinceRefresh.restart();
         if (watch.broken())
             throw WalkFailed{};
@@ -229,7 +229,7 @@ int GridExport::walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFail
             addLine(values);
             ++lines;
         }
-        observer.progress(counted(lines - (settings.writeTitles ? 1 : 0), total), total, total);
+        observer.step(total, total, counted(lines - (settings.writeTitles ? 1 : 0), total));
         if (watch.broken())
             throw WalkFailed{};
     } catch (const WalkFailed &) {
@@ -281,7 +281,7 @@ void GridExport::removeOldSheets(const QString &keep) const
             QFile::remove(f.absoluteFilePath());
 }
 
-bool GridExport::copyExcel(ExportObserver &observer)
+bool GridExport::copyExcel(Progress &observer)
 {
     SheetLayout layout;
     layout.titleRow = settings.writeTitles;
@@ -330,7 +330,7 @@ bool GridExport::copyExcel(ExportObserver &observer)
     });
     bool cancelled = false;
     while (!packed) {
-        observer.progress(kSheetStep, 0, 0);
+        observer.step(0, 0, kSheetStep);
         cancelled = cancelled || observer.cancelled();
         std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(refreshMs_, 1, 10)));
     }

@@ -2,10 +2,12 @@
 // "エクセル出力" of a list grid, without widgets: the rows as the grid shows
 // them go to the CSV work file "TMP$$$.CSV" (CP932, CR LF, every value quoted)
 // and, for the spreadsheet, to a new .xlsx file in the "Sheets" folder beside
-// it, which the desktop's program for spreadsheets then opens. Progress and cancel go through an observer;
-// messages through the Prompter.
+// it, which the desktop's program for spreadsheets then opens. Progress and
+// cancel go through a Progress (the progress window), stepped every few
+// milliseconds rather than for every row; messages through the Prompter.
 
 #include "controls/grid/XlsxSheet.h"
+#include "core/Progress.h"
 
 #include <QColor>
 #include <QString>
@@ -31,18 +33,6 @@ struct GridExportSettings {
     QString csvFileName;          // empty: the work file
 };
 
-// The progress window of an export, or a test's stand-in.
-class ExportObserver {
-public:
-    virtual ~ExportObserver() = default;
-    virtual void begin() = 0;
-    // Shows the status and the bar, and lets the screen and the cancel button
-    // work. Called every few milliseconds, not for every row.
-    virtual void progress(const QString &status, int value, int maximum) = 0;
-    virtual bool cancelled() const = 0;
-    virtual void end() = 0;
-};
-
 class GridExport {
 public:
     // How often the window is refreshed during the walk over the rows.
@@ -65,10 +55,10 @@ public:
 
     // The lines written, title line included; 0 when nothing could be written
     // (or writing failed); minus the lines written when the user cancelled.
-    int copyCsvFile(ExportObserver &observer);
+    int copyCsvFile(Progress &observer);
     // True when the sheet was written and opened; false after a failure,
     // a cancel or an empty export.
-    bool copyExcel(ExportObserver &observer);
+    bool copyExcel(Progress &observer);
 
     QString csvPath() const;
     // The folder of the sheet files: "Sheets" beside the work file.
@@ -77,7 +67,7 @@ public:
     QString sheetPath() const { return sheetPath_; }
 
 private:
-    int walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFailed);
+    int walk(Progress &observer, XlsxSheet *sheet, bool &sheetFailed);
     QString newSheetPath() const;
     void removeOldSheets(const QString &keep) const;
     void inform(const QString &text);

@@ -240,6 +240,49 @@ std::optional<QString> readText(const QString &file, Prompter &prompter, bool *f
     return decoded.text;
 }
 
+// The lines of a file, for the progress bar (a quoted line break counts too).
+qint64 lineCount(const QString &text)
+{
+    const qint64 lf = text.count(u'\n');
+    return lf > 0 ? lf : text.count(u'\r');
+}
+
+// Steps the progress every so many lines and says whether the user stopped;
+// begins and ends with the reading.
+class LineSteps {
+public:
+    LineSteps(Progress *progress, qint64 total) : progress_(progress), total_(total)
+    {
+        if (progress_) {
+            progress_->begin();
+            progress_->step(0, total_);
+        }
+    }
+    ~LineSteps()
+    {
+        if (progress_) {
+            progress_->step(total_, total_);
+            progress_->end();
+        }
+    }
+    LineSteps(const LineSteps &) = delete;
+    LineSteps &operator=(const LineSteps &) = delete;
+
+    bool cancelledAt(qint64 line)
+    {
+        if (!progress_)
+            return false;
+        if (line % kEvery == 0)
+            progress_->step(line, total_);
+        return progress_->cancelled();
+    }
+
+private:
+    static constexpr int kEvery = 100;
+    Progress *progress_;
+    qint64 total_;
+};
+
 }  // namespace
 
 QString skippedRowMessage(const QStringList &values)
@@ -248,12 +291,13 @@ QString skippedRowMessage(const QStringList &values)
 }
 
 ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
-                        const LineCheck &transform)
+                        const LineCheck &transform, Progress *progress)
 {
     ImportResult result;
     const auto text = readText(file, prompter, &result.stopped);
     if (!text)
         return result;
+    LineSteps steps(progress, lineCount(*text));
     try {
         Transaction t(db);
         if (keyCount == 0)
@@ -269,6 +313,10 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
         const QString parseError = csv::parse(*text, [&](int lineNo, const QStringList &line) {
             if (lineNo == 1)
                 return true;
+            if (steps.cancelledAt(lineNo)) {
+                result.cancelled = true;
+                return false;
+            }
             QStringList values = line;
             try {
                 if (transform)
@@ -310,6 +358,11 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
             prompter.warn(fault);
             return result;
         }
+        if (result.cancelled && keyCount == 0) {
+            t.rollback();
+            result.rows = 0;
+            return result;
+        }
         t.commit();
     } catch (const DbError &e) {
         result.stopped = true;
@@ -319,12 +372,14 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
     return result;
 }
 
-ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter)
+ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
+                        Progress *progress)
 {
     ImportResult result;
     const auto text = readText(file, prompter, &result.stopped);
     if (!text)
         return result;
+    LineSteps steps(progress, lineCount(*text));
     try {
         Transaction t(db);
         if (keyCount == 0)
@@ -334,6 +389,10 @@ ImportResult tsvToTable(Database &db, const QString &file, const QString &table,
         for (int i = 1; i < lines.size(); ++i) {
             if (lines[i].isEmpty() && i == lines.size() - 1)
                 break;
+            if (steps.cancelledAt(i + 1)) {
+                result.cancelled = true;
+                break;
+            }
             const QStringList values = splitTab(lines[i]);
             Transaction row(db);
             try {
@@ -342,11 +401,18 @@ ImportResult tsvToTable(Database &db, const QString &file, const QString &table,
                 ++result.rows;
             } catch (const BadValue &) {
                 row.rollback();
+                ++result.skipped;
                 prompter.warn(skippedRowMessage(values));
             } catch (const DbError &) {
                 row.rollback();
+                ++result.skipped;
                 prompter.warn(skippedRowMessage(values));
             }
+        }
+        if (result.cancelled && keyCount == 0) {
+            t.rollback();
+            result.rows = 0;
+            return result;
         }
         t.commit();
     } catch (const DbError &e) {

@@ -1,5 +1,6 @@
 // Whole-table CSV and tab-separated exchange, merging and repair, on both engines.
 
+#include "support/RecordingProgress.h"
 #include "support/RecordingPrompter.h"
 #include "support/DataFixtures.h"
 #include "support/TestDatabases.h"
@@ -171,6 +172,42 @@ TEST_P(TableIoTest, CsvValuesGoToTheirOwnFieldsAndAShortKeyOverwritesOneRow)
     EXPECT_EQ(rows, QStringList({QStringLiteral("1=new"), QStringLiteral("2=old")}));
 }
 
+TEST_P(TableIoTest, ImportsStepTheProgressAndStopOnACancel)
+{
+    QByteArray file = "h\r\n";
+    for (int i = 1; i <= 1000; ++i)
+        file += QByteArray::number(i) + ",\"n\"\r\n";
+    for (int keys : {0, 1}) {
+        SCOPED_TRACE(keys);
+        tables::empty(*db, QStringLiteral("HKN"));
+        addCode(5000, QStringLiteral("before"));
+        test::RecordingProgress progress;
+        progress.cancelAt = 300;
+        writeFile(QStringLiteral("in.csv"), file);
+        const auto r = tableio::csvToTable(*db, path(QStringLiteral("in.csv")), QStringLiteral("HKN"), keys, prompter, {}, &progress);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(progress.begins, 1);
+        EXPECT_EQ(progress.ends, 1);
+        EXPECT_EQ(progress.steps.front(), std::make_pair(qint64(0), qint64(1001)));
+        EXPECT_EQ(progress.steps.back(), std::make_pair(qint64(1001), qint64(1001)));
+        if (keys == 0) {  // a replacing read keeps the old rows
+            EXPECT_EQ(r.rows, 0);
+            EXPECT_EQ(codes(), QStringList({QStringLiteral("5000=before")}));
+        } else {  // the lines before the cancel stay
+            EXPECT_EQ(r.rows, 298);
+            EXPECT_EQ(tables::rowCount(*db, QStringLiteral("HKN")), 299);
+        }
+    }
+    EXPECT_TRUE(prompter.entries.empty());
+
+    // Without a cancel every line is read.
+    test::RecordingProgress progress;
+    const auto r = tableio::csvToTable(*db, path(QStringLiteral("in.csv")), QStringLiteral("HKN"), 0, prompter, {}, &progress);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.rows, 1000);
+    EXPECT_GE(progress.steps.size(), 10u);
+}
+
 TEST_P(TableIoTest, BadCsvStopsWithAMessageAndKeepsWhatCame)
 {
     struct Case { const char *what; QByteArray tail; QString message; };
@@ -237,17 +274,17 @@ TEST_P(TableIoTest, MergeFromAnotherCatalogue)
     addCode(1, QStringLiteral("mine"));
     auto r = tableio::mergeTable(*db, other.path(), QStringLiteral("HKN"), tableio::MergeMode::Add);
     EXPECT_TRUE(r.error.isEmpty());
-    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.rows, 1);
     EXPECT_EQ(codes(), QStringList({QStringLiteral("1=mine"), QStringLiteral("2=new two")}));
     r = tableio::mergeTable(*db, other.path(), QStringLiteral("HKN"), tableio::MergeMode::Add);
-    EXPECT_EQ(r.added, 0);  // every key is there already
+    EXPECT_EQ(r.rows, 0);  // every key is there already
     EXPECT_EQ(codes(), QStringList({QStringLiteral("1=mine"), QStringLiteral("2=new two")}));
     r = tableio::mergeTable(*db, other.path(), QStringLiteral("HKN"), tableio::MergeMode::Update);
-    EXPECT_EQ(r.updated, 2);
+    EXPECT_EQ(r.rows, 2);
     EXPECT_EQ(codes(), QStringList({QStringLiteral("1=new one"), QStringLiteral("2=new two")}));
 
     r = tableio::mergeTable(*db, other.path(), QStringLiteral("Extra"), tableio::MergeMode::Add);
-    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.rows, 1);
     EXPECT_EQ(Query(*db, QStringLiteral("SELECT label FROM Extra WHERE code = 5")).scalar().toString(), QStringLiteral("five"));
 
     r = tableio::mergeTable(*db, path(QStringLiteral("nowhere")), QStringLiteral("HKN"), tableio::MergeMode::Add);
