@@ -41,12 +41,14 @@ public:
             if (key.isEmpty())
                 for (const auto &f : fields_)
                     key << f.name;
-            fullKey_ = indexesOf(key);
             keyIndexes_ = indexesOf(key.mid(0, keyCount));
+            // A shorter key than the primary key finds the first row of its
+            // prefix in key order, and only that row is overwritten.
+            const bool primary = def && !def->primaryKey.isEmpty();
+            fullKey_ = primary ? indexesOf(def->primaryKey) : keyIndexes_;
             // A whole primary key of written fields lets the engine match and
             // write in one statement.
-            // A shorter key finds the first row of its prefix, which alone is overwritten.
-            upsert_ = def && first_ == 0 && keyCount >= def->primaryKey.size();
+            upsert_ = primary && first_ == 0 && keyCount >= def->primaryKey.size();
         }
     }
 
