@@ -38,9 +38,9 @@ struct QuietPrompter : Prompter {
 
 // Stands in for the progress window: lets events run at each refresh and
 // notes the longest gap between two refreshes, the delay a cancel click waits.
-struct PumpObserver : ExportObserver {
+struct PumpObserver : Progress {
     void begin() override { sinceLast.start(); }
-    void progress(const QString &, int, int) override
+    void step(qint64, qint64, const QString &) override
     {
         longestGapMs = std::max(longestGapMs, sinceLast.nsecsElapsed() / 1e6);
         ++refreshes;

@@ -157,7 +157,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     // the list exports write their work file in the working folder, the range
     // dialogs keep their inputs, the lookups keep their windows' state.
     RangeDialogs ranges;
-    report::PreviewPresenter reports(prompter);
+    report::PreviewPresenter reports(prompter, workdir);
     std::unique_ptr<LookupServices> lookups;  // needs the settings database
     RunContext &run = main.context();
     run.ranges = &ranges;

@@ -3,6 +3,7 @@
 #include "codes/NdcListReport.h"
 #include "core/tables/TableExport.h"
 #include "core/tables/TableImport.h"
+#include "core/widgets/Guard.h"
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/RunContext.h"
 
@@ -18,12 +19,15 @@ TFCodeTable::TFCodeTable(codes::CodeTable kind, TDM &dm, Prompter &prompter, QWi
     : QDialog(parent), dm_(dm), prompter_(prompter), info_(codes::info(kind))
 {
     setWindowTitle(info_.caption);
-    codes::seedDefaults(dm_.data(), kind, dm_.values.workingFolder);
+    // A seed that fails (a repeated code in NDC.CSV) is told; the window still opens.
+    guarded(prompter_, [&] { codes::seedDefaults(dm_.data(), kind, dm_.values.workingFolder); });
 
     auto *layout = new QVBoxLayout(this);
     editor_ = new GridEditor(dm_.data(), info_.table, prompter_, this);
     editor_->setColumns({info_.codeField, info_.nameField}, {info_.codeTitle, info_.nameTitle});
     editor_->grid()->setColumnWidth(0, 110);
+    editor_->setInputMethod(info_.codeField, false);
+    editor_->setInputMethod(info_.nameField, true);
     layout->addWidget(editor_);
 
     auto *close = new QPushButton(QStringLiteral("閉じる"), this);
@@ -36,7 +40,9 @@ TFCodeTable::TFCodeTable(codes::CodeTable kind, TDM &dm, Prompter &prompter, QWi
 
 void TFCodeTable::done(int result)
 {
-    if (model()->hasPendingRow() && !postPending())
+    bool posted = false;
+    guarded(prompter_, [&] { posted = !model()->hasPendingRow() || postPending(); });
+    if (!posted)
         return;
     QDialog::done(result);
 }
@@ -47,7 +53,7 @@ TFNDC::TFNDC(TDM &dm, Prompter &prompter, QWidget *parent) : TFCodeTable(codes::
         auto *b = new QPushButton(label, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, slot);
+        connect(b, &QPushButton::clicked, this, guard(prompter_, slot));
         extraButtons()->addWidget(b);
     };
     add(QStringLiteral("printButton"), QStringLiteral("印　刷"), [this] { print(); });
@@ -73,7 +79,9 @@ void TFNDC::writeCsv(const QString &file)
 {
     if (!postPending())
         return;
-    tableio::tableToCsv(dm_.data(), info_.table, file, prompter_);
+    // The header carries the column titles, as the grid shows them.
+    tableio::tableToCsv(dm_.data(), info_.table, file, prompter_,
+                        {{info_.codeField, info_.codeTitle}, {info_.nameField, info_.nameTitle}});
 }
 
 void TFNDC::readCsv(const QString &file)

@@ -354,6 +354,10 @@ LookupOutcome BookLookup::lookupRakutenByIsbn(const QString &isbn, BookRecord &r
     if (!isbn13)
         return LookupOutcome::Aborted;
     const LookupSettings s = settings();
+    if (s.rakutenApplicationId.isEmpty()) {
+        prompter_.inform(lookupmsg::kRakutenNoId);
+        return LookupOutcome::Aborted;
+    }
     QString url = s.rakutenUrl + QStringLiteral("/services/api/BooksBook/Search/20170404?format=json&isbn=") + *isbn13
                   + QStringLiteral("&booksGenreId=001&applicationId=") + queryValue(s.rakutenApplicationId);
     if (!s.rakutenAccessKey.isEmpty())

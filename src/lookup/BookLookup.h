@@ -28,6 +28,10 @@ inline const QString kNdl = QStringLiteral(u"国会図書館からの引当が�
 inline const QString kBook = QStringLiteral(u"図書の引当が出来ませんでした。");
 inline const QString kRakutenA = QStringLiteral(u"A.楽天からの引当が出来ませんでした。");
 inline const QString kRakutenB = QStringLiteral(u"B.楽天からの引当が出来ませんでした。");
+// Without an application id the service answers every question with a refusal.
+inline const QString kRakutenNoId = QStringLiteral(
+    u"楽天アプリIDが設定されていないため、楽天からの引当が出来ません。\n"
+    u"初期設定 → 「オンライン検索の設定」で楽天アプリIDを設定してください。");
 }  // namespace lookupmsg
 
 // A service answer as text in the CP932 repertoire. Throws Utf8Error when

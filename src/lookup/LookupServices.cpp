@@ -9,8 +9,8 @@ LookupServices::LookupServices(Database &settings, Prompter &prompter, QWidget *
       marc_(books_, prompter, marcdb::sqliteServerFactory(), [this] { return books_.settings().marcDatabasePath; }),
       marcSearch_(marc_),
       ndlSearch_(settings, books_, prompter),
-      marcWindow_(new TBook_Marc_Search(marcSearch_, windowParent)),
-      ndlWindow_(new TBook_Marc_Search_NDL(ndlSearch_, windowParent))
+      marcWindow_(new TBook_Marc_Search(marcSearch_, prompter, windowParent)),
+      ndlWindow_(new TBook_Marc_Search_NDL(ndlSearch_, prompter, windowParent))
 {
 }
 

@@ -16,12 +16,15 @@ struct Setting {
     const char16_t *label;
 };
 
+// The application id is each school's own: none is shipped.
+const QString kNoDefault;
+
 const Setting kSettings[] = {
     {kNdlSearchUrl, kDefaultNdlSearchUrl, u"NDLサーチ"},
     {kNdlOaiRepository, kDefaultNdlOaiRepository, u"NDL OAIリポジトリ名"},
     {kNdlJsonUrl, kDefaultNdlJsonUrl, u"NDL（旧サービス）"},
     {kRakutenUrl, kDefaultRakutenUrl, u"楽天ブックス"},
-    {kRakutenApplicationId, kDefaultNdlJsonUrl, u"楽天アプリID"},
+    {kRakutenApplicationId, kNoDefault, u"楽天アプリID"},
     {kMarcDatabase, kDefaultMarcDatabase, u"MARCデータベース"},
 };
 

@@ -1,6 +1,7 @@
 #include "lookup/TBook_Marc_Search.h"
 
 #include "core/widgets/EnterOrder.h"
+#include "core/widgets/Guard.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,9 +26,10 @@ QLineEdit *japaneseInput(QWidget *parent)
 
 }  // namespace
 
-TBook_Marc_Search::TBook_Marc_Search(MarcTitleSearch &logic, QWidget *parent)
+TBook_Marc_Search::TBook_Marc_Search(MarcTitleSearch &logic, Prompter &prompter, QWidget *parent)
     : QDialog(parent),
       logic_(logic),
+      prompter_(prompter),
       title_(japaneseInput(this)),
       author_(japaneseInput(this)),
       publisher_(japaneseInput(this)),
@@ -71,9 +74,9 @@ TBook_Marc_Search::TBook_Marc_Search(MarcTitleSearch &logic, QWidget *parent)
     connect(title_, &QLineEdit::textEdited, this, [this](const QString &t) { logic_.title = t; });
     connect(author_, &QLineEdit::textEdited, this, [this](const QString &t) { logic_.author = t; });
     connect(publisher_, &QLineEdit::textEdited, this, [this](const QString &t) { logic_.publisher = t; });
-    connect(search_, &QPushButton::clicked, this, &TBook_Marc_Search::Button1Click);
-    connect(fetch_, &QPushButton::clicked, this, &TBook_Marc_Search::Button2Click);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { Button2Click(); });
+    connect(search_, &QPushButton::clicked, this, guard(prompter_, [this] { Button1Click(); }));
+    connect(fetch_, &QPushButton::clicked, this, guard(prompter_, [this] { Button2Click(); }));
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, guard(prompter_, [this] { Button2Click(); }));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     showHits();
 }
@@ -118,6 +121,8 @@ void TBook_Marc_Search::showHits()
 void TBook_Marc_Search::Button1Click()
 {
     search_->setEnabled(false);
+    // Enabled again however the search ends.
+    const auto enableAgain = qScopeGuard([this] { search_->setEnabled(true); });
     logic_.title = title_->text();
     logic_.author = author_->text();
     logic_.publisher = publisher_->text();
@@ -126,7 +131,6 @@ void TBook_Marc_Search::Button1Click()
     if (grid_->rowCount() > 0 && grid_->currentRow() < 0)
         grid_->selectRow(0);
     grid_->setFocus(Qt::OtherFocusReason);
-    search_->setEnabled(true);
 }
 
 void TBook_Marc_Search::Button2Click()

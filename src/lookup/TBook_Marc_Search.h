@@ -2,6 +2,7 @@
 // "書名検索(日書連)": the MARC title search window. Thin: MarcTitleSearch decides.
 // Created once at start; inputs and hits stay between openings.
 
+#include "core/ui/Prompter.h"
 #include "lookup/MarcTitleSearch.h"
 
 #include <QDialog>
@@ -15,7 +16,8 @@ namespace soramiru {
 class TBook_Marc_Search : public QDialog {
     Q_OBJECT
 public:
-    TBook_Marc_Search(MarcTitleSearch &logic, QWidget *parent = nullptr);
+    // Errors of the buttons are told through prompter; the window stays.
+    TBook_Marc_Search(MarcTitleSearch &logic, Prompter &prompter, QWidget *parent = nullptr);
 
     // Shows the window modally, maximised, on the given book.
     int execFor(BookRecord &record);
@@ -37,6 +39,7 @@ private:
     void showHits();
 
     MarcTitleSearch &logic_;
+    Prompter &prompter_;
     BookRecord *record_ = nullptr;
     QLineEdit *title_;
     QLineEdit *author_;

@@ -1,6 +1,7 @@
 #include "lookup/TBook_Marc_Search_NDL.h"
 
 #include "core/widgets/EnterOrder.h"
+#include "core/widgets/Guard.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -9,14 +10,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace soramiru {
 
-TBook_Marc_Search_NDL::TBook_Marc_Search_NDL(NdlTitleSearch &logic, QWidget *parent)
+TBook_Marc_Search_NDL::TBook_Marc_Search_NDL(NdlTitleSearch &logic, Prompter &prompter, QWidget *parent)
     : QDialog(parent),
       logic_(logic),
+      prompter_(prompter),
       openUrl_([](const QUrl &url) { QDesktopServices::openUrl(url); }),
       title_(new QLineEdit(this)),
       creator_(new QLineEdit(this)),
@@ -66,10 +69,10 @@ TBook_Marc_Search_NDL::TBook_Marc_Search_NDL(NdlTitleSearch &logic, QWidget *par
     connect(title_, &QLineEdit::textEdited, this, [this](const QString &t) { logic_.title = t; });
     connect(creator_, &QLineEdit::textEdited, this, [this](const QString &t) { logic_.creator = t; });
     connect(publisher_, &QLineEdit::textEdited, this, [this](const QString &t) { logic_.publisher = t; });
-    connect(search_, &QPushButton::clicked, this, &TBook_Marc_Search_NDL::Button1Click);
-    connect(fetch, &QPushButton::clicked, this, &TBook_Marc_Search_NDL::Button2Click);
-    connect(details, &QPushButton::clicked, this, &TBook_Marc_Search_NDL::Button3Click);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { Button2Click(); });
+    connect(search_, &QPushButton::clicked, this, guard(prompter_, [this] { Button1Click(); }));
+    connect(fetch, &QPushButton::clicked, this, guard(prompter_, [this] { Button2Click(); }));
+    connect(details, &QPushButton::clicked, this, guard(prompter_, [this] { Button3Click(); }));
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, guard(prompter_, [this] { Button2Click(); }));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -114,6 +117,8 @@ void TBook_Marc_Search_NDL::showRows()
 void TBook_Marc_Search_NDL::Button1Click()
 {
     search_->setEnabled(false);
+    // Enabled again however the search ends.
+    const auto enableAgain = qScopeGuard([this] { search_->setEnabled(true); });
     logic_.title = title_->text();
     logic_.creator = creator_->text();
     logic_.publisher = publisher_->text();
@@ -121,7 +126,6 @@ void TBook_Marc_Search_NDL::Button1Click()
     showRows();
     if (grid_->rowCount() > 0)
         grid_->selectRow(0);
-    search_->setEnabled(true);
 }
 
 void TBook_Marc_Search_NDL::Button2Click()

@@ -2,6 +2,7 @@
 // "書名検索（国立国会図書館）": the NDL title search window. Thin: NdlTitleSearch decides.
 // Created once at start; the pick list shows the last search until the next.
 
+#include "core/ui/Prompter.h"
 #include "lookup/NdlTitleSearch.h"
 
 #include <QDialog>
@@ -18,7 +19,8 @@ namespace soramiru {
 class TBook_Marc_Search_NDL : public QDialog {
     Q_OBJECT
 public:
-    TBook_Marc_Search_NDL(NdlTitleSearch &logic, QWidget *parent = nullptr);
+    // Errors of the buttons are told through prompter; the window stays.
+    TBook_Marc_Search_NDL(NdlTitleSearch &logic, Prompter &prompter, QWidget *parent = nullptr);
 
     int execFor(BookRecord &record);
     // How "書誌の詳細" opens a page; the desktop's default browser unless replaced.
@@ -42,6 +44,7 @@ private:
     void showRows();
 
     NdlTitleSearch &logic_;
+    Prompter &prompter_;
     BookRecord *record_ = nullptr;
     std::function<void(const QUrl &)> openUrl_;
     QLineEdit *title_;

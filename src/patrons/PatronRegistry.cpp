@@ -19,6 +19,11 @@ std::optional<QString> fixedNumber(const QString &typed)
     return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
 }
 
+QString fixedNumberError(const QString &typed)
+{
+    return QStringLiteral("'%1' は固定番号（６桁の数値）ではありません。").arg(typed);
+}
+
 QString defaultCsvName()
 {
     return QStringLiteral("Name.CSV");
@@ -39,10 +44,15 @@ bool exportCsv(Database &data, const QString &file, Prompter &prompter)
 qint64 importCsv(Database &data, const QString &file, Prompter &prompter)
 {
     // The file may carry 92 for the stored 000092: the key is matched as stored.
+    // A fixed number that is no whole number is refused as the grid refuses it.
     const auto result = tableio::csvToTable(data, file, QStringLiteral("name"), 1, prompter, [](QStringList &values) {
-        if (!values.isEmpty())
-            if (const auto fixed = fixedNumber(values[0]))
-                values[0] = *fixed;
+        if (values.isEmpty())
+            return QString();
+        const auto fixed = fixedNumber(values[0]);
+        if (!fixed)
+            return fixedNumberError(values[0]);
+        values[0] = *fixed;
+        return QString();
     });
     try {
         Transaction t(data);

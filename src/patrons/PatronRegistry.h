@@ -14,6 +14,8 @@ namespace soramiru::patrons {
 // A fixed number as stored: its integer value written with six digits;
 // nullopt when the text is no whole number.
 std::optional<QString> fixedNumber(const QString &typed);
+// The conversion error of a fixed number that is no whole number.
+QString fixedNumberError(const QString &typed);
 
 QString defaultCsvName();
 // The four columns of every patron by fixed number, under the header

@@ -1,5 +1,6 @@
 #include "patrons/TFNAME.h"
 
+#include "core/widgets/Guard.h"
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/RunContext.h"
 #include "patrons/PatronRegistry.h"
@@ -43,11 +44,13 @@ TFNAME::TFNAME(TDM &dm, Prompter &prompter, QWidget *parent) : QDialog(parent), 
     layout->addWidget(pages_);
     // The navigator works on the grid's page only.
     connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page != 0 && !editor_->postPending()) {
-            pages_->setCurrentIndex(0);
-            return;
-        }
-        editor_->setNavigatorEnabled(page == 0);
+        guarded(prompter_, [&] {
+            if (page != 0 && !editor_->postPending()) {
+                pages_->setCurrentIndex(0);
+                return;
+            }
+            editor_->setNavigatorEnabled(page == 0);
+        });
     });
     auto *close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -64,12 +67,16 @@ QWidget *TFNAME::makeGridPage()
     editor_ = new GridEditor(dm_.data(), QStringLiteral("name"), prompter_, page);
     editor_->setColumns({QStringLiteral("NAME_ID"), QStringLiteral("seito_No"), QStringLiteral("sex"), QStringLiteral("NAME")},
                         {QStringLiteral("固定番号"), QStringLiteral("運用番号"), QStringLiteral("性別"), QStringLiteral("名　　前")});
+    // The numbers are typed without the input method, the name with it.
+    for (const char *number : {"NAME_ID", "seito_No", "sex"})
+        editor_->setInputMethod(QString::fromLatin1(number), false);
+    editor_->setInputMethod(QStringLiteral("NAME"), true);
     editor_->model()->setBeforePost([](EditableTableModel &model, int r) -> QString {
         const int column = model.record().indexOf(QStringLiteral("NAME_ID"));
         const QString typed = model.data(model.index(r, column)).toString();
         const auto fixed = patrons::fixedNumber(typed);
         if (!fixed)
-            return QStringLiteral("'%1' は固定番号（６桁の数値）ではありません。").arg(typed);
+            return patrons::fixedNumberError(typed);
         if (*fixed != typed)
             model.setData(model.index(r, column), *fixed);
         return {};
@@ -85,7 +92,7 @@ QWidget *TFNAME::makeGridPage()
     ordering_->setCurrentIndex(1);
     ordering_->setFixedWidth(250);
     connect(ordering_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        editor_->sortBy(i == 0 ? QStringLiteral("NAME_ID") : QStringLiteral("seito_No"));
+        guarded(prompter_, [&] { editor_->sortBy(i == 0 ? QStringLiteral("NAME_ID") : QStringLiteral("seito_No")); });
     });
     side->addWidget(ordering_);
     for (const char16_t *help :
@@ -109,8 +116,8 @@ QWidget *TFNAME::makeBarcodePage()
     auto *col = new QVBoxLayout(page);
     auto *labels = button(page, QStringLiteral("labelsButton"), QStringLiteral("名前ﾊﾞｰｺｰﾄラベル印刷[1]"));
     auto *classes = button(page, QStringLiteral("classListButton"), QStringLiteral("クラス別ﾊﾞｰｺｰﾄﾞ一覧表[2]"));
-    connect(labels, &QPushButton::clicked, this, [this] { openPatronLabels(this, dm_, prompter_); });
-    connect(classes, &QPushButton::clicked, this, [this] { openClassList(this, dm_, prompter_); });
+    connect(labels, &QPushButton::clicked, this, guard(prompter_, [this] { openPatronLabels(this, dm_, prompter_); }));
+    connect(classes, &QPushButton::clicked, this, guard(prompter_, [this] { openClassList(this, dm_, prompter_); }));
     col->addWidget(labels, 0, Qt::AlignLeft);
     col->addWidget(classes, 0, Qt::AlignLeft);
     col->addStretch();
@@ -125,21 +132,21 @@ QWidget *TFNAME::makeAuxPage()
     auto *in = button(page, QStringLiteral("csvInButton"), QStringLiteral("CSVﾃﾞｰﾀ読込"));
     auto *remove = button(page, QStringLiteral("deleteButton"), QStringLiteral("データ削除"));
     auto *blanks = button(page, QStringLiteral("blankButton"), QStringLiteral("空白レコードの削除"));
-    connect(out, &QPushButton::clicked, this, [this] {
+    connect(out, &QPushButton::clicked, this, guard(prompter_, [this] {
         const QString file = askCsvFile(true);
         if (!file.isEmpty())
             exportCsv(file);
-    });
-    connect(in, &QPushButton::clicked, this, [this] {
+    }));
+    connect(in, &QPushButton::clicked, this, guard(prompter_, [this] {
         const QString file = askCsvFile(false);
         if (!file.isEmpty())
             importCsv(file);
-    });
-    connect(remove, &QPushButton::clicked, this, [this] {
+    }));
+    connect(remove, &QPushButton::clicked, this, guard(prompter_, [this] {
         openPatronDeletion(this, dm_, prompter_);
         editor_->reload();
-    });
-    connect(blanks, &QPushButton::clicked, this, &TFNAME::deleteBlankRows);
+    }));
+    connect(blanks, &QPushButton::clicked, this, guard(prompter_, [this] { deleteBlankRows(); }));
     grid->addWidget(out, 0, 0);
     grid->addWidget(in, 1, 0);
     grid->addWidget(remove, 2, 0);
@@ -194,9 +201,12 @@ void TFNAME::deleteBlankRows()
 
 void TFNAME::done(int result)
 {
-    if (!editor_->postPending())
+    bool posted = false;
+    guarded(prompter_, [&] { posted = editor_->postPending(); });
+    if (!posted)
         return;
-    patrons::normaliseOnClose(dm_.data());
+    // A failed tidy-up is told; the window closes all the same.
+    guarded(prompter_, [&] { patrons::normaliseOnClose(dm_.data()); });
     QDialog::done(result);
 }
 

@@ -19,6 +19,8 @@ class DataSource {
 public:
     virtual ~DataSource() = default;
     virtual int rowCount() const = 0;
+    // The field names, in column order.
+    virtual QStringList fields() const = 0;
     // -1 when there is no such field.
     virtual int column(const QString &field) const = 0;
     virtual QVariant value(int row, int column) const = 0;
@@ -38,6 +40,7 @@ public:
     void addRow(QVariantList values);
 
     int rowCount() const override { return static_cast<int>(rows_.size()); }
+    QStringList fields() const override { return columns_; }
     int column(const QString &field) const override;
     QVariant value(int row, int column) const override;
     const QStringList &columns() const { return columns_; }

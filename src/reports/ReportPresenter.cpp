@@ -6,7 +6,7 @@ namespace soramiru::report {
 
 void PreviewPresenter::present(const Report &report, QWidget *parent)
 {
-    showPreview(report, prompter_, parent);
+    showPreview(report, prompter_, parent, exportFolder_);
 }
 
 }  // namespace soramiru::report

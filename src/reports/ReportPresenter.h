@@ -4,6 +4,8 @@
 
 #include "reports/Report.h"
 
+#include <QString>
+
 class QWidget;
 
 namespace soramiru {
@@ -21,11 +23,14 @@ public:
 // The preview window, modal.
 class PreviewPresenter : public ReportPresenter {
 public:
-    explicit PreviewPresenter(Prompter &prompter) : prompter_(prompter) {}
+    // exportFolder: where the preview's spreadsheet export puts its work file.
+    explicit PreviewPresenter(Prompter &prompter, QString exportFolder = {})
+        : prompter_(prompter), exportFolder_(std::move(exportFolder)) {}
     void present(const Report &report, QWidget *parent) override;
 
 private:
     Prompter &prompter_;
+    QString exportFolder_;
 };
 
 }  // namespace soramiru::report

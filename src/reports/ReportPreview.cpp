@@ -1,5 +1,8 @@
 #include "reports/ReportPreview.h"
 
+#include "controls/grid/ExportProgressWindow.h"
+#include "controls/grid/GridExport.h"
+#include "controls/grid/GridModel.h"
 #include "core/ui/Prompter.h"
 #include "reports/Renderer.h"
 #include "reports/Report.h"
@@ -16,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,6 +60,8 @@ void TReportPreview::build()
     bar->addAction(QStringLiteral(u"印刷"), this, &TReportPreview::print);
     bar->addAction(QStringLiteral(u"ページ設定"), this, &TReportPreview::pageSetup);
     bar->addAction(QStringLiteral(u"PDF保存"), this, &TReportPreview::saveAsPdf);
+    // Only a report has data rows; a document laid out elsewhere has none.
+    bar->addAction(QStringLiteral(u"エクセル出力"), this, [this] { exportSheet(); })->setEnabled(report_ && report_->masterRows());
     bar->addSeparator();
     bar->addAction(QStringLiteral(u"|◀"), this, [this] { setCurrentPage(0); });
     bar->addAction(QStringLiteral(u"◀"), this, [this] { setCurrentPage(page_ - 1); });
@@ -287,9 +293,41 @@ bool TReportPreview::findNext(const QString &text)
     return true;
 }
 
-void showPreview(const Report &report, Prompter &prompter, QWidget *parent)
+bool TReportPreview::exportSheet()
+{
+    const std::shared_ptr<const DataSource> rows = report_ ? report_->masterRows() : nullptr;
+    QStandardItemModel source;
+    if (rows) {
+        const QStringList fields = rows->fields();
+        source.setColumnCount(static_cast<int>(fields.size()));
+        source.setHorizontalHeaderLabels(fields);
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            QList<QStandardItem *> items;
+            for (int c = 0; c < fields.size(); ++c) {
+                auto *item = new QStandardItem;
+                item->setData(rows->value(r, c), Qt::DisplayRole);
+                items << item;
+            }
+            source.appendRow(items);
+        }
+    }
+    GridModel model;
+    model.setSourceModel(&source);
+    GridExport exporter(model, prompter_);
+    exporter.setWorkingFolder(exportFolder_);
+    exporter.settings.sheetName = doc_.title;
+    if (openSheet_)
+        exporter.setOpener(openSheet_);
+    ExportProgressWindow progress(this);
+    const bool ok = exporter.copyExcel(progress);
+    sheetPath_ = exporter.sheetPath();
+    return ok;
+}
+
+void showPreview(const Report &report, Prompter &prompter, QWidget *parent, const QString &exportFolder)
 {
     TReportPreview preview(report, prompter, parent);
+    preview.setExportFolder(exportFolder);
     if (!preview.document().problems.isEmpty())
         prompter.warn(preview.document().problems.join(u'\n'));
     preview.exec();

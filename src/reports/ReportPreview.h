@@ -53,6 +53,17 @@ public:
     // Goes to the next text containing `text`; tells the user when there is none.
     bool findNext(const QString &text);
 
+    // "エクセル出力": the report's data rows through the grid export, into a
+    // sheet file beside the work file of the export folder, then opened.
+    // False when there were no rows, or after a failure or a cancel (told).
+    bool exportSheet();
+    // Where the export's work file goes (the run's export folder).
+    void setExportFolder(const QString &folder) { exportFolder_ = folder; }
+    // Opens the finished sheet; the desktop's program unless replaced.
+    void setSheetOpener(std::function<bool(const QString &file)> opener) { openSheet_ = std::move(opener); }
+    // The sheet file of the last export, empty before one.
+    QString sheetPath() const { return sheetPath_; }
+
     // Whether a printer is installed; tests replace it.
     void setPrinterCheck(std::function<bool()> check) { hasPrinter_ = std::move(check); }
 
@@ -70,6 +81,9 @@ private:
     Document doc_;
     QPrinter printer_{QPrinter::HighResolution};
     std::function<bool()> hasPrinter_;
+    QString exportFolder_;
+    std::function<bool(const QString &)> openSheet_;
+    QString sheetPath_;
     int page_ = 0;
     double zoom_ = 1.0;
     std::optional<Document::Hit> hit_;
@@ -84,6 +98,7 @@ private:
 
 // Lays the report out and shows it in the preview (modal). Problems met while
 // laying out (a missing picture ...) are told first.
-void showPreview(const Report &report, Prompter &prompter, QWidget *parent = nullptr);
+void showPreview(const Report &report, Prompter &prompter, QWidget *parent = nullptr,
+                 const QString &exportFolder = {});
 
 }  // namespace soramiru::report

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -137,6 +138,48 @@ TEST_F(CodeWindowTest, KeyboardEntryAndARefusedDuplicate)
     EXPECT_FALSE(window.model()->setData(window.model()->index(r, 0), QStringLiteral("abc")));
 }
 
+TEST_F(CodeWindowTest, ANonNumberInTheCodeCellIsRefusedWithAMessageAndStaysInEditing)
+{
+    TFHKN window(dm, prompter);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTableView *grid = window.grid();
+    grid->setFocus();
+    grid->setCurrentIndex(window.model()->index(2, 1));
+    QTest::keyClick(grid, Qt::Key_Return);  // a new row, at its code
+    ASSERT_EQ(window.model()->rowCount(), 4);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.texts(), QStringList({QStringLiteral(u"'abc' は有効な整数値ではありません。")}));
+    // Still the code cell of the new row, its editor holding what was typed.
+    EXPECT_EQ(grid->currentIndex(), window.model()->index(3, 0));
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    EXPECT_FALSE(edit->testAttribute(Qt::WA_InputMethodEnabled));  // codes are typed without the input method
+    // Saving with the refused text open refuses again; nothing is written.
+    EXPECT_FALSE(window.postPending());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 2);
+    EXPECT_EQ(tables::rowCount(dm.data(), QStringLiteral("HKN")), 3);
+
+    // Mended, the row goes on as usual.
+    edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("8"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex(), window.model()->index(3, 1));
+    auto *name = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->testAttribute(Qt::WA_InputMethodEnabled));  // names with it
+    test::typeText(name, QStringLiteral(u"絵本"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT HKN FROM HKN WHERE HKN_ID = 8")).scalar().toString(), QStringLiteral(u"絵本"));
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 2);
+}
+
 TEST_F(CodeWindowTest, ClassificationListRunsDownThreeColumns)
 {
     codes::seedDefaults(dm.data(), codes::CodeTable::Ndc, dir.path());
@@ -173,11 +216,30 @@ TEST_F(CodeWindowTest, EachWindowOpensOnItsTableWithItsDefaults)
     }
 }
 
+TEST_F(CodeWindowTest, ASeedFileThatRepeatsACodeIsToldAndTheWindowStillOpens)
+{
+    QFile seed(QDir(dir.path()).filePath(codes::ndcSeedFileName()));
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write(cp932::encode(QStringLiteral(u"\"NDC_ID\",\"NDC\"\r\n10,\"図書館\"\r\n10,\"図書館学\"\r\n")));
+    seed.close();
+    std::unique_ptr<TFNDC> window;
+    ASSERT_NO_THROW(window = std::make_unique<TFNDC>(dm, prompter));
+    // The engine's message for the repeated key; the seed's rows went back with it.
+    ASSERT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
+    EXPECT_FALSE(prompter.texts()[0].isEmpty());
+    EXPECT_EQ(window->model()->rowCount(), 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("図書分類マスター"));
+}
+
 TEST_F(CodeWindowTest, ClassificationCsvOutAndIn)
 {
     TFNDC window(dm, prompter);
     const QString file = QDir(dir.path()).filePath(TFNDC::defaultCsvName());
     window.writeCsv(file);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cp932::decode(written.readLine()), QStringLiteral(u"\"NDCコード\",\"分類名\"\r\n"));
+    written.close();
     tables::empty(dm.data(), QStringLiteral("NDC"));
     window.readCsv(file);
     EXPECT_EQ(window.model()->rowCount(), 99);

@@ -15,13 +15,13 @@
 
 namespace soramiru::test {
 
-struct FakeObserver : ExportObserver {
+struct FakeObserver : Progress {
     void begin() override { ++begins; }
-    void progress(const QString &status, int value, int) override
+    void step(qint64 done, qint64, const QString &status) override
     {
         statuses << status;
         if (onProgress)
-            onProgress(value);
+            onProgress(static_cast<int>(done));
     }
     bool cancelled() const override { return cancel; }
     void end() override { ++ends; }

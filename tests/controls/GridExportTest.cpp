@@ -8,7 +8,9 @@
 #include "controls/grid/GridModel.h"
 #include "core/text/Cp932.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -81,7 +83,7 @@ protected:
     QStringList sheetFiles() const
     {
         QStringList found;
-        for (const QString &sub : {QString(), QStringLiteral("CSV")})
+        for (const QString &sub : {QString(), QStringLiteral("CSV"), QStringLiteral("Sheets"), QStringLiteral("CSV/Sheets")})
             for (const QString &name : QDir(dir.filePath(sub)).entryList({QStringLiteral("*.xlsx")}, QDir::Files))
                 found << name;
         return found;
@@ -287,6 +289,7 @@ TEST_F(ExportTest, EachExportIsANewSheetFileAndANoProgramMessageSaysWhereItIs)
 {
     ASSERT_TRUE(exporter.copyExcel(observer));
     const QString first = exporter.sheetPath();
+    EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(QFileInfo(exporter.csvPath()).absolutePath() + QStringLiteral("/Sheets")).absoluteFilePath());
     openerAnswer = false;
     EXPECT_FALSE(exporter.copyExcel(observer));
     const QString second = exporter.sheetPath();
@@ -297,4 +300,31 @@ TEST_F(ExportTest, EachExportIsANewSheetFileAndANoProgramMessageSaysWhereItIs)
     EXPECT_EQ(prompter.entries[0].kind, RecordingPrompter::Entry::Warn);
     EXPECT_TRUE(prompter.entries[0].text.startsWith(QStringLiteral(u"Ｍｉｃｒｏｓｏｆｔ Ｅｘｃｅｌ が見つかりません。")));
     EXPECT_TRUE(prompter.entries[0].text.contains(QDir::toNativeSeparators(second)));
+}
+
+TEST_F(ExportTest, SheetsOlderThanAWeekGoWhenANewOneIsWritten)
+{
+    ASSERT_TRUE(exporter.copyExcel(observer));
+    const QString old = exporter.sheetPath();
+    ASSERT_TRUE(exporter.copyExcel(observer));
+    const QString recent = exporter.sheetPath();
+    auto age = [](const QString &path, int days) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+    };
+    age(old, 8);
+    age(recent, 6);
+    const QString foreign = QDir(exporter.sheetFolder()).filePath(QStringLiteral("notes.txt"));
+    QFile notes(foreign);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    age(foreign, 30);
+
+    ASSERT_TRUE(exporter.copyExcel(observer));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(recent));
+    EXPECT_TRUE(QFile::exists(exporter.sheetPath()));
+    EXPECT_TRUE(QFile::exists(foreign));  // only sheet files are tidied
+    EXPECT_EQ(sheetFiles().size(), 2);
 }

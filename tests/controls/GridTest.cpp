@@ -98,8 +98,7 @@ TEST_P(GridOnEngine, ShowsTheSameTextsOnEitherEngine)
     EXPECT_TRUE(m.data(m.index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>().testFlag(Qt::AlignRight));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, GridOnEngine, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
-                         [](const auto &info) { return test::engineName(info.param); });
+SORAMIRU_ON_BOTH_ENGINES(GridOnEngine);
 
 TEST(TLibXGrid, ExportsEveryRowOfALongQueryNotOnlyThoseOnScreen)
 {

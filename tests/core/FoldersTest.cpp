@@ -38,14 +38,14 @@ QStringList entries(const QString &path)
 // every call; cancelAfter stops the copy once that many files are done.
 class RecordingObserver final : public CopyObserver {
 public:
-    void progress(int done, int total) override { progressCalls.emplace_back(done, total); }
+    void step(qint64 done, qint64 total, const QString &) override { progressCalls.emplace_back(int(done), int(total)); }
     OverwriteAnswer askOverwrite(const QString &file) override
     {
         const QString name = QFileInfo(file).fileName();
         asked.append(name);
         return answers.value(name, OverwriteAnswer::No);
     }
-    bool cancelled() override
+    bool cancelled() const override
     {
         return cancelAfter >= 0 && !progressCalls.empty() && progressCalls.back().first >= cancelAfter;
     }

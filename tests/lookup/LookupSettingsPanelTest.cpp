@@ -30,6 +30,7 @@ TEST(LookupSettingsPanel, ShowsDefaultsRefusesNonWebAddressesAndKeepsTheKeyOutOf
     EXPECT_EQ(panel.edit(lookup::kNdlSearchUrl)->text(), lookup::kDefaultNdlSearchUrl);
     EXPECT_EQ(panel.edit(lookup::kRakutenUrl)->text(), lookup::kDefaultRakutenUrl);
     EXPECT_EQ(panel.edit(QStringLiteral("rakutenAccessKey"))->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(panel.edit(lookup::kRakutenApplicationId)->text().isEmpty());  // no id is shipped
 
     panel.edit(lookup::kNdlSearchUrl)->setText(QStringLiteral("file:///etc/passwd"));
     EXPECT_FALSE(panel.store().isEmpty());

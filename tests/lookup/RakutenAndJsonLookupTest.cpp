@@ -48,6 +48,16 @@ TEST_F(RakutenLookup, WithoutAccessKeyTheParameterIsLeftOut)
     EXPECT_FALSE(server.requests().first().contains(u"accessKey"));
 }
 
+TEST_F(RakutenLookup, WithoutAnApplicationIdItSaysWhereToSetOneAndAsksNothing)
+{
+    serveRakuten();
+    appconfig::set(*settings, lookup::kRakutenApplicationId, QString());
+    EXPECT_EQ(lookup.lookupRakutenByIsbn(QStringLiteral("9784065123454"), record), LookupOutcome::Aborted);
+    EXPECT_EQ(prompter.texts(), QStringList({lookupmsg::kRakutenNoId}));
+    EXPECT_TRUE(prompter.texts()[0].contains(u"オンライン検索の設定"));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(RakutenLookup, FailuresAndEmptyAnswers)
 {
     server.on(QStringLiteral("/services"), status(403));

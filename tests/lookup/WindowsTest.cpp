@@ -42,7 +42,7 @@ TEST_F(LookupWindows, MarcWindowEnterOrderSearchDoubleClickAndKeptState)
     ASSERT_TRUE(marcdb::importTsv(path, QStringLiteral(SORAMIRU_LOOKUP_FIXTURES "/marc.tsv")).ok());
     MarcLookup marc(lookup, prompter, marcdb::sqliteServerFactory(), [&] { return path; });
     MarcTitleSearch logic(marc);
-    TBook_Marc_Search window(logic);
+    TBook_Marc_Search window(logic, prompter);
     EXPECT_EQ(window.grid()->horizontalHeaderItem(1)->text(), u"書名");
     EXPECT_EQ(window.grid()->columnWidth(0), 2);
 
@@ -80,7 +80,7 @@ TEST_F(LookupWindows, NdlWindowDetailsAndFetch)
     server.on(QStringLiteral("/api/opensearch?"), ok(fixture(QStringLiteral("ndl_title_search.xml"), server.base())));
     server.on(QStringLiteral("/api/oaipmh"), ok(fixture(QStringLiteral("ndl_dcndl_old.xml"), server.base())));
     NdlTitleSearch logic(*settings, lookup, prompter);
-    TBook_Marc_Search_NDL window(logic);
+    TBook_Marc_Search_NDL window(logic, prompter);
     QList<QUrl> opened;
     window.setUrlOpener([&](const QUrl &url) { opened << url; });
     prompter.answers = {Answer::Yes};

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QSqlRecord>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -83,6 +85,26 @@ TEST_P(PatronDataTest, CsvOutAndBackInByFixedNumber)
     EXPECT_EQ(patrons(), QStringList({QStringLiteral(u"000003/10102/いとう"), QStringLiteral(u"000005/20102/うえだ"),
                                       QStringLiteral(u"000092/20101/あおき")}));
     EXPECT_TRUE(prompter.entries.empty());
+}
+
+TEST_P(PatronDataTest, ImportedFixedNumbersFollowTheSaveRule)
+{
+    for (const char *bad : {"abc", "-5", "1234567"}) {
+        SCOPED_TRACE(bad);
+        db->exec(QStringLiteral("DELETE FROM name"));
+        prompter.entries.clear();
+        QFile in(path(QStringLiteral("bad.csv")));
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+        in.write(cp932::encode(QStringLiteral(u"固定番号,運用番号,性別,氏名\r\n1,10101,1,\"あ\"\r\n%1,10102,2,\"い\"\r\n3,10103,1,\"う\"\r\n")
+                                   .arg(QString::fromLatin1(bad))));
+        in.close();
+        // The reading stops at the refused line with the grid's message; the line before stays.
+        EXPECT_EQ(patrons::importCsv(*db, in.fileName(), prompter), 1);
+        EXPECT_EQ(patrons(), QStringList({QStringLiteral(u"000001/10101/あ")}));
+        ASSERT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
+        EXPECT_TRUE(prompter.texts()[0].contains(patrons::fixedNumberError(QString::fromLatin1(bad))))
+            << prompter.texts()[0].toStdString();
+    }
 }
 
 TEST_P(PatronDataTest, BlankRowsAndTheCountOnLoan)
@@ -168,6 +190,52 @@ TEST_F(TFNAMETest, TypingAPatronByKeyboardStoresSixDigits)
     dm.data().exec(QStringLiteral("UPDATE name SET mihenkyakuSU = NULL"));
     window.accept();
     EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM name WHERE mihenkyakuSU = 0")).scalar().toInt(), 3);
+}
+
+TEST_F(TFNAMETest, NumbersAreTypedWithoutTheInputMethodAndTheNameWithIt)
+{
+    TFNAME window(dm, prompter);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTableView *grid = window.editor()->grid();
+    const struct { const char *field; bool on; } columns[] = {{"NAME_ID", false}, {"seito_No", false}, {"sex", false}, {"NAME", true}};
+    for (const auto &c : columns) {
+        SCOPED_TRACE(c.field);
+        const QModelIndex at = window.editor()->model()->index(0, window.editor()->model()->record().indexOf(QString::fromLatin1(c.field)));
+        grid->setCurrentIndex(at);
+        grid->edit(at);
+        auto *edit = qobject_cast<QLineEdit *>(grid->indexWidget(at));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->testAttribute(Qt::WA_InputMethodEnabled), c.on);
+    }
+}
+
+TEST(TFNAMEOnServer, AConnectionDroppedDuringTheWindowsWorkIsToldNotFatal)
+{
+    ScratchDatabase scratch(Engine::PostgreSQL);
+    SORAMIRU_REQUIRE_DB(scratch);
+    RecordingPrompter prompter;
+    TDM dm;
+    dm.setData(scratch.openAnother());
+    MakeTable(prompter).createAndConvertDataTables(dm.data());
+    TFNAME window(dm, prompter);
+    window.show();
+
+    // The server ends this workstation's session under the open window.
+    const QVariant pid = Query(dm.data(), QStringLiteral("SELECT pg_backend_pid()")).scalar();
+    Query kill(*scratch.get(), QStringLiteral("SELECT pg_terminate_backend(:PM1)"));
+    kill.bind(QStringLiteral("PM1"), pid).exec();
+
+    prompter.answers = {Answer::Yes};
+    ASSERT_NO_THROW(window.findChild<QPushButton *>(QStringLiteral("blankButton"))->click());
+    ASSERT_EQ(prompter.entries.size(), 2u);
+    EXPECT_EQ(prompter.entries[0].text, patrons::blankRowsQuestion());
+    EXPECT_EQ(prompter.entries[1].kind, RecordingPrompter::Entry::Warn);
+    EXPECT_FALSE(prompter.entries[1].text.isEmpty());
+    // Closing tries its tidy-up, tells its failure and closes.
+    ASSERT_NO_THROW(window.accept());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 2);
 }
 
 TEST_F(TFNAMETest, EnterOnAnEmptyRegistryBeginsTheFirstRow)

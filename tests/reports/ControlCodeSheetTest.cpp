@@ -1,6 +1,7 @@
 // The desk's control code sheet, read back from its PDF by a barcode reader.
 
 #include "reports/ControlCodeSheet.h"
+#include "support/Golden.h"
 #include "reports/Document.h"
 #include "reports/FontMap.h"
 
@@ -77,20 +78,10 @@ TEST(ControlCodeSheet, CodesSitUnderTheirCaptionsInColouredFrames)
         EXPECT_EQ(page.withText(QString::fromUtf16(heading)).size(), 1u);
 }
 
-// The whole page as laid out, against the copy kept with the tests. After an
-// intended change, SORAMIRU_UPDATE_GOLDEN=1 rewrites the copy.
+// The whole sheet as laid out, against the copy kept with the tests.
 TEST(ControlCodeSheet, LayoutMatchesGoldenFile)
 {
-    const QString golden = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("golden/control_code_sheet.txt"));
-    const QString dump = controlCodeSheet().layout().dump(0);
-    if (qEnvironmentVariableIsSet("SORAMIRU_UPDATE_GOLDEN")) {
-        QFile out(golden);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(dump.toUtf8());
-    }
-    QFile in(golden);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << golden.toStdString();
-    EXPECT_EQ(dump, QString::fromUtf8(in.readAll()));
+    EXPECT_TRUE(soramiru::test::matchesGolden(controlCodeSheet().layout(), QStringLiteral("reports/golden/control_code_sheet.txt")));
 }
 
 TEST(ControlCodeSheet, UnwritablePathGivesAReason)

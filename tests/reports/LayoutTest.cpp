@@ -104,6 +104,7 @@ struct LabelCase {
     int probe, page;
     double x, y;
     int pages;
+    friend void PrintTo(const LabelCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class LabelSheet : public ::testing::TestWithParam<LabelCase> {};

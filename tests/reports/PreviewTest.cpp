@@ -5,10 +5,14 @@
 #include "reports/Report.h"
 
 #include "QtPrinting.h"
+#include "controls/ExportSupport.h"
 #include "support/RecordingPrompter.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,4 +106,34 @@ TEST(ReportPreview, ShowTellsProblemsFirst)
     ASSERT_EQ(prompter.entries.size(), 1u);
     EXPECT_EQ(prompter.entries[0].kind, test::RecordingPrompter::Entry::Warn);
     EXPECT_TRUE(prompter.entries[0].text.contains(QStringLiteral("/no/such/logo.png")));
+}
+
+TEST(ReportPreview, ExportsTheReportsRowsToASpreadsheet)
+{
+    const Report r = threePages();
+    test::RecordingPrompter prompter;
+    QTemporaryDir dir;
+    TReportPreview preview(r, prompter);
+    test::saveScreenshot(&preview, QStringLiteral("TReportPreview"));
+    preview.setExportFolder(dir.path());
+    QStringList opened;
+    preview.setSheetOpener([&](const QString &file) {
+        opened << file;
+        return true;
+    });
+    ASSERT_TRUE(preview.exportSheet());
+    ASSERT_EQ(opened, QStringList{preview.sheetPath()});
+    EXPECT_EQ(QFileInfo(preview.sheetPath()).absolutePath(), QDir(dir.filePath(QStringLiteral("Sheets"))).absolutePath());
+    const test::SheetFile sheet = test::SheetFile::read(preview.sheetPath());
+    EXPECT_EQ(sheet.cells.value(QStringLiteral("A1")).value, QStringLiteral("n"));
+    EXPECT_EQ(sheet.cells.value(QStringLiteral("A2")).value, QStringLiteral(u"行1"));
+    EXPECT_EQ(sheet.cells.value(QStringLiteral("A61")).value, QStringLiteral(u"行60"));
+    EXPECT_FALSE(sheet.cells.contains(QStringLiteral("A62")));
+    EXPECT_TRUE(prompter.entries.empty());
+
+    // A document laid out elsewhere has no rows: nothing to export, and that is told.
+    TReportPreview laidOut(r.layout(), prompter);
+    laidOut.setExportFolder(dir.path());
+    EXPECT_FALSE(laidOut.exportSheet());
+    EXPECT_EQ(prompter.count(test::RecordingPrompter::Entry::Inform) + prompter.count(test::RecordingPrompter::Entry::Warn), 1);
 }

@@ -47,8 +47,3 @@ protected:
 };
 
 }  // namespace soramiru::test
-
-#define SORAMIRU_ON_BOTH_ENGINES(Suite)                                                                    \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                               \
-                             ::testing::Values(::soramiru::test::Engine::SQLite, ::soramiru::test::Engine::PostgreSQL), \
-                             [](const auto &info) { return ::soramiru::test::engineName(info.param); })

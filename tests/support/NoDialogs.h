@@ -9,7 +9,7 @@ namespace soramiru::test {
 
 struct NoDialogs : StartUpUi {
     QString askPassword() override { return SignIn::defaultCode(); }
-    QString askOrganisationName() override { return QStringLiteral(u"ひかり小学校図書室"); }
+    QString askOrganisationName() override { return QStringLiteral(u"ひかり小学校　図書室"); }
     void showSettings() override {}
 };
 

@@ -14,6 +14,11 @@ std::string engineName(Engine e)
     return e == Engine::SQLite ? "SQLite" : "PostgreSQL";
 }
 
+void PrintTo(Engine e, std::ostream *out)
+{
+    *out << engineName(e);
+}
+
 std::optional<ServerSettings> testServer()
 {
     const QString named = qEnvironmentVariable("SORAMIRU_TEST_PG");

@@ -6,14 +6,24 @@
 
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace soramiru::test {
 
 enum class Engine { SQLite, PostgreSQL };
 std::string engineName(Engine e);
+// How GoogleTest (and so ctest) prints a parameter: "SQLite", not its bytes.
+void PrintTo(Engine e, std::ostream *out);
+
+// The name generator of every suite run on both engines.
+struct EngineParamName {
+    std::string operator()(const ::testing::TestParamInfo<Engine> &info) const { return engineName(info.param); }
+};
 
 // The server named by SORAMIRU_TEST_PG ("host:port:user:database"), if any.
 std::optional<ServerSettings> testServer();
@@ -39,6 +49,12 @@ private:
 };
 
 }  // namespace soramiru::test
+
+// Runs a parameterised suite (TestWithParam<Engine>) on both engines.
+#define SORAMIRU_ON_BOTH_ENGINES(Suite)                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                                        \
+                             ::testing::Values(::soramiru::test::Engine::SQLite, ::soramiru::test::Engine::PostgreSQL), \
+                             ::soramiru::test::EngineParamName())
 
 // Skips the test when the engine is not available (never in CI, where that fails).
 #define SORAMIRU_REQUIRE_DB(scratch)                                                          \

@@ -50,8 +50,10 @@ bool EditableTableModel::setData(const QModelIndex &index, const QVariant &value
         return false;
     bool ok = false;
     const QVariant v = valueFor(*info, value.toString(), &ok);
-    if (!ok)
+    if (!ok) {
+        Q_EMIT conversionRefused(index, value.toString(), fieldtext::conversionError(value.toString(), *info));
         return false;
+    }
     return QSqlTableModel::setData(index, v, role);
 }
 

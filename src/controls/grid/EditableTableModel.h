@@ -30,6 +30,10 @@ public:
     // The field's value for a text typed into a cell; null when it does not fit the type.
     static QVariant valueFor(const FieldInfo &field, const QString &typed, bool *ok);
 
+Q_SIGNALS:
+    // A typed text that is no value of its field was refused (setData answered false).
+    void conversionRefused(const QModelIndex &index, const QString &typed, const QString &message);
+
 private:
     Database &db_;
     QString table_;

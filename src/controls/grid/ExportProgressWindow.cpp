@@ -44,12 +44,12 @@ void ExportProgressWindow::begin()
     QCoreApplication::processEvents();
 }
 
-void ExportProgressWindow::progress(const QString &status, int value, int maximum)
+void ExportProgressWindow::step(qint64 done, qint64 total, const QString &status)
 {
     status_->setText(status);
-    if (bar_->maximum() != maximum)
-        bar_->setRange(0, maximum);
-    bar_->setValue(value);
+    if (bar_->maximum() != total)
+        bar_->setRange(0, static_cast<int>(total));
+    bar_->setValue(static_cast<int>(done));
     QCoreApplication::processEvents();
 }
 

@@ -12,13 +12,13 @@ class QPushButton;
 
 namespace soramiru {
 
-class ExportProgressWindow final : public QDialog, public ExportObserver {
+class ExportProgressWindow final : public QDialog, public Progress {
     Q_OBJECT
 public:
     explicit ExportProgressWindow(QWidget *caller);
 
     void begin() override;
-    void progress(const QString &status, int value, int maximum) override;
+    void step(qint64 done, qint64 total, const QString &status = {}) override;
     bool cancelled() const override { return cancelled_; }
     void end() override;
 

@@ -1,5 +1,7 @@
 #include "controls/grid/GridEditor.h"
 
+#include "core/widgets/Guard.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,6 +10,7 @@
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace soramiru {
@@ -18,13 +21,15 @@ namespace {
 // editor ends the edit and moves on, as Enter on the grid does.
 class TextCellDelegate : public QStyledItemDelegate {
 public:
-    TextCellDelegate(std::function<void()> onEnter, QObject *parent)
-        : QStyledItemDelegate(parent), onEnter_(std::move(onEnter)) {}
+    using Prepare = std::function<void(QLineEdit *, const QModelIndex &)>;
+    TextCellDelegate(Prompter &prompter, std::function<void()> onEnter, Prepare prepare, QObject *parent)
+        : QStyledItemDelegate(parent), prompter_(prompter), onEnter_(std::move(onEnter)), prepare_(std::move(prepare)) {}
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         auto *edit = new QLineEdit(parent);
         edit->setFrame(false);
+        prepare_(edit, index);
         return edit;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -33,7 +38,9 @@ public:
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+        // Reading the field's layout may reach the database.
+        refused_ = true;
+        guarded(prompter_, [&] { refused_ = !model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole); });
     }
 
 protected:
@@ -42,9 +49,13 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (auto *editor = qobject_cast<QWidget *>(object); editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                refused_ = false;
                 Q_EMIT commitData(editor);
+                // A text the field refused keeps its editor, and Enter goes nowhere.
+                if (refused_)
+                    return true;
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-                onEnter_();
+                guarded(prompter_, onEnter_);
                 return true;
             }
         }
@@ -52,13 +63,17 @@ protected:
     }
 
 private:
+    Prompter &prompter_;
     std::function<void()> onEnter_;
+    Prepare prepare_;
+    mutable bool refused_ = false;
 };
 
 // Enter on the grid itself (no editor open) moves on too.
 class GridEnterFilter : public QObject {
 public:
-    GridEnterFilter(std::function<void()> onEnter, QObject *parent) : QObject(parent), onEnter_(std::move(onEnter)) {}
+    GridEnterFilter(Prompter &prompter, std::function<void()> onEnter, QObject *parent)
+        : QObject(parent), prompter_(prompter), onEnter_(std::move(onEnter)) {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -66,7 +81,7 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                onEnter_();
+                guarded(prompter_, onEnter_);
                 return true;
             }
         }
@@ -74,6 +89,7 @@ protected:
     }
 
 private:
+    Prompter &prompter_;
     std::function<void()> onEnter_;
 };
 
@@ -98,10 +114,16 @@ GridEditor::GridEditor(Database &db, const QString &table, Prompter &prompter, Q
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->installEventFilter(new GridEnterFilter([this] { enterPressed(); }, grid_));
-    grid_->setItemDelegate(new TextCellDelegate([this] { enterPressed(); }, grid_));
+    grid_->installEventFilter(new GridEnterFilter(prompter_, [this] { enterPressed(); }, grid_));
+    grid_->setItemDelegate(new TextCellDelegate(prompter_, [this] { enterPressed(); },
+                                                [this](QLineEdit *edit, const QModelIndex &index) { prepareEditor(edit, index); },
+                                                grid_));
+    connect(model_, &EditableTableModel::conversionRefused, this, &GridEditor::conversionRefused);
     layout->addWidget(grid_);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &GridEditor::rowChanged);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                guarded(prompter_, [&] { rowChanged(current, previous); });
+            });
     for (int i = 0; i < model_->columnCount(); ++i)
         columns_ << model_->record().fieldName(i);
     if (model_->rowCount() > 0)
@@ -137,6 +159,48 @@ QList<int> GridEditor::columnOrder() const
             out << col;
     }
     return out;
+}
+
+void GridEditor::setInputMethod(const QString &field, bool on)
+{
+    inputMethods_.insert(field.toLower(), on);
+}
+
+void GridEditor::prepareEditor(QLineEdit *edit, const QModelIndex &index) const
+{
+    const auto it = inputMethods_.constFind(model_->record().fieldName(index.column()).toLower());
+    if (it != inputMethods_.cend())
+        edit->setAttribute(Qt::WA_InputMethodEnabled, *it);
+}
+
+void GridEditor::conversionRefused(const QModelIndex &index, const QString &typed, const QString &message)
+{
+    refused_ = true;
+    refusedAt_ = index;
+    // Showing the message takes the focus from the editor, which would commit it again.
+    if (!std::exchange(warning_, true)) {
+        prompter_.warn(message);
+        warning_ = false;
+    }
+    // The cell goes back into editing with what was typed, once the editor that
+    // refused it has finished its own closing.
+    QTimer::singleShot(0, this, [this, typed] {
+        const QModelIndex at = refusedAt_;
+        refusedAt_ = QPersistentModelIndex();
+        if (!at.isValid())
+            return;
+        // Focus moves only into the editor: taking it away would commit the text again.
+        if (!grid_->indexWidget(at)) {
+            busy_ = true;
+            grid_->setCurrentIndex(at);
+            busy_ = false;
+            grid_->edit(at);
+        }
+        if (auto *edit = qobject_cast<QLineEdit *>(grid_->indexWidget(at))) {
+            edit->setText(typed);
+            edit->setFocus();
+        }
+    });
 }
 
 bool GridEditor::sortBy(const QString &field)
@@ -198,10 +262,10 @@ void GridEditor::buildNavigator()
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedWidth(34);
-        connect(b, &QPushButton::clicked, this, [this, act = n.act] {
+        connect(b, &QPushButton::clicked, this, guard(prompter_, [this, act = n.act] {
             act();
             afterNavigation();
-        });
+        }));
         toolbar_->addWidget(b);
         navigator_ << b;
     }
@@ -232,8 +296,11 @@ void GridEditor::setNavigatorEnabled(bool on)
 
 bool GridEditor::postPending()
 {
-    // Taking the focus back commits an open cell editor first.
+    // Taking the focus back commits an open cell editor first; a refused text stops here.
+    refused_ = false;
     grid_->setFocus();
+    if (refused_)
+        return false;
     // Writing moves rows under the view; its row changes must not post again meanwhile.
     const bool was = std::exchange(busy_, true);
     const QString error = model_->post();
@@ -253,6 +320,15 @@ void GridEditor::moveTo(int row, int column)
 
 void GridEditor::rowChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    if (busy_)
+        return;
+    if (refusedAt_.isValid() && previous.row() == refusedAt_.row()) {
+        // The row with a refused text stays in editing.
+        busy_ = true;
+        grid_->setCurrentIndex(refusedAt_);
+        busy_ = false;
+        return;
+    }
     if (busy_ || !previous.isValid() || !model_->isDirty(previous))
         return;
     const int column = current.column();

@@ -8,9 +8,12 @@
 #include "controls/grid/EditableTableModel.h"
 #include "core/ui/Prompter.h"
 
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 
@@ -28,6 +31,9 @@ public:
 
     // Shows only these fields, in this order, with these titles.
     void setColumns(const QStringList &fields, const QStringList &titles);
+    // Whether typing into the field's cells uses the input method (on for
+    // names, off for numbers and codes); fields not named keep the default.
+    void setInputMethod(const QString &field, bool on);
     // Sorts by the field and reloads (a pending row is written first).
     bool sortBy(const QString &field);
     void setNavigatorEnabled(bool on);
@@ -43,6 +49,9 @@ private:
     void afterNavigation();
     // Visible columns in Enter order, as model columns.
     QList<int> columnOrder() const;
+    void prepareEditor(QLineEdit *edit, const QModelIndex &index) const;
+    // A typed text that is no value of its field: the message, and the cell stays in editing.
+    void conversionRefused(const QModelIndex &index, const QString &typed, const QString &message);
 
     Prompter &prompter_;
     EditableTableModel *model_;
@@ -50,6 +59,10 @@ private:
     QHBoxLayout *toolbar_;
     QList<QPushButton *> navigator_;
     QStringList columns_;
+    QHash<QString, bool> inputMethods_;  // by field name in lower case
+    QPersistentModelIndex refusedAt_;
+    bool refused_ = false;
+    bool warning_ = false;
     bool busy_ = false;
 };
 

@@ -136,7 +136,7 @@ void GridExport::fail(const QString &text)
     prompter_.warn(text);
 }
 
-int GridExport::copyCsvFile(ExportObserver &observer)
+int GridExport::copyCsvFile(Progress &observer)
 {
     bool sheetFailed = false;
     observer.begin();
@@ -146,10 +146,10 @@ int GridExport::copyCsvFile(ExportObserver &observer)
     return lines;
 }
 
-int GridExport::walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFailed)
+int GridExport::walk(Progress &observer, XlsxSheet *sheet, bool &sheetFailed)
 {
     pending_ = {};
-    observer.progress(kPreparing, 0, 0);
+    observer.step(0, 0, kPreparing);
     if (!model_.isOpen()) {
         pending_ = {false, kNoData};
         return 0;
@@ -197,7 +197,7 @@ int GridExport::walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFail
     const auto refresh = [&](const QString &status, int value, int maximum) {
         if (sinceRefresh.elapsed() < refreshMs_)
             return;
-        observer.progress(status, value, maximum);
+        observer.step(value, maximum, status);
         sinceRefresh.restart();
         if (watch.broken())
             throw WalkFailed{};
@@ -229,7 +229,7 @@ int GridExport::walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFail
             addLine(values);
             ++lines;
         }
-        observer.progress(counted(lines - (settings.writeTitles ? 1 : 0), total), total, total);
+        observer.step(total, total, counted(lines - (settings.writeTitles ? 1 : 0), total));
         if (watch.broken())
             throw WalkFailed{};
     } catch (const WalkFailed &) {
@@ -259,7 +259,7 @@ QString GridExport::newSheetPath() const
     if (base.isEmpty())
         base = QStringLiteral(u"一覧");
     base += u'_' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    const QDir dir = csv.absoluteDir();
+    const QDir dir(sheetFolder());
     QString path = dir.filePath(base + QStringLiteral(".xlsx"));
     // Each export is a new file: the previous one may be open, or edited and saved.
     for (int n = 2; QFileInfo::exists(path); ++n)
@@ -267,7 +267,21 @@ QString GridExport::newSheetPath() const
     return path;
 }
 
-bool GridExport::copyExcel(ExportObserver &observer)
+QString GridExport::sheetFolder() const
+{
+    return QFileInfo(csvPath()).absoluteDir().filePath(QStringLiteral("Sheets"));
+}
+
+void GridExport::removeOldSheets(const QString &keep) const
+{
+    const QDateTime cutoff = QDateTime::currentDateTime().addDays(-kSheetKeepDays);
+    const QDir dir(sheetFolder());
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.xlsx")}, QDir::Files))
+        if (f.lastModified() < cutoff && f.absoluteFilePath() != QFileInfo(keep).absoluteFilePath())
+            QFile::remove(f.absoluteFilePath());
+}
+
+bool GridExport::copyExcel(Progress &observer)
 {
     SheetLayout layout;
     layout.titleRow = settings.writeTitles;
@@ -283,6 +297,8 @@ bool GridExport::copyExcel(ExportObserver &observer)
     layout.fitColumns = settings.autoFitColumns;
     layout.landscape = settings.landscape;
 
+    // Made beside the work file only: a missing work folder stays a failure.
+    QFileInfo(csvPath()).absoluteDir().mkdir(QStringLiteral("Sheets"));
     const QString path = newSheetPath();
     XlsxSheet sheet;
     if (!sheet.open(path, layout)) {
@@ -314,7 +330,7 @@ bool GridExport::copyExcel(ExportObserver &observer)
     });
     bool cancelled = false;
     while (!packed) {
-        observer.progress(kSheetStep, 0, 0);
+        observer.step(0, 0, kSheetStep);
         cancelled = cancelled || observer.cancelled();
         std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(refreshMs_, 1, 10)));
     }
@@ -327,6 +343,8 @@ bool GridExport::copyExcel(ExportObserver &observer)
         return false;
     }
     sheetPath_ = path;
+    // The sheets of earlier exports are kept a week, for whoever edited one.
+    removeOldSheets(path);
     if (!opener_ || !opener_(path)) {
         fail(kNoProgram + QStringLiteral(u"\n\n出力したファイルは次の場所にあります。\n") + QDir::toNativeSeparators(path));
         return false;

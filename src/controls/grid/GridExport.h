@@ -1,11 +1,13 @@
 #pragma once
 // "エクセル出力" of a list grid, without widgets: the rows as the grid shows
 // them go to the CSV work file "TMP$$$.CSV" (CP932, CR LF, every value quoted)
-// and, for the spreadsheet, to a new .xlsx file that the desktop's program
-// for spreadsheets then opens. Progress and cancel go through an observer;
-// messages through the Prompter.
+// and, for the spreadsheet, to a new .xlsx file in the "Sheets" folder beside
+// it, which the desktop's program for spreadsheets then opens. Progress and
+// cancel go through a Progress (the progress window), stepped every few
+// milliseconds rather than for every row; messages through the Prompter.
 
 #include "controls/grid/XlsxSheet.h"
+#include "core/Progress.h"
 
 #include <QColor>
 #include <QString>
@@ -31,22 +33,12 @@ struct GridExportSettings {
     QString csvFileName;          // empty: the work file
 };
 
-// The progress window of an export, or a test's stand-in.
-class ExportObserver {
-public:
-    virtual ~ExportObserver() = default;
-    virtual void begin() = 0;
-    // Shows the status and the bar, and lets the screen and the cancel button
-    // work. Called every few milliseconds, not for every row.
-    virtual void progress(const QString &status, int value, int maximum) = 0;
-    virtual bool cancelled() const = 0;
-    virtual void end() = 0;
-};
-
 class GridExport {
 public:
     // How often the window is refreshed during the walk over the rows.
     static constexpr int kRefreshMs = 25;
+    // Sheet files older than this are removed when a new one is written.
+    static constexpr int kSheetKeepDays = 7;
 
     GridExport(GridModel &model, Prompter &prompter);
 
@@ -63,18 +55,21 @@ public:
 
     // The lines written, title line included; 0 when nothing could be written
     // (or writing failed); minus the lines written when the user cancelled.
-    int copyCsvFile(ExportObserver &observer);
+    int copyCsvFile(Progress &observer);
     // True when the sheet was written and opened; false after a failure,
     // a cancel or an empty export.
-    bool copyExcel(ExportObserver &observer);
+    bool copyExcel(Progress &observer);
 
     QString csvPath() const;
+    // The folder of the sheet files: "Sheets" beside the work file.
+    QString sheetFolder() const;
     // The sheet file of the last spreadsheet export, empty before one.
     QString sheetPath() const { return sheetPath_; }
 
 private:
-    int walk(ExportObserver &observer, XlsxSheet *sheet, bool &sheetFailed);
+    int walk(Progress &observer, XlsxSheet *sheet, bool &sheetFailed);
     QString newSheetPath() const;
+    void removeOldSheets(const QString &keep) const;
     void inform(const QString &text);
     void fail(const QString &text);
     // Messages wait until the progress window is gone.

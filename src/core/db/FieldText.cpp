@@ -69,4 +69,33 @@ std::optional<QVariant> toValue(const QString &text, const FieldInfo &target)
     }
 }
 
+QString conversionError(const QString &text, const FieldInfo &target)
+{
+    QString kind;
+    switch (target.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc:
+        kind = QStringLiteral("整数値");
+        break;
+    case FieldType::Float:
+    case FieldType::Money:
+        kind = QStringLiteral("数値");
+        break;
+    case FieldType::Boolean:
+        kind = QStringLiteral("論理値");
+        break;
+    case FieldType::Date:
+        kind = QStringLiteral("日付");
+        break;
+    case FieldType::Timestamp:
+        kind = QStringLiteral("日時");
+        break;
+    default:
+        kind = QStringLiteral("値");
+        break;
+    }
+    return QStringLiteral("'%1' は有効な%2ではありません。").arg(text, kind);
+}
+
 }  // namespace soramiru::fieldtext

@@ -17,5 +17,7 @@ QString fromValue(const QVariant &value, FieldType sourceType);
 // (the row must not be written). Empty text is a missing value; text is cut
 // to the field's size.
 std::optional<QVariant> toValue(const QString &text, const FieldInfo &target);
+// The message for a text that toValue refused.
+QString conversionError(const QString &text, const FieldInfo &target);
 
 }  // namespace soramiru::fieldtext

@@ -65,7 +65,7 @@ bool copyFolder(const QString &source, const QString &target, CopyObserver &obse
             destDir.mkpath(folder);
 
         const int total = static_cast<int>(files.size());
-        observer.progress(0, total);
+        observer.step(0, total);
         for (int done = 0; done < total; ++done) {
             if (observer.cancelled())
                 break;
@@ -80,7 +80,7 @@ bool copyFolder(const QString &source, const QString &target, CopyObserver &obse
             } else {
                 QFile::copy(sourceDir.filePath(file), to);
             }
-            observer.progress(done + 1, total);
+            observer.step(done + 1, total);
         }
     }
 

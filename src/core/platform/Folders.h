@@ -3,6 +3,8 @@
 // Paths are QString characters, so the second byte of a Shift-JIS character
 // such as ソ or 表 (0x5C) can never be taken for a separator.
 
+#include "core/Progress.h"
+
 #include <QString>
 
 namespace soramiru {
@@ -15,16 +17,12 @@ bool makeFolders(const QString &path);
 
 enum class OverwriteAnswer { Yes, No, Cancel };
 
-// What copyFolder tells and asks while it works.
-class CopyObserver {
+// What copyFolder tells and asks while it works: its steps are the files
+// (a step with done 0 before the first), polled for a cancel between files.
+class CopyObserver : public Progress {
 public:
-    virtual ~CopyObserver() = default;
-    // done of total files handled; called with done 0 before the first file.
-    virtual void progress(int done, int total) = 0;
     // The target file exists: Yes replaces it, No skips it, Cancel stops the copy.
     virtual OverwriteAnswer askOverwrite(const QString &file) = 0;
-    // Polled between files; true stops the copy.
-    virtual bool cancelled() = 0;
 };
 
 // Copies the source folder itself, with all its files and subfolders, into

@@ -6,6 +6,8 @@
 #include "core/db/Transaction.h"
 #include "core/schema/Schema.h"
 #include "core/schema/TableCopy.h"
+#include "core/startup/PasswordHash.h"
+#include "core/startup/SignIn.h"
 
 #include <functional>
 
@@ -139,7 +141,6 @@ void MakeTable::settingsStep(Database &settings)
     if (!named) {
         QVariantMap defaults{
             {QStringLiteral("PM1"), 5},
-            {QStringLiteral("PM5"), 581},
             {QStringLiteral("nendo"), schoolYear(today_)},
             {QStringLiteral("date1"), today_},
             {QStringLiteral("date2"), today_},
@@ -148,9 +149,6 @@ void MakeTable::settingsStep(Database &settings)
             {QStringLiteral("portNo"), 12005},
             {QStringLiteral("DataBaseName"), QStringLiteral("Book")},
         };
-        // A hashed code from before would outrank the default code just written.
-        if (hasRow && tables::hasField(settings, QStringLiteral("head"), QStringLiteral("PassHash")))
-            defaults.insert(QStringLiteral("PassHash"), QVariant(QMetaType(QMetaType::QString)));
         if (!hasRow) {
             tables::insertRecord(settings, QStringLiteral("head"), defaults);
         } else {
@@ -175,6 +173,10 @@ void MakeTable::settingsStep(Database &settings)
     for (const auto &f : head.fields)
         if (!tables::hasField(settings, head.name, f.name))
             tables::addField(settings, head.name, f);
+    // The default sign-in code is kept as its hash from the start, never in clear.
+    if (!named)
+        settings.execScript(QStringLiteral("UPDATE head SET PassHash = :PM1, PM5 = NULL"),
+                            {{QStringLiteral("PM1"), passwordhash::make(SignIn::defaultCode())}});
     t.commit();
 }
 

@@ -65,7 +65,7 @@ bool StartUp::run()
     if (dm_.values.organisationName.isEmpty()) {
         const QString name = ui_.askOrganisationName();
         headrow::write(dm_.settings(), {{QStringLiteral("meisyou"), name}});
-        dm_.values.organisationName = organisationNameFrom(name);
+        dm_.values.organisationName = headrow::value(dm_.settings(), QStringLiteral("meisyou")).toString();
     }
 
     if (!setPath())
@@ -77,10 +77,7 @@ bool StartUp::run()
 bool StartUp::setPath()
 {
     SetPath path(dm_, prompter_, [this] { ui_.showSettings(); }, today_);
-    if (path.run() == SetPath::Result::EndProgram)
-        return false;
-    dm_.values.organisationName = organisationNameFrom(dm_.values.organisationName);
-    return true;
+    return path.run() != SetPath::Result::EndProgram;
 }
 
 void StartUp::readRegRows()

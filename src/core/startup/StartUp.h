@@ -44,7 +44,8 @@ private:
     QDate today_;
 };
 
-// The organisation name as the program uses it: every blank removed.
+// The typed organisation name without its blanks: only to tell an empty
+// name; the program uses head.meisyou as stored.
 QString organisationNameFrom(const QString &typed);
 
 }  // namespace soramiru

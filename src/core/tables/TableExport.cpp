@@ -166,7 +166,8 @@ QString overwriteQuestion()
     return QStringLiteral("同名のファイルがあります。上書をしてもよいですか？");
 }
 
-WriteResult tableToCsv(Database &db, const QString &table, const QString &file, Prompter &prompter)
+WriteResult tableToCsv(Database &db, const QString &table, const QString &file, Prompter &prompter,
+                       const QHash<QString, QString> &labels)
 {
     if (QFileInfo::exists(file)
         && prompter.ask(overwriteQuestion(), AskButtons::YesNoCancel, Tone::Warning) != Answer::Yes)
@@ -176,11 +177,15 @@ WriteResult tableToCsv(Database &db, const QString &table, const QString &file, 
         if (fields.empty())
             throw DbError(QStringLiteral("Table %1 does not exist").arg(table));
         const TableDef *def = schema::find(table);
-        QStringList labels, names;
+        QStringList header, names;
         std::vector<FieldType> types;
         for (const FieldInfo &f : fields) {
             const FieldDef *known = def ? def->field(f.name) : nullptr;
-            labels << (known ? known->name : f.name);
+            QString label = known ? known->name : f.name;
+            for (auto it = labels.cbegin(); it != labels.cend(); ++it)
+                if (it.key().compare(f.name, Qt::CaseInsensitive) == 0)
+                    label = it.value();
+            header << label;
             names << f.name;
             types.push_back(f.type);
         }
@@ -190,7 +195,7 @@ WriteResult tableToCsv(Database &db, const QString &table, const QString &file, 
         Query rows(db, QStringLiteral("SELECT %1 FROM %2%3")
                            .arg(names.join(u", "), db.dialect().tableName(tables::checkedName(table)), order));
         rows.exec();
-        return writeRows(rows, labels, types, Style::Csv, file, prompter);
+        return writeRows(rows, header, types, Style::Csv, file, prompter);
     } catch (const DbError &e) {
         prompter.warn(e.message());
         return WriteResult::Failed;

@@ -24,7 +24,9 @@ struct BadValue {
     QString message;
 };
 
-// Writes the values of one file line into the table by the key mode.
+// Writes the values of one file line into the table by the key mode. Value i
+// of a line belongs to field i; an engine-numbered first field takes part in
+// finding the row but is never written (the engine numbers it).
 class LineWriter {
 public:
     LineWriter(Database &db, const QString &table, int keyCount) : db_(db), table_(db.dialect().tableName(tables::checkedName(table)))
@@ -32,7 +34,6 @@ public:
         fields_ = db.fields(table);
         if (fields_.empty())
             throw DbError(QStringLiteral("Table %1 does not exist").arg(table));
-        // An engine-numbered first field is left to the engine.
         first_ = fields_.front().type == FieldType::AutoInc ? 1 : 0;
         if (keyCount > 0) {
             const TableDef *def = schema::find(table);
@@ -40,47 +41,52 @@ public:
             if (key.isEmpty())
                 for (const auto &f : fields_)
                     key << f.name;
-            // A whole primary key lets the engine match and write in one statement.
-            upsert_ = def && keyCount >= def->primaryKey.size();
-            key = key.mid(0, keyCount);
-            for (const QString &k : key)
-                for (int i = first_; i < static_cast<int>(fields_.size()); ++i)
-                    if (fields_[i].name.compare(k, Qt::CaseInsensitive) == 0)
-                        keyIndexes_.push_back(i);
+            keyIndexes_ = indexesOf(key.mid(0, keyCount));
+            // A shorter key than the primary key finds the first row of its
+            // prefix in key order, and only that row is overwritten.
+            const bool primary = def && !def->primaryKey.isEmpty();
+            fullKey_ = primary ? indexesOf(def->primaryKey) : keyIndexes_;
+            // A whole primary key of written fields lets the engine match and
+            // write in one statement.
+            upsert_ = primary && first_ == 0 && keyCount >= def->primaryKey.size();
         }
     }
 
     // Throws BadValue or DbError.
     void write(const QStringList &values)
     {
-        const int count = std::min<int>(static_cast<int>(values.size()), static_cast<int>(fields_.size()) - first_);
+        const int count = std::min<int>(static_cast<int>(values.size()), static_cast<int>(fields_.size()));
         QVariantList converted;
         for (int i = 0; i < count; ++i)
-            converted << convert(values[i], fields_[first_ + i]);
-        if (upsert_ && count >= static_cast<int>(keyIndexes_.size()) && keysLeadValues(count)) {
+            converted << (i < first_ ? fieldtext::toValue(values[i], fields_[i]).value_or(QVariant()) : convert(values[i], fields_[i]));
+        if (upsert_ && keysLeadValues(count)) {
             Query &q = upsertQuery(count);
             for (int i = 0; i < count; ++i)
                 q.bind(valueName(i), converted[i]);
             q.exec();
             return;
         }
-        bool found = false;
+        QVariantList foundKey;
         if (!keyIndexes_.empty()) {
             Query &find = findQuery();
             for (size_t k = 0; k < keyIndexes_.size(); ++k) {
-                const int pos = keyIndexes_[k] - first_;
+                const int pos = keyIndexes_[k];
                 find.bind(keyName(k), pos < count ? converted[pos] : QVariant());
             }
-            found = find.scalar().toLongLong() > 0;
+            find.exec();
+            if (find.next())
+                for (size_t k = 0; k < fullKey_.size(); ++k)
+                    foundKey << find.value(static_cast<int>(k));
         }
+        const bool found = !foundKey.isEmpty();
+        if (found && count <= first_)
+            return;  // nothing to write but the engine's number
         Query &q = found ? updateQuery(count) : insertQuery(count);
-        for (int i = 0; i < count; ++i)
+        for (int i = first_; i < count; ++i)
             q.bind(valueName(i), converted[i]);
         if (found)
-            for (size_t k = 0; k < keyIndexes_.size(); ++k) {
-                const int pos = keyIndexes_[k] - first_;
-                q.bind(keyName(k), pos < count ? converted[pos] : QVariant());
-            }
+            for (int k = 0; k < foundKey.size(); ++k)
+                q.bind(keyName(static_cast<size_t>(k)), foundKey[k]);
         q.exec();
     }
 
@@ -88,7 +94,7 @@ public:
     QStringList padded(const QStringList &values) const
     {
         QStringList out = values;
-        while (out.size() < static_cast<int>(fields_.size()) - first_)
+        while (out.size() < static_cast<int>(fields_.size()))
             out << QString();
         return out;
     }
@@ -103,17 +109,36 @@ private:
             throw BadValue{QStringLiteral("「%1」は %2 に入れられない値です。").arg(text, field.name)};
         return *v;
     }
-    QString keyCondition() const
+    std::vector<int> indexesOf(const QStringList &names) const
+    {
+        std::vector<int> out;
+        for (const QString &k : names)
+            for (int i = 0; i < static_cast<int>(fields_.size()); ++i)
+                if (fields_[i].name.compare(k, Qt::CaseInsensitive) == 0)
+                    out.push_back(i);
+        return out;
+    }
+    QString condition(const std::vector<int> &indexes) const
     {
         QStringList parts;
-        for (size_t k = 0; k < keyIndexes_.size(); ++k)
-            parts << QStringLiteral("%1 = :k%2").arg(fields_[keyIndexes_[k]].name).arg(k);
+        for (size_t k = 0; k < indexes.size(); ++k)
+            parts << QStringLiteral("%1 = :k%2").arg(fields_[indexes[k]].name).arg(k);
         return parts.join(QStringLiteral(" AND "));
+    }
+    QString fullKeyNames() const
+    {
+        QStringList names;
+        for (int i : fullKey_)
+            names << fields_[i].name;
+        return names.join(u", ");
     }
     Query &findQuery()
     {
-        if (!find_)
-            find_ = std::make_unique<Query>(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table_, keyCondition()));
+        if (!find_) {
+            // The full key of the first matching row, in key order.
+            find_ = std::make_unique<Query>(db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1 LIMIT 1")
+                                                     .arg(fullKeyNames(), table_, condition(keyIndexes_)));
+        }
         return *find_;
     }
     // Placeholder names, made once: a file has many lines.
@@ -134,7 +159,7 @@ private:
     bool keysLeadValues(int count) const
     {
         for (int index : keyIndexes_)
-            if (index - first_ >= count)
+            if (index >= count)
                 return false;
         return true;
     }
@@ -144,11 +169,11 @@ private:
         if (!slot) {
             QStringList names, params, keys, sets;
             for (int i = 0; i < count; ++i) {
-                names << fields_[first_ + i].name;
+                names << fields_[i].name;
                 params << QStringLiteral(":v%1").arg(i);
-                const bool isKey = std::find(keyIndexes_.begin(), keyIndexes_.end(), first_ + i) != keyIndexes_.end();
+                const bool isKey = std::find(keyIndexes_.begin(), keyIndexes_.end(), i) != keyIndexes_.end();
                 if (!isKey)
-                    sets << QStringLiteral("%1 = excluded.%1").arg(fields_[first_ + i].name);
+                    sets << QStringLiteral("%1 = excluded.%1").arg(fields_[i].name);
             }
             for (int index : keyIndexes_)
                 keys << fields_[index].name;
@@ -163,12 +188,13 @@ private:
         auto &slot = inserts_[count];
         if (!slot) {
             QStringList names, params;
-            for (int i = 0; i < count; ++i) {
-                names << fields_[first_ + i].name;
+            for (int i = first_; i < count; ++i) {
+                names << fields_[i].name;
                 params << QStringLiteral(":v%1").arg(i);
             }
-            slot = std::make_unique<Query>(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                    .arg(table_, names.join(u", "), params.join(u", ")));
+            slot = std::make_unique<Query>(db_, names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
+                                                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                                      .arg(table_, names.join(u", "), params.join(u", ")));
         }
         return *slot;
     }
@@ -177,10 +203,10 @@ private:
         auto &slot = updates_[count];
         if (!slot) {
             QStringList sets;
-            for (int i = 0; i < count; ++i)
-                sets << QStringLiteral("%1 = :v%2").arg(fields_[first_ + i].name).arg(i);
+            for (int i = first_; i < count; ++i)
+                sets << QStringLiteral("%1 = :v%2").arg(fields_[i].name).arg(i);
             slot = std::make_unique<Query>(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                                    .arg(table_, sets.join(u", "), keyCondition()));
+                                                    .arg(table_, sets.join(u", "), condition(fullKey_)));
         }
         return *slot;
     }
@@ -189,7 +215,7 @@ private:
     QString table_;
     std::vector<FieldInfo> fields_;
     int first_ = 0;
-    std::vector<int> keyIndexes_;
+    std::vector<int> keyIndexes_, fullKey_;
     std::unique_ptr<Query> find_;
     bool upsert_ = false;
     QStringList valueNames_, keyNames_;
@@ -216,6 +242,49 @@ std::optional<QString> readText(const QString &file, Prompter &prompter, bool *f
     return decoded.text;
 }
 
+// The lines of a file, for the progress bar (a quoted line break counts too).
+qint64 lineCount(const QString &text)
+{
+    const qint64 lf = text.count(u'\n');
+    return lf > 0 ? lf : text.count(u'\r');
+}
+
+// Steps the progress every so many lines and says whether the user stopped;
+// begins and ends with the reading.
+class LineSteps {
+public:
+    LineSteps(Progress *progress, qint64 total) : progress_(progress), total_(total)
+    {
+        if (progress_) {
+            progress_->begin();
+            progress_->step(0, total_);
+        }
+    }
+    ~LineSteps()
+    {
+        if (progress_) {
+            progress_->step(total_, total_);
+            progress_->end();
+        }
+    }
+    LineSteps(const LineSteps &) = delete;
+    LineSteps &operator=(const LineSteps &) = delete;
+
+    bool cancelledAt(qint64 line)
+    {
+        if (!progress_)
+            return false;
+        if (line % kEvery == 0)
+            progress_->step(line, total_);
+        return progress_->cancelled();
+    }
+
+private:
+    static constexpr int kEvery = 100;
+    Progress *progress_;
+    qint64 total_;
+};
+
 }  // namespace
 
 QString skippedRowMessage(const QStringList &values)
@@ -224,12 +293,13 @@ QString skippedRowMessage(const QStringList &values)
 }
 
 ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
-                        const std::function<void(QStringList &values)> &transform)
+                        const LineCheck &transform, Progress *progress)
 {
     ImportResult result;
     const auto text = readText(file, prompter, &result.stopped);
     if (!text)
         return result;
+    LineSteps steps(progress, lineCount(*text));
     try {
         Transaction t(db);
         if (keyCount == 0)
@@ -245,10 +315,15 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
         const QString parseError = csv::parse(*text, [&](int lineNo, const QStringList &line) {
             if (lineNo == 1)
                 return true;
+            if (steps.cancelledAt(lineNo)) {
+                result.cancelled = true;
+                return false;
+            }
             QStringList values = line;
-            if (transform)
-                transform(values);
             try {
+                if (transform)
+                    if (const QString refused = transform(values); !refused.isEmpty())
+                        throw BadValue{refused};
                 writer.write(values);
                 batch.push_back(values);
                 if (static_cast<int>(batch.size()) == kBatch) {
@@ -285,6 +360,11 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
             prompter.warn(fault);
             return result;
         }
+        if (result.cancelled && keyCount == 0) {
+            t.rollback();
+            result.rows = 0;
+            return result;
+        }
         t.commit();
     } catch (const DbError &e) {
         result.stopped = true;
@@ -294,12 +374,14 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
     return result;
 }
 
-ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter)
+ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
+                        Progress *progress)
 {
     ImportResult result;
     const auto text = readText(file, prompter, &result.stopped);
     if (!text)
         return result;
+    LineSteps steps(progress, lineCount(*text));
     try {
         Transaction t(db);
         if (keyCount == 0)
@@ -309,6 +391,10 @@ ImportResult tsvToTable(Database &db, const QString &file, const QString &table,
         for (int i = 1; i < lines.size(); ++i) {
             if (lines[i].isEmpty() && i == lines.size() - 1)
                 break;
+            if (steps.cancelledAt(i + 1)) {
+                result.cancelled = true;
+                break;
+            }
             const QStringList values = splitTab(lines[i]);
             Transaction row(db);
             try {
@@ -317,11 +403,18 @@ ImportResult tsvToTable(Database &db, const QString &file, const QString &table,
                 ++result.rows;
             } catch (const BadValue &) {
                 row.rollback();
+                ++result.skipped;
                 prompter.warn(skippedRowMessage(values));
             } catch (const DbError &) {
                 row.rollback();
+                ++result.skipped;
                 prompter.warn(skippedRowMessage(values));
             }
+        }
+        if (result.cancelled && keyCount == 0) {
+            t.rollback();
+            result.rows = 0;
+            return result;
         }
         t.commit();
     } catch (const DbError &e) {

@@ -4,7 +4,9 @@
 // against the table's key, overwriting a found row and appending the others.
 // The first line is a header.
 
+#include "core/Progress.h"
 #include "core/db/Database.h"
+#include "core/tables/ImportResult.h"
 #include "core/ui/Prompter.h"
 
 #include <QString>
@@ -14,18 +16,18 @@
 
 namespace soramiru::tableio {
 
-struct ImportResult {
-    qint64 rows = 0;     // rows written
-    bool stopped = false; // a fault ended the reading (its message was shown)
-};
+// Mends a line's values before they are written; a message refuses the line
+// as a value that does not fit its field would.
+using LineCheck = std::function<QString(QStringList &values)>;
 
 // A value that does not fit its field stops the reading with a message. With
-// key count 0 the table is then left as it was; otherwise the rows before stay.
-// transform, when given, may mend each line's values before they are written.
+// key count 0 the table is then left as it was; otherwise the rows before
+// stay. A cancel through progress (stepped by lines) stops it the same way.
 ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
-                        const std::function<void(QStringList &values)> &transform = {});
+                        const LineCheck &transform = {}, Progress *progress = nullptr);
 // A row that cannot be written is reported and skipped.
-ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter);
+ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
+                        Progress *progress = nullptr);
 
 QString skippedRowMessage(const QStringList &values);
 

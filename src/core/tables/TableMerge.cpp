@@ -9,12 +9,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace soramiru::tableio {
 
-MergeResult mergeTable(Database &target, const QString &sourceFolder, const QString &table, MergeMode mode)
+ImportResult mergeTable(Database &target, const QString &sourceFolder, const QString &table, MergeMode mode,
+                        Progress *progress)
 {
-    MergeResult result;
+    ImportResult result;
     const QString sourceFile = QDir(sourceFolder).filePath(TDM::dataFileName());
     if (!QFileInfo::exists(sourceFile)) {
         result.error = QStringLiteral("%1 がありません。").arg(QDir::toNativeSeparators(sourceFile));
@@ -53,9 +55,26 @@ MergeResult mergeTable(Database &target, const QString &sourceFolder, const QStr
         Query find(target, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :PM1").arg(name, key));
         Query insert(target, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, names.join(u", "), params.join(u", ")));
         Query update(target, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :PM1").arg(name, sets.join(u", "), key));
+        const qint64 total = progress ? tables::rowCount(*source, table) : 0;
+        if (progress) {
+            progress->begin();
+            progress->step(0, total);
+        }
+        const auto ended = qScopeGuard([&] {
+            if (progress)
+                progress->end();
+        });
         Query rows(*source, QStringLiteral("SELECT * FROM %1").arg(tables::checkedName(table)));
         rows.exec();
+        qint64 seen = 0;
         while (rows.next()) {
+            if (progress) {
+                progress->step(seen++, total);
+                if (progress->cancelled()) {
+                    result.cancelled = true;
+                    break;
+                }
+            }
             const bool found = find.bind(QStringLiteral("PM1"), rows.value(0)).scalar().toLongLong() > 0;
             if (found && mode == MergeMode::Add)
                 continue;
@@ -68,7 +87,7 @@ MergeResult mergeTable(Database &target, const QString &sourceFolder, const QStr
             try {
                 q.exec();
                 row.commit();
-                ++(found ? result.updated : result.added);
+                ++result.rows;
             } catch (const DbError &) {
                 row.rollback();
                 ++result.skipped;

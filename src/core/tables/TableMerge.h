@@ -1,7 +1,9 @@
 #pragma once
 // Taking rows of a table from another catalogue's data folder.
 
+#include "core/Progress.h"
 #include "core/db/Database.h"
+#include "core/tables/ImportResult.h"
 
 #include <QString>
 
@@ -12,16 +14,13 @@ enum class MergeMode {
     Update,  // those, and overwrite the rows it has
 };
 
-struct MergeResult {
-    qint64 added = 0;
-    qint64 updated = 0;
-    qint64 skipped = 0;  // rows the target would not take
-    QString error;       // the merge could not run at all
-};
-
 // The source is the data database file in sourceFolder; the target is the
 // table of the same name in target, created from the source's layout when
-// missing. Rows are matched on the first field and copied field by position.
-MergeResult mergeTable(Database &target, const QString &sourceFolder, const QString &table, MergeMode mode);
+// missing. Rows are matched on the first field and copied field by position;
+// rows the target would not take are skipped without a message, and error
+// says why a merge could not run. A cancel through progress (stepped by
+// source rows) keeps the rows merged before it.
+ImportResult mergeTable(Database &target, const QString &sourceFolder, const QString &table, MergeMode mode,
+                        Progress *progress = nullptr);
 
 }  // namespace soramiru::tableio

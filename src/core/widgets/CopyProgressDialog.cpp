@@ -16,12 +16,14 @@ CopyProgressDialog::CopyProgressDialog(QWidget *parent)
     dialog_.setMinimumDuration(500);
 }
 
-void CopyProgressDialog::progress(int done, int total)
+void CopyProgressDialog::step(qint64 done, qint64 total, const QString &status)
 {
-    dialog_.setMaximum(total);
+    if (!status.isEmpty())
+        dialog_.setLabelText(status);
+    dialog_.setMaximum(static_cast<int>(total));
     // setValue processes events while the dialog is modal, which keeps
     // the window painted and the cancel button live during the copy.
-    dialog_.setValue(done);
+    dialog_.setValue(static_cast<int>(done));
     if (done >= total)
         dialog_.hide();
 }
@@ -40,7 +42,7 @@ OverwriteAnswer CopyProgressDialog::askOverwrite(const QString &file)
     }
 }
 
-bool CopyProgressDialog::cancelled()
+bool CopyProgressDialog::cancelled() const
 {
     return dialog_.wasCanceled();
 }

@@ -14,9 +14,9 @@ class CopyProgressDialog final : public CopyObserver {
 public:
     explicit CopyProgressDialog(QWidget *parent);
 
-    void progress(int done, int total) override;
+    void step(qint64 done, qint64 total, const QString &status = {}) override;
     OverwriteAnswer askOverwrite(const QString &file) override;
-    bool cancelled() override;
+    bool cancelled() const override;
 
     QProgressDialog &dialog() { return dialog_; }
 

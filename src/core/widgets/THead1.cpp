@@ -1,6 +1,7 @@
 #include "core/widgets/THead1.h"
 
 #include "core/widgets/EnterOrder.h"
+#include "core/widgets/Guard.h"
 #include "core/widgets/SettingsPanels.h"
 
 #include <QButtonGroup>
@@ -145,7 +146,7 @@ THead1::THead1(TDM &dm, Prompter &prompter, QWidget *parent)
         auto *open = new QPushButton(entry.caption, this);
         open->setObjectName(QStringLiteral("panel:") + entry.caption);
         open->setAutoDefault(false);
-        connect(open, &QPushButton::clicked, this, [this, entry] { openPanel(entry); });
+        connect(open, &QPushButton::clicked, this, guard(prompter_, [this, entry] { openPanel(entry); }));
         bottom->addWidget(open);
     }
     bottom->addStretch();
@@ -172,13 +173,13 @@ void THead1::openPanel(const SettingsPanelEntry &entry)
     auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
     ok->setAutoDefault(false);
     layout->addWidget(ok, 0, Qt::AlignRight);
-    connect(ok, &QPushButton::clicked, &dialog, [&] {
+    connect(ok, &QPushButton::clicked, &dialog, guard(prompter_, [&] {
         const QString problem = panel->store();
         if (problem.isEmpty())
             dialog.accept();
         else
             prompter_.warn(problem);
-    });
+    }));
     dialog.exec();
 }
 
@@ -227,7 +228,12 @@ bool THead1::storeValues()
 {
     if (stored_)
         return true;
-    const QString problem = form_.store(typedValues());
+    QString problem;
+    // A store that fails on the database is told, and the window may close.
+    if (!guarded(prompter_, [&] { problem = form_.store(typedValues()); })) {
+        stored_ = true;
+        return true;
+    }
     if (!problem.isEmpty()) {
         prompter_.warn(problem);
         code_->setFocus();

@@ -88,13 +88,18 @@ TMain::TMain(TDM &dm, Prompter &prompter, StartUpUi *ui, QWidget *parent)
     dataFolderLine_->setFocusPolicy(Qt::NoFocus);
     grids[1]->addWidget(dataFolderLine_, 7, 0, 1, 4);
 
+    // The two school-year notes stand beside their buttons; the others below
+    // every button of the page, which fill the rows from the top.
     auto *aux = pages_->widget(3);
+    const int below = count[3];
     grids[3]->addWidget(note(aux, QStringLiteral("卒園児に関連するのデータを削除します。")), 2, 1);
     grids[3]->addWidget(note(aux, QStringLiteral("在園児の運用番号を変更します。")), 3, 1);
-    grids[3]->addWidget(note(aux, QStringLiteral("新入生の入力は　[データ入力]　⇒　[利用者登録] で行ってくさい。")), 4, 0, 1, 2);
-    grids[3]->addWidget(note(aux, QStringLiteral("データのバックアップコピーを取ってから実行"), QStringLiteral("color: red")), 5, 0, 1, 2);
-    grids[3]->addWidget(note(aux, QStringLiteral("更新処理が終わったら、「貸出簿再調整」を実行してください。"),
-                             QStringLiteral("background: yellow")), 6, 0, 1, 2);
+    grids[3]->addWidget(note(aux, QStringLiteral("新入生の入力は　[データ入力]　⇒　[利用者登録] で行ってくさい。")), below, 0, 1, 2);
+    grids[3]->addWidget(note(aux, QStringLiteral("データのバックアップコピーを取ってから実行"), QStringLiteral("color: red")), below + 1, 0, 1, 2);
+    auto *yellow = note(aux, QStringLiteral("更新処理が終わったら、「貸出簿再調整」を実行してください。"), QStringLiteral("background: yellow"));
+    yellow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    grids[3]->addWidget(yellow, below + 2, 0, 1, 2);
+    grids[3]->setRowStretch(below + 3, 1);
 
     pages_->setCurrentIndex(1);
     layout->addWidget(pages_);

@@ -139,7 +139,8 @@ QStringList listedNumbers(const QStringList &rows)
 
 std::shared_ptr<RowTable> selectLabelRows(Database &data, const PatronSelection &sel)
 {
-    const QString fillers = QStringLiteral(" UNION SELECT Name_ID, Seito_No, Name FROM WTBL ORDER BY Seito_No, Name_ID");
+    // The skip rows carry a mark of their own: a patron's number may begin with "-" too.
+    const QString fillers = QStringLiteral(" UNION SELECT Name_ID, Seito_No, Name, 1 AS filler FROM WTBL ORDER BY Seito_No, Name_ID");
     QString sql;
     QStringList numbers;
     if (sel.listed) {
@@ -149,9 +150,9 @@ std::shared_ptr<RowTable> selectLabelRows(Database &data, const PatronSelection 
         for (int i = 0; i < numbers.size(); ++i)
             marks << QStringLiteral(":L%1").arg(i + 1, 2, 10, QLatin1Char('0'));
         const QString where = marks.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("Seito_No IN (%1)").arg(marks.join(u", "));
-        sql = QStringLiteral("SELECT Name_ID, Seito_No, Name FROM name WHERE ") + where + fillers;
+        sql = QStringLiteral("SELECT Name_ID, Seito_No, Name, 0 AS filler FROM name WHERE ") + where + fillers;
     } else {
-        sql = QStringLiteral("SELECT Name_ID, Seito_No, Name FROM name WHERE Seito_No >= :PM1 AND Seito_No <= :PM2") + fillers;
+        sql = QStringLiteral("SELECT Name_ID, Seito_No, Name, 0 AS filler FROM name WHERE Seito_No >= :PM1 AND Seito_No <= :PM2") + fillers;
     }
 
     // One transaction: on a server, another workstation's print run waits
@@ -180,7 +181,7 @@ std::shared_ptr<RowTable> selectLabelRows(Database &data, const PatronSelection 
 
 bool isFillerRow(const RowContext &row)
 {
-    return row.hasRow() && row.text(QStringLiteral("Name_ID")).startsWith(u'-');
+    return row.hasRow() && row.integer(QStringLiteral("filler")) == 1;
 }
 
 const PaperGeometry &paperGeometry(LabelPaper paper)

@@ -36,11 +36,12 @@ QStringList listedNumbers(const QStringList &rows);
 
 // Rebuilds the work table WTBL of the data database with one filler row per
 // label to skip ("-1", "-2", ...) and answers the rows to print (Name_ID,
-// Seito_No, Name): the fillers first, then the patrons by operational number.
+// Seito_No, Name, and filler: 1 on a skip row, 0 on a patron): the fillers
+// first, then the patrons by operational number.
 // Listed numbers are compared as bound values, never read as SQL.
 std::shared_ptr<report::RowTable> selectLabelRows(Database &data, const PatronSelection &selection);
 
-// A filler row prints as a blank label.
+// A filler row (marked by its filler column, not by its number) prints as a blank label.
 bool isFillerRow(const report::RowContext &row);
 
 struct LabelLayout {

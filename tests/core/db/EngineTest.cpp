@@ -221,8 +221,15 @@ TEST_P(EngineTest, TwoConnectionsSeeEachOthersCommittedWork)
     EXPECT_EQ(tables::rowCount(*db, QStringLiteral("Sample")), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
-                         [](const auto &info) { return soramiru::test::engineName(info.param); });
+SORAMIRU_ON_BOTH_ENGINES(EngineTest);
+
+TEST(EngineNames, ParametersPrintAsTheEngineName)
+{
+    // ctest shows this after each test name.
+    EXPECT_EQ(::testing::PrintToString(Engine::SQLite), "SQLite");
+    EXPECT_EQ(::testing::PrintToString(Engine::PostgreSQL), "PostgreSQL");
+    EXPECT_EQ(soramiru::test::EngineParamName()(::testing::TestParamInfo<Engine>(Engine::PostgreSQL, 1)), "PostgreSQL");
+}
 
 TEST(EngineOpen, AFileThatIsNotADatabaseIsAClearError)
 {

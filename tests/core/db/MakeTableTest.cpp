@@ -7,6 +7,8 @@
 #include "core/db/TableOps.h"
 #include "core/schema/MakeTable.h"
 #include "core/schema/Schema.h"
+#include "core/startup/PasswordHash.h"
+#include "core/startup/SignIn.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +242,9 @@ TEST_P(MakeTableTest, SettingsRowGetsItsDefaultsOnceAndKeepsANamedRow)
     q.exec();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer(QStringLiteral("PM1")), 5);
-    EXPECT_EQ(q.integer(QStringLiteral("PM5")), 581);
+    // The default code 0581 is stored as its hash only.
+    EXPECT_TRUE(q.value(QStringLiteral("PM5")).isNull());
+    EXPECT_TRUE(passwordhash::matches(q.text(QStringLiteral("PassHash")), SignIn::defaultCode()));
     EXPECT_EQ(q.integer(QStringLiteral("nendo")), 2024);
     EXPECT_EQ(q.date(QStringLiteral("date1")), kToday);
     EXPECT_EQ(q.integer(QStringLiteral("kashisuu")), 5);
@@ -286,8 +290,7 @@ TEST_P(MakeTableTest, AnOldSettingsRowIsWidenedWithItsValues)
     EXPECT_TRUE(prompter.entries.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MakeTableTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
-                         [](const auto &info) { return soramiru::test::engineName(info.param); });
+SORAMIRU_ON_BOTH_ENGINES(MakeTableTest);
 
 TEST(MakeTableRules, SchoolYearStartsInApril)
 {

@@ -7,6 +7,7 @@
 #include "core/db/TableOps.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/Installer.h"
+#include "core/startup/PasswordHash.h"
 #include "core/startup/SetPath.h"
 #include "core/startup/SignIn.h"
 #include "core/startup/StartUp.h"
@@ -83,7 +84,8 @@ TEST_F(StartUpTest, FirstStartSignsInAsksTheNameBeforeConnectingAndCreatesTheDat
     ASSERT_TRUE(start());
     EXPECT_EQ(ui.calls, QStringList({QStringLiteral("password"), QStringLiteral("name")}));
     EXPECT_FALSE(ui.dataOpenWhenNameAsked);
-    EXPECT_EQ(dm.values.organisationName, QStringLiteral(u"さくら幼稚園"));
+    // The name is the program's as stored: its blanks stay (banner, labels).
+    EXPECT_EQ(dm.values.organisationName, QStringLiteral(u"さくら 幼稚園"));
     EXPECT_EQ(headrow::value(dm.settings(), QStringLiteral("meisyou")).toString(), QStringLiteral(u"さくら 幼稚園"));
     EXPECT_EQ(dm.values.dataFolder, dataFolder + u'/');
     EXPECT_TRUE(QFile::exists(QDir(dataFolder).filePath(TDM::dataFileName())));
@@ -101,6 +103,7 @@ TEST_F(StartUpTest, FirstStartSignsInAsksTheNameBeforeConnectingAndCreatesTheDat
     again.values.workingFolder = work;
     ASSERT_TRUE(StartUp(again, prompter, ui).run());
     EXPECT_EQ(ui.calls, QStringList({QStringLiteral("password")}));
+    EXPECT_EQ(again.values.organisationName, QStringLiteral(u"さくら 幼稚園"));
     EXPECT_EQ(again.values.isbnLendingSwitch, 1);
 }
 
@@ -153,7 +156,9 @@ TEST_F(StartUpTest, SignInCodes)
 TEST_F(StartUpTest, AStoredNumberMovesToItsHashAndStaysTheCode)
 {
     installSettingsOnly();
-    setHead({{QStringLiteral("meisyou"), QStringLiteral("x")}, {QStringLiteral("PM5"), 7}});
+    // A settings row from before the hash: the code as a number only.
+    setHead({{QStringLiteral("meisyou"), QStringLiteral("x")}, {QStringLiteral("PM5"), 7},
+             {QStringLiteral("PassHash"), QVariant(QMetaType(QMetaType::QString))}});
     auto settings = Database::openSqlite(QDir(work).filePath(TDM::settingsFileName()));
     SignIn signIn(*settings);
     EXPECT_TRUE(signIn.accepts(QStringLiteral("0007")));
@@ -272,6 +277,13 @@ TEST(Installer, InitTwiceAddsOnlyWhatIsMissing)
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(second.lines.join(u'\n').count(QStringLiteral("nothing was missing")), 2);
     EXPECT_TRUE(second.lines.join(u'\n').contains(data));  // the stored data folder is kept
+    // No sign-in code in clear, even before the first sign-in.
+    {
+        auto settings = Database::openSqlite(QDir(work).filePath(TDM::settingsFileName()), QStringLiteral("check"));
+        const QVariantMap head = headrow::read(*settings);
+        EXPECT_TRUE(head.value(QStringLiteral("pm5")).isNull());
+        EXPECT_TRUE(passwordhash::matches(head.value(QStringLiteral("passhash")).toString(), SignIn::defaultCode()));
+    }
 
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -1,5 +1,6 @@
 // Whole-table CSV and tab-separated exchange, merging and repair, on both engines.
 
+#include "support/RecordingProgress.h"
 #include "support/RecordingPrompter.h"
 #include "support/DataFixtures.h"
 #include "support/TestDatabases.h"
@@ -135,6 +136,78 @@ TEST_P(TableIoTest, CsvReadingRules)
     EXPECT_EQ(codes(), QStringList({QStringLiteral("9=kept")}));
 }
 
+TEST_P(TableIoTest, CsvValuesGoToTheirOwnFieldsAndAShortKeyOverwritesOneRow)
+{
+    // An engine-numbered first field is left to the engine: the line's second value goes to the second field.
+    writeFile(QStringLiteral("reg.csv"), "ID,A1,A2\r\n5,x,y\r\n");
+    auto r = tableio::csvToTable(*db, path(QStringLiteral("reg.csv")), QStringLiteral("Reg"), 0, prompter);
+    EXPECT_EQ(r.rows, 1);
+    Query reg(*db, QStringLiteral("SELECT A1, A2, A3 FROM Reg"));
+    reg.exec();
+    ASSERT_TRUE(reg.next());
+    EXPECT_EQ(reg.text(QStringLiteral("A1")), QStringLiteral("x"));
+    EXPECT_EQ(reg.text(QStringLiteral("A2")), QStringLiteral("y"));
+    EXPECT_EQ(reg.text(QStringLiteral("A3")), QString());
+    EXPECT_FALSE(reg.next());
+    // With a key, the number finds the row to overwrite.
+    const qint64 id = Query(*db, QStringLiteral("SELECT ID FROM Reg")).scalar().toLongLong();
+    writeFile(QStringLiteral("reg.csv"), QStringLiteral("ID,A1\r\n%1,z\r\n").arg(id).toLatin1());
+    tableio::csvToTable(*db, path(QStringLiteral("reg.csv")), QStringLiteral("Reg"), 1, prompter);
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT A1 || A2 FROM Reg")).scalar().toString(), QStringLiteral("zy"));
+    EXPECT_EQ(tables::rowCount(*db, QStringLiteral("Reg")), 1);
+
+    // Key count 1 of the two-field key of yoyaku: only the first row of that book is overwritten.
+    for (int no : {2, 1})
+        tables::insertRecord(*db, QStringLiteral("yoyaku"), {{QStringLiteral("Book_ID"), 7}, {QStringLiteral("yoyaku_No"), no},
+                                                             {QStringLiteral("Name"), QStringLiteral("old")}});
+    writeFile(QStringLiteral("yoyaku.csv"), "h\r\n7,1,\"000001\",\"10101\",\"new\"\r\n");
+    r = tableio::csvToTable(*db, path(QStringLiteral("yoyaku.csv")), QStringLiteral("yoyaku"), 1, prompter);
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_TRUE(prompter.entries.empty());
+    Query q(*db, QStringLiteral("SELECT yoyaku_No, Name FROM yoyaku ORDER BY yoyaku_No"));
+    q.exec();
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + u'=' + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("1=new"), QStringLiteral("2=old")}));
+}
+
+TEST_P(TableIoTest, ImportsStepTheProgressAndStopOnACancel)
+{
+    QByteArray file = "h\r\n";
+    for (int i = 1; i <= 1000; ++i)
+        file += QByteArray::number(i) + ",\"n\"\r\n";
+    for (int keys : {0, 1}) {
+        SCOPED_TRACE(keys);
+        tables::empty(*db, QStringLiteral("HKN"));
+        addCode(5000, QStringLiteral("before"));
+        test::RecordingProgress progress;
+        progress.cancelAt = 300;
+        writeFile(QStringLiteral("in.csv"), file);
+        const auto r = tableio::csvToTable(*db, path(QStringLiteral("in.csv")), QStringLiteral("HKN"), keys, prompter, {}, &progress);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(progress.begins, 1);
+        EXPECT_EQ(progress.ends, 1);
+        EXPECT_EQ(progress.steps.front(), std::make_pair(qint64(0), qint64(1001)));
+        EXPECT_EQ(progress.steps.back(), std::make_pair(qint64(1001), qint64(1001)));
+        if (keys == 0) {  // a replacing read keeps the old rows
+            EXPECT_EQ(r.rows, 0);
+            EXPECT_EQ(codes(), QStringList({QStringLiteral("5000=before")}));
+        } else {  // the lines before the cancel stay
+            EXPECT_EQ(r.rows, 298);
+            EXPECT_EQ(tables::rowCount(*db, QStringLiteral("HKN")), 299);
+        }
+    }
+    EXPECT_TRUE(prompter.entries.empty());
+
+    // Without a cancel every line is read.
+    test::RecordingProgress progress;
+    const auto r = tableio::csvToTable(*db, path(QStringLiteral("in.csv")), QStringLiteral("HKN"), 0, prompter, {}, &progress);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.rows, 1000);
+    EXPECT_GE(progress.steps.size(), 10u);
+}
+
 TEST_P(TableIoTest, BadCsvStopsWithAMessageAndKeepsWhatCame)
 {
     struct Case { const char *what; QByteArray tail; QString message; };
@@ -201,17 +274,17 @@ TEST_P(TableIoTest, MergeFromAnotherCatalogue)
     addCode(1, QStringLiteral("mine"));
     auto r = tableio::mergeTable(*db, other.path(), QStringLiteral("HKN"), tableio::MergeMode::Add);
     EXPECT_TRUE(r.error.isEmpty());
-    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.rows, 1);
     EXPECT_EQ(codes(), QStringList({QStringLiteral("1=mine"), QStringLiteral("2=new two")}));
     r = tableio::mergeTable(*db, other.path(), QStringLiteral("HKN"), tableio::MergeMode::Add);
-    EXPECT_EQ(r.added, 0);  // every key is there already
+    EXPECT_EQ(r.rows, 0);  // every key is there already
     EXPECT_EQ(codes(), QStringList({QStringLiteral("1=mine"), QStringLiteral("2=new two")}));
     r = tableio::mergeTable(*db, other.path(), QStringLiteral("HKN"), tableio::MergeMode::Update);
-    EXPECT_EQ(r.updated, 2);
+    EXPECT_EQ(r.rows, 2);
     EXPECT_EQ(codes(), QStringList({QStringLiteral("1=new one"), QStringLiteral("2=new two")}));
 
     r = tableio::mergeTable(*db, other.path(), QStringLiteral("Extra"), tableio::MergeMode::Add);
-    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.rows, 1);
     EXPECT_EQ(Query(*db, QStringLiteral("SELECT label FROM Extra WHERE code = 5")).scalar().toString(), QStringLiteral("five"));
 
     r = tableio::mergeTable(*db, path(QStringLiteral("nowhere")), QStringLiteral("HKN"), tableio::MergeMode::Add);

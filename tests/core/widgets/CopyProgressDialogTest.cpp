@@ -39,7 +39,7 @@ TEST(CopyProgressDialog, ReportsProgressAndCancel)
 {
     QWidget window;
     CopyProgressDialog observer(&window);
-    observer.progress(1, 4);
+    observer.step(1, 4);
     EXPECT_EQ(observer.dialog().maximum(), 4);
     EXPECT_EQ(observer.dialog().value(), 1);
     EXPECT_FALSE(observer.cancelled());

@@ -81,11 +81,21 @@ TEST_F(WindowTest, MainMenuHasItsPagesAndButtons)
             << b.caption.toStdString();
     }
     EXPECT_TRUE(main.button(QStringLiteral("データテーブルの修復"))->isEnabled());
-    EXPECT_EQ(main.organisationShown(), QStringLiteral(u"ひかり小学校図書室"));
+    EXPECT_EQ(main.organisationShown(), QStringLiteral(u"ひかり小学校　図書室"));
     EXPECT_EQ(main.dataFolderLine()->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("Book/"))));
     EXPECT_FALSE(test::saveScreenshot(&main, QStringLiteral("TMain")).isEmpty());
     main.pages()->setCurrentIndex(3);
     test::saveScreenshot(&main, QStringLiteral("TMain-aux"));
+    // Nothing on the page draws over anything else.
+    QList<QWidget *> parts;
+    for (QWidget *w : main.pages()->widget(3)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            parts << w;
+    ASSERT_GE(parts.size(), 10);
+    for (int i = 0; i < parts.size(); ++i)
+        for (int j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+                << parts[i]->metaObject()->className() << " " << parts[j]->metaObject()->className();
 
     // Closing gives the working folder back as the current folder.
     QDir::setCurrent(QDir::tempPath());

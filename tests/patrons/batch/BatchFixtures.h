@@ -39,11 +39,12 @@ inline QStringList idsAndNumbers(const report::DataSource &rows)
 // Label rows as the print query gives them: n patrons "00000k" in class 101 named P01.., after skip fillers.
 inline std::shared_ptr<report::RowTable> labelRows(int n, int skip = 0)
 {
-    auto t = std::make_shared<report::RowTable>(QStringList{QStringLiteral("Name_ID"), QStringLiteral("Seito_No"), QStringLiteral("Name")});
+    auto t = std::make_shared<report::RowTable>(
+        QStringList{QStringLiteral("Name_ID"), QStringLiteral("Seito_No"), QStringLiteral("Name"), QStringLiteral("filler")});
     for (int i = 1; i <= skip; ++i)
-        t->addRow({QString::number(-i), QString(), QString()});
+        t->addRow({QString::number(-i), QString(), QString(), 1});
     for (int i = 1; i <= n; ++i)
-        t->addRow({QString::asprintf("%.6d", i), QString::asprintf("101%.2d", i), QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'))});
+        t->addRow({QString::asprintf("%.6d", i), QString::asprintf("101%.2d", i), QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), 0});
     return t;
 }
 
@@ -92,8 +93,3 @@ protected:
 };
 
 }  // namespace soramiru::test
-
-#define SORAMIRU_BATCH_ON_BOTH_ENGINES(Suite)                                                                           \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                                          \
-                             ::testing::Values(::soramiru::test::Engine::SQLite, ::soramiru::test::Engine::PostgreSQL), \
-                             [](const auto &info) { return ::soramiru::test::engineName(info.param); })

@@ -144,6 +144,6 @@ TEST_P(BatchEngineTest, RefusedOrDeclinedDeletionsChangeNothing)
     }
 }
 
-SORAMIRU_BATCH_ON_BOTH_ENGINES(BatchEngineTest);
+SORAMIRU_ON_BOTH_ENGINES(BatchEngineTest);
 
 }  // namespace

@@ -66,7 +66,20 @@ TEST_P(LabelSelectionTest, ListedNumbersAreValuesUpToTheFirstEmptyRow)
     EXPECT_EQ(select({{}, {}, true, full, 0}), QStringList({QStringLiteral("000009/10199")}));
 }
 
-SORAMIRU_BATCH_ON_BOTH_ENGINES(LabelSelectionTest);
+TEST_P(LabelSelectionTest, OnlyTheSkipRowsPrintBlank)
+{
+    // A patron whose number begins with "-" (stored before numbers were checked) still gets a label.
+    test::addPatron(*db, QStringLiteral("-5"), QStringLiteral("10150"), QStringLiteral(u"まいなす"));
+    const auto rows = selectLabelRows(*db, {QStringLiteral("10150"), QStringLiteral("10150"), false, {}, 1});
+    ASSERT_EQ(test::idsAndNumbers(*rows), QStringList({QStringLiteral("-1/"), QStringLiteral("-5/10150")}));
+    LabelLayout layout;
+    const report::Document doc = patronLabelReport(layout, rows).layout();
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(doc.pages[0].withText(QStringLiteral(u"まいなす")).size(), 1u);
+    EXPECT_EQ(doc.pages[0].named(QStringLiteral("SeitoNo")).size(), 1u);  // the skip row prints nothing
+}
+
+SORAMIRU_ON_BOTH_ENGINES(LabelSelectionTest);
 
 // The layout of the first page of a report over the given rows.
 report::Document layoutOf(const LabelLayout &layout, int patrons, int skip = 0)
