@@ -176,7 +176,6 @@ QLineEdit *TFBOOK::addEdit(const QString &field, const QString &caption, int byt
     e->setAttribute(Qt::WA_InputMethodEnabled, ime);
     if (!hint.isEmpty()) {
         e->setToolTip(hint);
-        e->setPlaceholderText(hint);
     }
     edits_.insert(field.toLower(), e);
     connect(e, &QLineEdit::textEdited, this, [this, e, field, bytes](const QString &text) {
@@ -353,7 +352,7 @@ QWidget *TFBOOK::makeRegistrationPage()
         const auto &c = codeDefs[i];
         const codes::CodeTableInfo &info = codes::info(static_cast<codes::CodeTable>(i));
         const QString field = QString::fromLatin1(c.field);
-        label(c.caption, r + i / 2, (i % 2) * 3);
+        label(c.caption, r + i / 2, (i % 2) * 2);
         auto *box = new QWidget(panel_);
         auto *h = new QHBoxLayout(box);
         h->setContentsMargins(0, 0, 0, 0);
@@ -373,7 +372,7 @@ QWidget *TFBOOK::makeRegistrationPage()
         });
         h->addWidget(e);
         h->addWidget(list, 1);
-        g->addWidget(box, r + i / 2, (i % 2) * 3 + 1, 1, 2);
+        g->addWidget(box, r + i / 2, (i % 2) * 2 + 1);
     }
     r += 2;
     label(QStringLiteral(u"NDCコード"), r, 0);
@@ -541,6 +540,7 @@ QWidget *TFBOOK::makeListPage()
     listSwatch_->setFixedSize(24, 20);
     listSwatch_->setFrameShape(QFrame::Box);
     connect(listColour_, &QLineEdit::textChanged, this, [this](const QString &t) { setColour(listSwatch_, t, 11); });
+    setColour(listSwatch_, QString(), 11);
     ch->addWidget(listColour_);
     ch->addWidget(listSwatch_);
     top->addWidget(colourBox, 1, 7);
