@@ -48,7 +48,7 @@ bool BookListFilter::isEmpty() const
            !colour.has_value();
 }
 
-QString BookListFilter::where(QVariantMap &params) const
+QString BookListFilter::where(QVariantMap &params, EngineKind engine) const
 {
     QStringList parts;
     switch (choice) {
@@ -78,14 +78,23 @@ QString BookListFilter::where(QVariantMap &params) const
     if (ukeire != -1)
         equal("UKEIRE_ID", ukeire);
     if (!prefix.isEmpty()) {
-        // A comparison of the leading characters, not LIKE: a typed % or _ is itself.
+        // Compared as values, not with LIKE: a typed % or _ stands for itself.
+        // SQLite compares UTF-8 bytes, so "begins with p" is the range from p
+        // up to p followed by the highest character of the repertoire, which
+        // costs no function call per row; elsewhere the collation may not
+        // order that way, so the leading characters are compared.
         QStringList any;
-        for (const char *field : {"syomei2", "syomei1", "syomei3"}) {
-            const QString p = QStringLiteral("PMF%1").arg(params.size() + 1);
-            params.insert(p, prefix);
-            const QString n = QStringLiteral("PMF%1").arg(params.size() + 1);
-            params.insert(n, qint64(prefix.size()));
-            any << QStringLiteral("SUBSTR(%1, 1, :%2) = :%3").arg(QString::fromLatin1(field), n, p);
+        auto bind = [&](const QVariant &v) -> QString {
+            const QString name = QStringLiteral("PMF%1").arg(params.size() + 1);
+            params.insert(name, v);
+            return u':' + name;
+        };
+        for (const char *f : {"syomei2", "syomei1", "syomei3"}) {
+            const QString field = QString::fromLatin1(f);
+            if (engine == EngineKind::SQLite)
+                any << QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(field, bind(prefix), bind(QString(prefix + QChar(0xFFFF))));
+            else
+                any << QStringLiteral("SUBSTR(%1, 1, %2) = %3").arg(field, bind(qint64(prefix.size())), bind(prefix));
         }
         parts << u'(' + any.join(QStringLiteral(" OR ")) + u')';
     }
@@ -297,7 +306,7 @@ bool BookForm::removeRecord()
 std::optional<qint64> BookForm::neighbour(const QString &aggregate, const QString &op)
 {
     QVariantMap params;
-    QString where = filterOn_ ? filter_.where(params) : QString();
+    QString where = filterOn_ ? filter_.where(params, data_.kind()) : QString();
     if (!op.isEmpty() && rowId_) {
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
                  QStringLiteral("BOOK_ID ") + op + QStringLiteral(" :PMK");
@@ -476,7 +485,7 @@ qint64 BookForm::count()
 qint64 BookForm::filteredCount()
 {
     QVariantMap params;
-    Query q(data_, QStringLiteral("SELECT COUNT(*) FROM BOOK") + filter_.where(params));
+    Query q(data_, QStringLiteral("SELECT COUNT(*) FROM BOOK") + filter_.where(params, data_.kind()));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bind(it.key(), it.value());
     return q.exec().scalar().toLongLong();

@@ -56,8 +56,8 @@ struct BookListFilter {
     std::optional<qint64> colour;
 
     bool isEmpty() const;
-    // " WHERE …" (or nothing) and its parameters.
-    QString where(QVariantMap &params) const;
+    // " WHERE …" (or nothing) and its parameters, for the given engine.
+    QString where(QVariantMap &params, EngineKind engine) const;
 };
 
 // Parses the colour input: nullopt for empty; throws nothing, sets ok=false on letters.

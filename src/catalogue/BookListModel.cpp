@@ -26,7 +26,7 @@ void BookListModel::setFilter(const catalogue::BookListFilter &filter)
     filter_ = filter;
     QVariantMap params;
     const QString sql =
-        QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM BOOK") + filter.where(params) +
+        QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM BOOK") + filter.where(params, db_.kind()) +
         QStringLiteral(" ORDER BY BOOK_ID");
     QSqlQuery q(db_.handle());
     if (!q.prepare(sql))

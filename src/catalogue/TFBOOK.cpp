@@ -672,7 +672,8 @@ void TFBOOK::applyListFilter()
         form_.setFilter(f);
         form_.setFilterOn(true);
         listModel_->setFilter(f);
-        const qint64 n = form_.filteredCount();
+        // A filter that fits in the first page needs no second pass for its count.
+        const qint64 n = listModel_->canFetchMore() ? form_.filteredCount() : listModel_->rowCount();
         listCount_->setText(QString::number(n));
         countLabel_->setText(QString::number(n));
     });

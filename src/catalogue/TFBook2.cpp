@@ -166,7 +166,7 @@ TFBook2::TFBook2(RunContext &run, qint64 bookId, QWidget *parent)
     row(QStringLiteral(u"価格"), price, QStringLiteral(u"円"));
     g->setColumnStretch(1, 1);
     outer->addLayout(g);
-    resize(640, sizeHint().height());
+    resize(720, sizeHint().height());
 
     QList<QWidget *> order;
     for (const char *f : {"BOOK_ID", "tourokubi", "ISBN", "syomei1", "syomei2", "key1", "syomei3", "cyosya1", "cyosya2",
