@@ -8,11 +8,13 @@
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
 #include "core/startup/HeadRow.h"
+#include "support/KeyInput.h"
 #include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +191,50 @@ TEST_P(TFBOOKTest, ListPageFiltersTogglesAndExports)
     QTest::mouseClick(w->button(QStringLiteral(u"エクセル出力")), Qt::LeftButton);
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_TRUE(QFile::exists(sheets[0]));
+}
+
+TEST_P(TFBOOKTest, ReadingsHelpPageUrlAndEditableList)
+{
+    addBooks(1, 2);
+    auto w = open();
+    press(w.get(), Qt::Key_F1);
+    // A reading typed as hiragana through the input method becomes half-width katakana on leaving.
+    QLineEdit *reading = w->edit("key1");
+    reading->setFocus();
+    typeText(reading, QStringLiteral(u"ぐりとぐら"));
+    QTest::keyClick(reading, Qt::Key_Tab);
+    EXPECT_EQ(reading->text(), u"ｸﾞﾘﾄｸﾞﾗ");
+    // Sixty bytes: the thirty-first full-width character is refused.
+    w->edit("syomei2")->setFocus();
+    w->edit("syomei2")->selectAll();
+    typeText(w->edit("syomei2"), QString(31, QChar(u'本')));
+    EXPECT_EQ(w->edit("syomei2")->text(), QString(30, QChar(u'本')));
+    press(w.get(), Qt::Key_F4);
+    EXPECT_EQ(Query(*db, "SELECT key1 FROM BOOK WHERE BOOK_ID = 2").scalar().toString(), u"ｸﾞﾘﾄｸﾞﾗ");
+
+    EXPECT_FALSE(w->urlButton()->isVisible());
+    QTest::mouseClick(w->button(QStringLiteral(u"図書の引当説明")), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    QFile help(opened[0].toLocalFile());
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(help.readAll()).contains(u"<h1>図書の引当説明</h1>"));
+
+    // The editable list writes a changed cell at once.
+    w->pages()->setCurrentIndex(1);
+    EXPECT_EQ(w->listCountLabel()->text(), "2");
+    auto *model = w->listGrid()->model();
+    int titleColumn = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (w->listGrid()->gridModel().title(c) == u"書名")
+            titleColumn = c;
+    ASSERT_GE(titleColumn, 0);
+    EXPECT_FALSE(model->flags(model->index(0, titleColumn)) & Qt::ItemIsEditable);
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        if (b->text() == u"編集可能")
+            b->click();
+    ASSERT_TRUE(model->flags(model->index(0, titleColumn)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(model->index(0, titleColumn), QStringLiteral("edited")));
+    EXPECT_EQ(Query(*db, "SELECT syomei2 FROM BOOK WHERE BOOK_ID = 1").scalar().toString(), "edited");
 }
 
 SORAMIRU_ON_BOTH_ENGINES(TFBOOKTest);
