@@ -1,6 +1,7 @@
 #include "catalogue/TFBOOK.h"
 
 #include "catalogue/BookListModel.h"
+#include "catalogue/FrozenColumns.h"
 #include "catalogue/HelpDocument.h"
 #include "codes/CodeTables.h"
 #include "controls/grid/TLibXGrid.h"
@@ -500,7 +501,20 @@ QWidget *TFBOOK::makeListPage()
         modeRow->addWidget(r);
     }
     editable_->button(0)->setChecked(true);
-    top->addWidget(mode, 0, 0, 2, 1);
+    top->addWidget(mode, 0, 0);
+    auto *frozenBox = new QWidget(page);
+    auto *fh = new QHBoxLayout(frozenBox);
+    fh->setContentsMargins(0, 0, 0, 0);
+    fh->addWidget(new QLabel(QStringLiteral(u"列固定"), frozenBox));
+    frozenEdit_ = new QLineEdit(QStringLiteral("0"), frozenBox);
+    frozenEdit_->setAccessibleName(QStringLiteral(u"列固定"));
+    frozenEdit_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    frozenEdit_->setValidator(new QIntValidator(0, 27, frozenEdit_));
+    frozenEdit_->setMaximumWidth(40);
+    frozenEdit_->installEventFilter(this);
+    fh->addWidget(frozenEdit_);
+    fh->addStretch(1);
+    top->addWidget(frozenBox, 1, 0);
 
     listChoice_ = new QComboBox(page);
     listChoice_->setAccessibleName(QStringLiteral(u"図書の区分"));
@@ -632,6 +646,7 @@ QWidget *TFBOOK::makeListPage()
         grid_->setEditTriggers(id == 1 ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                              QAbstractItemView::AnyKeyPressed
                                        : QAbstractItemView::NoEditTriggers);
+        frozen_->setCount(frozen_->count());
     });
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         const QString title = grid_->gridModel().title(index.column());
@@ -641,6 +656,8 @@ QWidget *TFBOOK::makeListPage()
             toggleListFlag(index.row(), QStringLiteral("haikiF"));
     });
     connect(excel, &QPushButton::clicked, this, [this] { act([this] { grid_->CopyExcel(); }); });
+    frozen_ = new FrozenColumns(grid_);
+    connect(&grid_->gridModel(), &QAbstractItemModel::modelReset, frozen_, [this] { frozen_->setCount(frozen_->count()); });
     outer->addWidget(grid_, 1);
     return page;
 }
@@ -820,6 +837,10 @@ bool TFBOOK::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == searchEdit_) {
                 numberSearch();
+                return true;
+            }
+            if (watched == frozenEdit_) {
+                frozen_->setCount(frozenEdit_->text().toInt());
                 return true;
             }
             if (watched == listPrefix_ || watched == listColour_) {

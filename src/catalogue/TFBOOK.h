@@ -25,6 +25,7 @@ class QTabWidget;
 namespace soramiru {
 
 class TLibXGrid;
+class FrozenColumns;
 class BookListModel;
 
 class TFBOOK : public QDialog {
@@ -48,6 +49,7 @@ public:
     QComboBox *listCodeList(int i) const { return listCodes_[i]; }
     QLineEdit *listPrefix() const { return listPrefix_; }
     QLineEdit *listColour() const { return listColour_; }
+    QLineEdit *frozenColumnsEdit() const { return frozenEdit_; }
 
     // How the help page and web addresses are opened (the desktop browser unless replaced).
     void setUrlOpener(std::function<void(const QUrl &)> opener) { openUrl_ = std::move(opener); }
@@ -112,6 +114,8 @@ private:
     QFrame *listSwatch_ = nullptr;
     QLabel *listCount_ = nullptr;
     QButtonGroup *editable_ = nullptr;
+    QLineEdit *frozenEdit_ = nullptr;
+    FrozenColumns *frozen_ = nullptr;
 };
 
 // Adds the window to the main menu.

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace soramiru;
@@ -181,6 +182,15 @@ TEST_P(TFBOOKTest, ListPageFiltersTogglesAndExports)
     w->listChoice()->setCurrentIndex(2);
     w->applyListFilter();
     EXPECT_EQ(w->listCountLabel()->text(), "1");
+    // Two frozen columns: a second view over the same rows shows just those.
+    typeInto(w->frozenColumnsEdit(), "2");
+    QTest::keyClick(w->frozenColumnsEdit(), Qt::Key_Return);
+    auto *frozen = w->listGrid()->findChild<QTableView *>("frozenColumns");
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_TRUE(frozen->isVisible());
+    EXPECT_FALSE(frozen->isColumnHidden(1));
+    EXPECT_TRUE(frozen->isColumnHidden(2));
+    EXPECT_EQ(frozen->model()->rowCount(), 1);
     saveScreenshot(w.get(), "TFBOOK_list");
 
     QStringList sheets;
