@@ -1,0 +1,124 @@
+#pragma once
+// The book registration window (図書登録): the bar with the count, the
+// navigator and the number search over six pages, of which "図書登録" and
+// "一覧表" are built here. All behaviour is in BookForm; this class shows it.
+
+#include "catalogue/BookForm.h"
+#include "core/widgets/RunContext.h"
+
+#include <QDialog>
+#include <QHash>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSqlQueryModel;
+class QTabWidget;
+
+namespace soramiru {
+
+class TLibXGrid;
+class FrozenColumns;
+class BookListModel;
+
+class TFBOOK : public QDialog {
+    Q_OBJECT
+public:
+    TFBOOK(RunContext &run, QWidget *parent = nullptr);
+    ~TFBOOK() override;
+
+    catalogue::BookForm &form() { return form_; }
+    QTabWidget *pages() const { return pages_; }
+    TLibXGrid *listGrid() const { return grid_; }
+    QLineEdit *edit(const QString &field) const { return edits_.value(field.toLower()); }
+    QComboBox *codeList(const QString &field) const { return codeLists_.value(field.toLower()); }
+    QLineEdit *numberSearchEdit() const { return searchEdit_; }
+    QLabel *countLabel() const { return countLabel_; }
+    QLabel *listCountLabel() const { return listCount_; }
+    QFrame *swatch() const { return swatch_; }
+    QPushButton *urlButton() const { return urlButton_; }
+    QPushButton *button(const QString &caption) const;
+    QComboBox *listChoice() const { return listChoice_; }
+    QComboBox *listCodeList(int i) const { return listCodes_[i]; }
+    QLineEdit *listPrefix() const { return listPrefix_; }
+    QLineEdit *listColour() const { return listColour_; }
+    QLineEdit *frozenColumnsEdit() const { return frozenEdit_; }
+
+    // How the help page and web addresses are opened (the desktop browser unless replaced).
+    void setUrlOpener(std::function<void(const QUrl &)> opener) { openUrl_ = std::move(opener); }
+
+    // The strip colour under each mode button (for tests and the screenshot).
+    QColor stripColour(int i) const;
+
+    // The list page's actions.
+    void applyListFilter();
+    void toggleListFlag(int row, const QString &field);
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *makeBar();
+    QWidget *makeRegistrationPage();
+    QWidget *makeListPage();
+    QLineEdit *addEdit(const QString &field, const QString &caption, int bytes, bool ime,
+                       const QString &hint = {});
+    void fillCodeList(QComboBox *box, const QString &table, const QString &codeField, const QString &nameField);
+    void act(const std::function<void()> &work);
+    void refresh();
+    void showModeState();
+    void setColour(QFrame *swatch, const QString &text, int highest);
+    void fieldEdited(const QString &field, const QVariant &value);
+    void onPageChanged(int index);
+    void numberSearch();
+
+    RunContext &run_;
+    catalogue::BookForm form_;
+    bool activated_ = false;
+    bool loading_ = false;
+    bool checkingNumber_ = false;
+    std::optional<qint64> shownId_;
+    std::function<void(const QUrl &)> openUrl_;
+
+    QTabWidget *pages_ = nullptr;
+    QLabel *countLabel_ = nullptr;
+    QLineEdit *searchEdit_ = nullptr;
+    QList<QPushButton *> navButtons_;
+    QList<QPushButton *> modeButtons_;
+    QList<QFrame *> strips_;
+    QPushButton *saveButton_ = nullptr, *cancelButton_ = nullptr, *deleteButton_ = nullptr;
+    QPushButton *titleSearchButton_ = nullptr, *urlButton_ = nullptr;
+    QButtonGroup *choice_ = nullptr;
+    QWidget *panel_ = nullptr;
+    QHash<QString, QLineEdit *> edits_;
+    QHash<QString, QComboBox *> codeLists_;
+    QCheckBox *kintai_ = nullptr, *haiki_ = nullptr;
+    QPlainTextEdit *memo_ = nullptr;
+    QFrame *swatch_ = nullptr;
+
+    TLibXGrid *grid_ = nullptr;
+    BookListModel *listModel_ = nullptr;
+    QComboBox *listChoice_ = nullptr;
+    QComboBox *listCodes_[4] = {};
+    QLineEdit *listPrefix_ = nullptr, *listColour_ = nullptr;
+    QFrame *listSwatch_ = nullptr;
+    QLabel *listCount_ = nullptr;
+    QButtonGroup *editable_ = nullptr;
+    QLineEdit *frozenEdit_ = nullptr;
+    FrozenColumns *frozen_ = nullptr;
+};
+
+// Adds the window to the main menu.
+void registerCatalogueWindows();
+
+}  // namespace soramiru

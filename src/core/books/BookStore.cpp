@@ -1,0 +1,260 @@
+#include "core/books/BookStore.h"
+
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/schema/Schema.h"
+#include "core/text/Cp932.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <vector>
+
+namespace soramiru {
+namespace {
+
+std::vector<BookChangeListener *> &listeners()
+{
+    static std::vector<BookChangeListener *> all;
+    return all;
+}
+
+const FieldDef &bookField(const QString &name)
+{
+    const FieldDef *f = schema::book().field(name);
+    if (!f)
+        throw BookValueError(QStringLiteral("BOOK has no field ") + name);
+    return *f;
+}
+
+bool isBlank(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+QVariant readValue(const FieldDef &f, const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (f.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc:
+        return v.toLongLong();
+    case FieldType::Float:
+    case FieldType::Money:
+        return v.toDouble();
+    case FieldType::Boolean:
+        return value::toFlag(v);
+    case FieldType::Date:
+        return value::toDate(v);
+    case FieldType::Timestamp:
+        return value::toDateTime(v);
+    default:
+        return v.toString();
+    }
+}
+
+}  // namespace
+
+void BookStore::addListener(BookChangeListener *listener)
+{
+    if (std::find(listeners().begin(), listeners().end(), listener) == listeners().end())
+        listeners().push_back(listener);
+}
+
+void BookStore::removeListener(BookChangeListener *listener)
+{
+    std::erase(listeners(), listener);
+}
+
+QVariant BookStore::engineValue(const QString &field, const QVariant &v)
+{
+    const FieldDef &f = bookField(field);
+    if (f.type == FieldType::Boolean)
+        return isBlank(v) ? QVariant(false) : QVariant(value::toFlag(v));
+    if (isBlank(v))
+        return {};
+    bool ok = true;
+    switch (f.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc: {
+        const qint64 n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
+        if (!ok || n > 2147483647LL || n < -2147483648LL)
+            throw BookValueError(QStringLiteral("数値として使用できません：") + v.toString());
+        return n;
+    }
+    case FieldType::Float:
+    case FieldType::Money: {
+        QString s = v.toString().trimmed();
+        s.remove(u',');
+        const double d = s.toDouble(&ok);
+        if (!ok)
+            throw BookValueError(QStringLiteral("数値として使用できません：") + v.toString());
+        return d;
+    }
+    case FieldType::Date: {
+        const QDate d = v.typeId() == QMetaType::QDate ? v.toDate()
+                        : v.typeId() == QMetaType::QDateTime
+                            ? v.toDateTime().date()
+                            : QDate::fromString(v.toString().trimmed().replace(u'/', u'-').left(10), Qt::ISODate);
+        if (!d.isValid())
+            throw BookValueError(QStringLiteral("日付として使用できません：") + v.toString());
+        return d.toString(Qt::ISODate);
+    }
+    case FieldType::Timestamp:
+        return value::forEngine(v);
+    case FieldType::Text:
+        return f.size > 0 ? cp932::truncateToBytes(v.toString(), f.size) : v.toString();
+    default:
+        return v.toString();
+    }
+}
+
+BookRow bookRowFromRecord(const QSqlRecord &record)
+{
+    BookRow row;
+    for (int i = 0; i < record.count(); ++i) {
+        const FieldDef *f = schema::book().field(record.fieldName(i));
+        if (f)
+            row.insert(f->name, readValue(*f, record.value(i)));
+    }
+    return row;
+}
+
+std::optional<BookRow> BookStore::read(qint64 id)
+{
+    Query q(db_, QStringLiteral("SELECT * FROM BOOK WHERE BOOK_ID = :PM1"));
+    q.bind(QStringLiteral("PM1"), id).exec();
+    if (!q.next())
+        return std::nullopt;
+    return bookRowFromRecord(q.record());
+}
+
+bool BookStore::exists(qint64 id)
+{
+    Query q(db_, QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE BOOK_ID = :PM1"));
+    return q.bind(QStringLiteral("PM1"), id).exec().scalar().toLongLong() > 0;
+}
+
+qint64 BookStore::count()
+{
+    Query q(db_, QStringLiteral("SELECT COUNT(*) FROM BOOK"));
+    return q.exec().scalar().toLongLong();
+}
+
+std::optional<qint64> BookStore::lastNumber()
+{
+    // MAX over the primary key is answered from the index end on both engines.
+    Query q(db_, QStringLiteral("SELECT MAX(BOOK_ID) FROM BOOK"));
+    const QVariant v = q.exec().scalar();
+    if (v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+std::optional<qint64> BookStore::findByIsbn(const QString &isbn12)
+{
+    Query q(db_, QStringLiteral("SELECT MIN(BOOK_ID) FROM BOOK WHERE ISBN = :PM1"));
+    const QVariant v = q.bind(QStringLiteral("PM1"), isbn12).exec().scalar();
+    if (v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+bool BookStore::insert(const BookRow &row)
+{
+    const QVariant idValue = engineValue(QStringLiteral("BOOK_ID"), row.value(QStringLiteral("BOOK_ID")));
+    if (idValue.isNull())
+        throw BookValueError(QStringLiteral("登録番号がありません。"));
+    const qint64 id = idValue.toLongLong();
+    QStringList names, params;
+    QVariantList values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const FieldDef &f = bookField(it.key());
+        names << f.name;
+        params << QStringLiteral(":PM%1").arg(params.size() + 1);
+        values << engineValue(f.name, it.value());
+    }
+    Transaction tx(db_);
+    if (exists(id))
+        return false;
+    Query q(db_, QStringLiteral("INSERT INTO BOOK (") + names.join(u',') + QStringLiteral(") VALUES (") +
+                     params.join(u',') + u')');
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(params[i], values[i]);
+    q.exec();
+    notify({id});
+    tx.commit();
+    return true;
+}
+
+bool BookStore::update(qint64 id, const BookRow &changes)
+{
+    QStringList sets;
+    QVariantList values;
+    std::optional<qint64> newId;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const FieldDef &f = bookField(it.key());
+        const QVariant v = engineValue(f.name, it.value());
+        if (f.name == u"BOOK_ID") {
+            if (v.isNull())
+                throw BookValueError(QStringLiteral("登録番号がありません。"));
+            if (v.toLongLong() == id)
+                continue;
+            newId = v.toLongLong();
+        }
+        sets << f.name + QStringLiteral(" = :PM%1").arg(sets.size() + 2);
+        values << v;
+    }
+    if (sets.isEmpty())
+        return true;
+    Transaction tx(db_);
+    if (newId && exists(*newId))
+        return false;
+    Query q(db_, QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) +
+                     QStringLiteral(" WHERE BOOK_ID = :PM1"));
+    q.bind(QStringLiteral("PM1"), id);
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(QStringLiteral("PM%1").arg(i + 2), values[i]);
+    q.exec();
+    QList<qint64> ids{id};
+    if (newId)
+        ids << *newId;
+    notify(ids);
+    tx.commit();
+    return true;
+}
+
+bool BookStore::remove(qint64 id)
+{
+    Transaction tx(db_);
+    Query q(db_, QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID = :PM1"));
+    q.bind(QStringLiteral("PM1"), id).exec();
+    const bool removed = q.rowsAffected() > 0;
+    if (removed)
+        notify({id});
+    tx.commit();
+    return removed;
+}
+
+void BookStore::tidy()
+{
+    Transaction tx(db_);
+    db_.exec(QStringLiteral("UPDATE BOOK SET haikiF = FALSE WHERE haikiF IS NULL"));
+    db_.exec(QStringLiteral("UPDATE BOOK SET kintaiF = FALSE WHERE kintaiF IS NULL"));
+    db_.exec(QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID IS NULL"));
+    tx.commit();
+}
+
+void BookStore::notify(const QList<qint64> &ids)
+{
+    // A copy: a listener may unregister itself.
+    const auto all = listeners();
+    for (BookChangeListener *l : all)
+        l->booksChanged(db_, ids);
+}
+
+}  // namespace soramiru

@@ -1,0 +1,76 @@
+#pragma once
+// The one path for writes to BOOK. Registration, quick registration, imports
+// and batch work all go through it, so whatever is derived from the catalogue
+// (the search index, later) is told about every change inside the same
+// transaction as the change itself.
+
+#include "core/AppError.h"
+#include "core/db/Database.h"
+
+#include <QList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace soramiru {
+
+// A book row: field name (BOOK's spelling, any case on input) to value.
+// Empty text and a missing value are the same.
+using BookRow = QVariantMap;
+
+// Told of every change to BOOK, inside the transaction that made it; ids of
+// inserted, updated and deleted books alike (a renumbered book: both numbers).
+class BookChangeListener {
+public:
+    virtual ~BookChangeListener() = default;
+    virtual void booksChanged(Database &db, const QList<qint64> &ids) = 0;
+};
+
+// A value that cannot go into its field (letters in a number field).
+class BookValueError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+class BookStore {
+public:
+    explicit BookStore(Database &db) : db_(db) {}
+
+    // Listeners for the whole run (the search index registers once at start).
+    static void addListener(BookChangeListener *listener);
+    static void removeListener(BookChangeListener *listener);
+
+    std::optional<BookRow> read(qint64 id);
+    bool exists(qint64 id);
+    qint64 count();
+    // The highest book number, or nullopt on an empty catalogue.
+    std::optional<qint64> lastNumber();
+    qint64 nextNumber() { return lastNumber().value_or(0) + 1; }
+    // The book with this stored (twelve-digit) ISBN that has the lowest number.
+    std::optional<qint64> findByIsbn(const QString &isbn12);
+
+    // Each of these runs inside its own Transaction, which nests as a
+    // savepoint in the caller's. insert and update answer false (nothing
+    // written) when the book number is already taken by another book.
+    bool insert(const BookRow &row);
+    // changes: only the fields to change; a BOOK_ID among them renumbers.
+    bool update(qint64 id, const BookRow &changes);
+    // Answers whether a row was deleted.
+    bool remove(qint64 id);
+    // Rows left without a number, and null flags read as false.
+    void tidy();
+
+    // The value a field holds in the engine for a given program value; throws
+    // BookValueError for a value that is not of the field's kind.
+    static QVariant engineValue(const QString &field, const QVariant &value);
+
+private:
+    void notify(const QList<qint64> &ids);
+    Database &db_;
+};
+
+// The program values of a row read from the engine (dates as QDate, flags as
+// bool, numbers as numbers, null for empty).
+BookRow bookRowFromRecord(const class QSqlRecord &record);
+
+}  // namespace soramiru

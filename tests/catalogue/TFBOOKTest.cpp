@@ -1,0 +1,252 @@
+// The registration window driven by keys: ten books from their ISBNs, a
+// correction, a copy, a deletion, a scanned ISBN in the number search, the
+// list filtered and exported.
+
+#include "CatalogueFixture.h"
+
+#include "catalogue/TFBOOK.h"
+#include "controls/grid/TLibXGrid.h"
+#include "core/db/Query.h"
+#include "core/startup/HeadRow.h"
+#include "support/KeyInput.h"
+#include "support/Screenshot.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace soramiru;
+using namespace soramiru::catalogue;
+using namespace soramiru::test;
+
+namespace {
+
+class TFBOOKTest : public CatalogueFixture {
+protected:
+    void SetUp() override
+    {
+        CatalogueFixture::SetUp();
+        if (IsSkipped())
+            return;
+        dm.setData(scratch->openAnother());
+        dm.setSettings(std::move(settings));
+        dm.values.workingFolder = settingsDir.path();
+        run = std::make_unique<RunContext>(RunContext{dm, prompter, nullptr, nullptr, nullptr, {}, {}, {}});
+        run->lookups = lookups.get();
+        run->exportFolder = settingsDir.path();
+    }
+    void TearDown() override
+    {
+        run.reset();
+        CatalogueFixture::TearDown();
+    }
+    // Opens the window as the menu does, without the modal loop.
+    std::unique_ptr<TFBOOK> open()
+    {
+        auto w = std::make_unique<TFBOOK>(*run);
+        w->setUrlOpener([this](const QUrl &u) { opened << u; });
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+    static void press(QWidget *w, Qt::Key key) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, key); }
+    static void typeInto(QLineEdit *e, const QString &text)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, text);
+    }
+    qint64 books() { return BookStore(*db).count(); }
+
+    TDM dm;
+    std::unique_ptr<RunContext> run;
+    QList<QUrl> opened;
+};
+
+TEST_P(TFBOOKTest, TenBooksByKeyboardThenCorrectCopyDeleteAndFind)
+{
+    serveRakuten();
+    headrow::write(dm.settings(), {{"PM8", kRakuten}});
+    auto w = open();
+    EXPECT_EQ(w->windowTitle(), u"図書登録");
+    EXPECT_EQ(w->pages()->count(), 6);
+    EXPECT_EQ(w->countLabel()->text(), "0");
+    QLineEdit *number = w->edit("BOOK_ID"), *isbn = w->edit("ISBN");
+    EXPECT_FALSE(w->findChild<QWidget *>("panel")->isEnabled());
+
+    for (int i = 1; i <= 10; ++i) {
+        press(w.get(), Qt::Key_F2);
+        ASSERT_EQ(w->form().mode(), BookMode::New) << i;
+        EXPECT_EQ(w->stripColour(1), QColor(0xFF0000));
+        EXPECT_EQ(number->text(), QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')));
+        ASSERT_EQ(QApplication::focusWidget(), number) << i;
+        QTest::keyClick(number, Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), isbn) << i;
+        QTest::keyClicks(isbn, QStringLiteral("978-4-06-5123%1-0").arg(i, 2, 10, QLatin1Char('0')));
+        QTest::keyClick(isbn, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w->edit("tourokubi")) << i;
+        EXPECT_EQ(w->edit("syomei3")->text(), u"DEF");  // filled from the lookup answer
+        EXPECT_TRUE(w->urlButton()->isVisible());
+        press(w.get(), Qt::Key_F4);
+        EXPECT_EQ(w->form().mode(), BookMode::Browse);
+        EXPECT_EQ(w->stripColour(1), w->palette().color(QPalette::Button));
+    }
+    EXPECT_EQ(books(), 10);
+    EXPECT_EQ(w->countLabel()->text(), "10");
+    EXPECT_EQ(Query(*db, "SELECT ISBN FROM BOOK WHERE BOOK_ID = 7").scalar().toString(), "978406512307");
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
+
+    // Correct book 10: a title typed by key, the colour swatch follows the code.
+    press(w.get(), Qt::Key_F1);
+    EXPECT_EQ(QApplication::focusWidget(), number);
+    typeInto(w->edit("syomei2"), "NEW TITLE");
+    typeInto(w->edit("yobi1_ID"), "9");
+    EXPECT_EQ(w->swatch()->palette().color(QPalette::Window), QColor(0xFF0000));
+    typeInto(w->edit("kakaku"), "12a");
+    press(w.get(), Qt::Key_F4);  // letters in the price: refused, nothing written
+    EXPECT_EQ(prompter.entries.size(), 1u);
+    EXPECT_EQ(w->form().mode(), BookMode::Correction);
+    typeInto(w->edit("kakaku"), "1200");
+    press(w.get(), Qt::Key_F4);
+    EXPECT_EQ(Query(*db, "SELECT syomei2 FROM BOOK WHERE BOOK_ID = 10").scalar().toString(), "NEW TITLE");
+
+    // Copy it, then delete the copy.
+    prompter.answers = {Answer::Yes};
+    QTest::mouseClick(w->button(QStringLiteral(u"複写登録")), Qt::LeftButton);
+    EXPECT_EQ(number->text(), "0000011");
+    press(w.get(), Qt::Key_F4);
+    EXPECT_EQ(Query(*db, "SELECT syomei2 FROM BOOK WHERE BOOK_ID = 11").scalar().toString(), "NEW TITLE");
+    press(w.get(), Qt::Key_F1);
+    prompter.answers = {Answer::Yes};
+    QTest::mouseClick(w->button(QStringLiteral(u"レコード削除")), Qt::LeftButton);
+    EXPECT_EQ(prompter.texts().last(), msg::kDelete);
+    EXPECT_EQ(books(), 10);
+
+    // A scanned ISBN in the number search finds its book.
+    QTest::keyClicks(w->numberSearchEdit(), "9784065123045");
+    QTest::keyClick(w->numberSearchEdit(), Qt::Key_Return);
+    EXPECT_EQ(number->text(), "0000004");
+    EXPECT_TRUE(w->numberSearchEdit()->text().isEmpty());
+    saveScreenshot(w.get(), "TFBOOK_registration");
+
+    // The choice is kept for the next opening.
+    w->close();
+    EXPECT_EQ(headrow::value(dm.settings(), "PM8").toInt(), kRakuten);
+}
+
+TEST_P(TFBOOKTest, UnsavedNewBookIsRemovedOnClose)
+{
+    addBooks(1, 3);
+    auto w = open();
+    press(w.get(), Qt::Key_F2);
+    EXPECT_EQ(books(), 4);
+    w->close();
+    EXPECT_EQ(books(), 3);
+}
+
+TEST_P(TFBOOKTest, ListPageFiltersTogglesAndExports)
+{
+    addBooks(1, 5, {{"syomei2", "ぐりとぐら"}});
+    addBooks(6, 8, {{"syomei2", "100%の本"}, {"HKN_ID", 1}});
+    auto w = open();
+    w->pages()->setCurrentIndex(1);
+    EXPECT_EQ(w->listCountLabel()->text(), "8");
+    typeInto(w->listPrefix(), "100%");
+    QTest::keyClick(w->listPrefix(), Qt::Key_Return);
+    EXPECT_EQ(w->listCountLabel()->text(), "3");
+    EXPECT_EQ(w->listGrid()->model()->rowCount(), 3);
+    EXPECT_EQ(w->countLabel()->text(), "3");
+    typeInto(w->listPrefix(), "");
+    QTest::keyClick(w->listPrefix(), Qt::Key_Return);
+    EXPECT_EQ(w->listCountLabel()->text(), "8");
+
+    // Double-click on 廃棄 toggles the flag at once.
+    int phaiki = -1;
+    for (int c = 0; c < w->listGrid()->model()->columnCount(); ++c)
+        if (w->listGrid()->gridModel().title(c) == u"廃棄")
+            phaiki = c;
+    ASSERT_GE(phaiki, 0);
+    w->toggleListFlag(1, "haikiF");
+    EXPECT_TRUE(Query(*db, "SELECT haikiF FROM BOOK WHERE BOOK_ID = 2").scalar().toBool());
+    EXPECT_EQ(w->listGrid()->model()->index(1, phaiki).data().toString(), "True");
+    w->listChoice()->setCurrentIndex(2);
+    w->applyListFilter();
+    EXPECT_EQ(w->listCountLabel()->text(), "1");
+    // Two frozen columns: a second view over the same rows shows just those.
+    typeInto(w->frozenColumnsEdit(), "2");
+    QTest::keyClick(w->frozenColumnsEdit(), Qt::Key_Return);
+    auto *frozen = w->listGrid()->findChild<QTableView *>("frozenColumns");
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_TRUE(frozen->isVisible());
+    EXPECT_FALSE(frozen->isColumnHidden(1));
+    EXPECT_TRUE(frozen->isColumnHidden(2));
+    EXPECT_EQ(frozen->model()->rowCount(), 1);
+    saveScreenshot(w.get(), "TFBOOK_list");
+
+    QStringList sheets;
+    w->listGrid()->exporter().setOpener([&](const QString &f) {
+        sheets << f;
+        return true;
+    });
+    QTest::mouseClick(w->button(QStringLiteral(u"エクセル出力")), Qt::LeftButton);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_TRUE(QFile::exists(sheets[0]));
+}
+
+TEST_P(TFBOOKTest, ReadingsHelpPageUrlAndEditableList)
+{
+    addBooks(1, 2);
+    auto w = open();
+    press(w.get(), Qt::Key_F1);
+    // A reading typed as hiragana through the input method becomes half-width katakana on leaving.
+    QLineEdit *reading = w->edit("key1");
+    reading->setFocus();
+    typeText(reading, QStringLiteral(u"ぐりとぐら"));
+    QTest::keyClick(reading, Qt::Key_Tab);
+    EXPECT_EQ(reading->text(), u"ｸﾞﾘﾄｸﾞﾗ");
+    // Sixty bytes: the thirty-first full-width character is refused.
+    w->edit("syomei2")->setFocus();
+    w->edit("syomei2")->selectAll();
+    typeText(w->edit("syomei2"), QString(31, QChar(u'本')));
+    EXPECT_EQ(w->edit("syomei2")->text(), QString(30, QChar(u'本')));
+    press(w.get(), Qt::Key_F4);
+    EXPECT_EQ(Query(*db, "SELECT key1 FROM BOOK WHERE BOOK_ID = 2").scalar().toString(), u"ｸﾞﾘﾄｸﾞﾗ");
+
+    EXPECT_FALSE(w->urlButton()->isVisible());
+    QTest::mouseClick(w->button(QStringLiteral(u"図書の引当説明")), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    QFile help(opened[0].toLocalFile());
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(help.readAll()).contains(u"<h1>図書の引当説明</h1>"));
+
+    // The editable list writes a changed cell at once.
+    w->pages()->setCurrentIndex(1);
+    EXPECT_EQ(w->listCountLabel()->text(), "2");
+    auto *model = w->listGrid()->model();
+    int titleColumn = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (w->listGrid()->gridModel().title(c) == u"書名")
+            titleColumn = c;
+    ASSERT_GE(titleColumn, 0);
+    EXPECT_FALSE(model->flags(model->index(0, titleColumn)) & Qt::ItemIsEditable);
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        if (b->text() == u"編集可能")
+            b->click();
+    ASSERT_TRUE(model->flags(model->index(0, titleColumn)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(model->index(0, titleColumn), QStringLiteral("edited")));
+    EXPECT_EQ(Query(*db, "SELECT syomei2 FROM BOOK WHERE BOOK_ID = 1").scalar().toString(), "edited");
+}
+
+SORAMIRU_ON_BOTH_ENGINES(TFBOOKTest);
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "support/DataFixtures.h"
+
+#include "core/books/BookStore.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+namespace soramiru::test {
+namespace {
+
+class BookStoreTest : public DataTablesTest {};
+
+// Records what it was told, and whether the change was already visible.
+struct SeeingListener : BookChangeListener {
+    void booksChanged(Database &d, const QList<qint64> &ids) override
+    {
+        calls << ids;
+        seenCount = BookStore(d).count();
+    }
+    QList<QList<qint64>> calls;
+    qint64 seenCount = -1;
+};
+
+TEST_P(BookStoreTest, InsertReadAndNextNumber)
+{
+    BookStore store(*db);
+    EXPECT_EQ(store.nextNumber(), 1);
+    EXPECT_FALSE(store.lastNumber().has_value());
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 41},
+                              {"syomei2", QString(31, QChar(u'あ'))},  // 62 bytes into a 60-byte field
+                              {"tourokubi", QDate(2026, 4, 1)},
+                              {"kakaku", "1,500"},
+                              {"NDC_ID", "913"},
+                              {"haikiF", QVariant()},
+                              {"ISBN", "978406987650"}}));
+    const auto row = store.read(41);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value("syomei2").toString(), QString(30, QChar(u'あ')));
+    EXPECT_EQ(row->value("tourokubi").toDate(), QDate(2026, 4, 1));
+    EXPECT_DOUBLE_EQ(row->value("kakaku").toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(row->value("NDC_ID").toDouble(), 913);
+    EXPECT_EQ(row->value("haikiF"), QVariant(false));
+    EXPECT_EQ(store.nextNumber(), 42);
+    EXPECT_EQ(store.findByIsbn("978406987650"), 41);
+    EXPECT_FALSE(store.findByIsbn("978406987651"));
+}
+
+TEST_P(BookStoreTest, TakenNumbersAndBadValuesWriteNothing)
+{
+    BookStore store(*db);
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 1}, {"syomei2", "first"}}));
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 2}, {"syomei2", "second"}}));
+    EXPECT_FALSE(store.insert({{"BOOK_ID", 1}, {"syomei2", "again"}}));
+    EXPECT_FALSE(store.update(2, {{"BOOK_ID", 1}, {"syomei2", "renamed"}}));
+    EXPECT_EQ(store.read(2)->value("syomei2").toString(), "second");
+    EXPECT_THROW(store.insert({{"BOOK_ID", 3}, {"kakaku", "12a"}}), BookValueError);
+    EXPECT_THROW(store.update(2, {{"HKN_ID", "x"}}), BookValueError);
+    EXPECT_THROW(store.insert({{"BOOK_ID", ""}}), BookValueError);
+    EXPECT_EQ(store.count(), 2);
+    ASSERT_TRUE(store.update(2, {{"BOOK_ID", 7}}));
+    EXPECT_FALSE(store.exists(2));
+    EXPECT_EQ(store.read(7)->value("syomei2").toString(), "second");
+    EXPECT_TRUE(store.remove(7));
+    EXPECT_FALSE(store.remove(7));
+}
+
+TEST_P(BookStoreTest, ListenersSeeChangesInsideTheCallersTransaction)
+{
+    BookStore store(*db);
+    SeeingListener listener;
+    BookStore::addListener(&listener);
+    {
+        Transaction tx(*db);
+        ASSERT_TRUE(store.insert({{"BOOK_ID", 5}}));
+        ASSERT_TRUE(store.update(5, {{"BOOK_ID", 6}}));
+        EXPECT_EQ(listener.seenCount, 1);
+        // no commit: the caller's transaction undoes both
+    }
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 9}}));
+    EXPECT_TRUE(store.remove(9));
+    BookStore::removeListener(&listener);
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_EQ(listener.calls, (QList<QList<qint64>>{{5}, {5, 6}, {9}, {9}}));
+}
+
+TEST_P(BookStoreTest, TidyClearsNullFlags)
+{
+    db->exec("INSERT INTO BOOK (BOOK_ID, syomei2) VALUES (1, 'a')");
+    BookStore store(*db);
+    store.tidy();
+    Query q(*db, "SELECT COUNT(*) FROM BOOK WHERE haikiF = FALSE AND kintaiF = FALSE");
+    EXPECT_EQ(q.exec().scalar().toInt(), 1);
+}
+
+SORAMIRU_ON_BOTH_ENGINES(BookStoreTest);
+
+}  // namespace
+}  // namespace soramiru::test
