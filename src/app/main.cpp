@@ -19,6 +19,7 @@
 #include "core/ui/ConsolePrompter.h"
 #include "core/widgets/MessageBoxPrompter.h"
 #include "patrons/TFNAME.h"
+#include "search/TFkensaku.h"
 #include "core/widgets/CoreWindows.h"
 #include "core/widgets/TMain.h"
 
@@ -148,6 +149,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerCoreWindows();
     registerCodeWindows();
     registerPatronWindows();
+    search::registerSearchWindows();
     lookup::registerLookupSettingsPanel();
     TDM dm;
     dm.values.workingFolder = workdir;

@@ -296,6 +296,16 @@ void BookSearch::classLocationList(const QVariant &ndcId, const QVariant &hknId)
     count_ = int(rows_.size());
 }
 
+QStringList BookSearch::reservationRefusals(bool haiki, bool kintai)
+{
+    QStringList out;
+    if (haiki)
+        out << QStringLiteral("この図書は廃棄されているため、予約できません。");
+    if (kintai)
+        out << QStringLiteral("この図書は貸出禁止図書のため、予約できません。");
+    return out;
+}
+
 void BookSearch::rerun()
 {
     if (current_)

@@ -82,6 +82,10 @@ public:
     int count() const { return count_; }
     bool buttonsEnabled() const { return buttonsEnabled_; }
 
+    // The messages that refuse a reservation of a discarded or loan-prohibited
+    // book (both when both flags are set); empty when it may be reserved.
+    static QStringList reservationRefusals(bool haiki, bool kintai);
+
     // The rows of the plain statements (the reference of the fast path).
     QList<qint64> wordRowsByStatement(const QStringList &words);
     QList<qint64> readingRowsByStatement(const std::optional<QString> &title, const std::optional<QString> &author);
