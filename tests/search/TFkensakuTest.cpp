@@ -81,7 +81,7 @@ protected:
 
     WordIndex index;
     RecordingReports reports;
-    RunContext run{dm, prompter};
+    RunContext run{dm, prompter, nullptr, nullptr, nullptr, {}, {}, {}};
     QList<qint64> reserved;
 };
 
