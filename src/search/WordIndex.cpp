@@ -15,6 +15,8 @@ namespace {
 constexpr qint64 kLateWindow = 64;
 // Books read per statement when only some changed.
 constexpr int kChunk = 400;
+// Log entries kept behind the newest when an index reads everything.
+constexpr qint64 kKeptLog = 200000;
 
 // The joined searched text exactly as the search statement joins it.
 QString joinedWordsSql()
@@ -187,7 +189,12 @@ void WordIndex::rebuild(Database &db)
     ids_.reserve(std::size_t(count));
     slotOf_.reserve(count);
     load(db, QString(), {});
+    pending_.clear();
     built_ = true;
+    // The log keeps the last stretch only; an index that fell further behind
+    // finds its place gone (the lowest number above its own) and reads all.
+    Query prune(db, QStringLiteral("DELETE FROM SRCHLOG WHERE SEQ < :PM1"));
+    prune.bind(QStringLiteral("PM1"), lastSeq_ - kKeptLog).exec();
     ++rebuilds_;
 }
 
@@ -224,13 +231,12 @@ void WordIndex::dropBook(qint64 id)
     ++deadSlots_;
 }
 
-void WordIndex::booksChanged(Database &db, const QList<qint64> &ids)
+void WordIndex::booksChanged(const QList<qint64> &ids)
 {
-    if (!built_) {
-        rebuild(db);
-        return;
-    }
-    applyIds(db, ids);
+    // Only noted here: the writer's transaction may still roll back, so the
+    // books are read at the next refresh, when the outcome is known.
+    for (const qint64 id : ids)
+        pending_.insert(id);
 }
 
 void WordIndex::applyIds(Database &db, const QList<qint64> &ids)
@@ -296,6 +302,9 @@ void WordIndex::refresh(Database &db)
         rebuild(db);
         return;
     }
+    for (const qint64 id : pending_)
+        changed << id;
+    pending_.clear();
     lastSeq_ = top;
     std::erase_if(recentSeqs_, [this](qint64 s) { return s <= lastSeq_ - kLateWindow; });
     if (!changed.isEmpty()) {

@@ -18,6 +18,7 @@
 // table was rebuilt, log pruned, first use).
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,9 +69,10 @@ public:
     void refresh(Database &db);
     // Reads the whole catalogue again.
     void rebuild(Database &db);
-    // Re-reads the given books (for a writer that wants them in step before
-    // the log would tell; harmless to call twice).
-    void booksChanged(Database &db, const QList<qint64> &ids);
+    // Books a writer changed: read again at the next refresh (the log
+    // already tells; this is for a writer that wants to say so itself, and is
+    // safe inside its transaction).
+    void booksChanged(const QList<qint64> &ids);
 
     // Books whose searched text contains every word, in ascending book
     // number. The words are as typed; the engine upper-cases them. No words:
@@ -105,6 +107,7 @@ private:
     // Log entries already applied near the end of the log: on a server a
     // transaction may commit a lower number after a higher one was read.
     std::unordered_set<qint64> recentSeqs_;
+    QSet<qint64> pending_;
     int rebuilds_ = 0;
 };
 

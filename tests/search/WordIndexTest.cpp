@@ -7,6 +7,7 @@
 
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
+#include "core/db/Transaction.h"
 #include "core/schema/Schema.h"
 #include "core/tables/TableExport.h"
 #include "core/tables/TableImport.h"
@@ -146,6 +147,17 @@ TEST_P(WordIndexTest, FollowsChangesMadeByAnyRoute)
     EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("ゆき")}), (QList<qint64>{10, 9001}));
     expectSameWordAnswers(search, rng, 40);
     EXPECT_EQ(index.rebuildCount(), 1);  // read only what changed
+
+    // A writer that says what it changed inside a transaction that then
+    // rolls back: the index keeps what the catalogue still holds.
+    {
+        Transaction tx(*db);
+        db->exec(QStringLiteral("UPDATE BOOK SET syomei2 = 'まぼろし' WHERE BOOK_ID = 10"));
+        index.booksChanged({10});
+        tx.rollback();
+    }
+    EXPECT_TRUE(search.wordRowsByIndex({QStringLiteral("まぼろし")}).isEmpty());
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("ゆきがっせん")}), QList<qint64>{10});
 
     // The CSV import replacing the table, then the repair and a merge.
     const QString csv = path(QStringLiteral("BOOK.CSV"));
