@@ -389,12 +389,30 @@ QList<qint64> WordIndex::idsOf(const std::vector<std::uint32_t> &slots) const
 QList<qint64> WordIndex::wordSearch(Database &db, const QStringList &words)
 {
     refresh(db);
+    // The engine upper-cases the words as it upper-cased the texts; a word
+    // without any cased letter (kana, kanji, digits) is left as it is.
     QStringList folded;
+    QStringList select;
+    QList<int> asked;
     for (const QString &w : words) {
         if (w.isEmpty())
             continue;
-        Query q(db, QStringLiteral("SELECT UPPER(:PM0)"));
-        folded << q.bind(QStringLiteral("PM0"), w).scalar().toString();
+        const bool cased = std::any_of(w.begin(), w.end(), [](QChar c) { return c.isLower() || c.isUpper() || c.isTitleCase(); });
+        if (cased) {
+            asked << int(folded.size());
+            select << QStringLiteral("UPPER(:PM%1)").arg(asked.size() - 1);
+        }
+        folded << w;
+    }
+    if (!asked.isEmpty()) {
+        Query q(db, QStringLiteral("SELECT ") + select.join(u','));
+        for (int i = 0; i < asked.size(); ++i)
+            q.bind(QStringLiteral("PM%1").arg(i), folded[asked[i]]);
+        q.exec();
+        if (!q.next())
+            throw DbError(QStringLiteral("UPPER gave no row"));
+        for (int i = 0; i < asked.size(); ++i)
+            folded[asked[i]] = q.value(i).toString();
     }
     return idsOf(slotsContaining(words_, folded));
 }

@@ -14,6 +14,7 @@
 #include "reports/ReportPresenter.h"
 #include "reports/Renderer.h"
 #include "search/TFkensaku.h"
+#include "search/TkensakuJyoken.h"
 #include "search/WordIndex.h"
 
 #include <QButtonGroup>
@@ -245,6 +246,32 @@ TEST_F(TFkensakuTest, ALargeResultShowsItsFirstRowsWithoutReadingTheRest)
     EXPECT_EQ(cell(w.list1, 0, 0), QStringLiteral("0000010"));
     EXPECT_LE(w.pages().pagesRead(), 3);
     EXPECT_EQ(cell(w.list1, 4999, 2), QStringLiteral("本5009"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TkensakuJyokenTest, EnterWalksTheInputsAndRunAccepts)
+{
+    TkensakuJyoken d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("kensakuJyoken"));
+    d.title->setFocus();
+    typeText(d.title, QStringLiteral("ぐり"));
+    QTest::keyClick(d.title, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.author);
+    EXPECT_TRUE(d.isVisible());  // Enter does not press a button
+    QTest::keyClick(d.author, Qt::Key_Return);
+    typeText(d.publisher, QStringLiteral("福音館"));
+    saveScreenshot(&d, QStringLiteral("TkensakuJyoken"));
+    QTest::mouseClick(d.run, Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const Conditions c = d.conditions();
+    EXPECT_EQ(c.title, QStringLiteral("ぐり"));
+    EXPECT_TRUE(c.author.isEmpty());
+    EXPECT_EQ(c.publisher, QStringLiteral("福音館"));
 }
 
 }  // namespace
