@@ -490,7 +490,11 @@ void registerSearchWindows()
         WordIndex &index = sharedWordIndex(run.dm.data());
         TFkensaku window(run, &index, parent);
         // The index is read once per run, after the window is on screen.
-        QTimer::singleShot(0, &window, [&] { guarded(run.prompter, [&] { index.refresh(run.dm.data()); }); });
+        QTimer::singleShot(0, &window, [&] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            guarded(run.prompter, [&] { index.refresh(run.dm.data()); });
+            QApplication::restoreOverrideCursor();
+        });
         window.exec();
     });
 }
