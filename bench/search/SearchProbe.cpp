@@ -113,6 +113,7 @@ void fill(Database &db)
 
 struct Figures {
     double p50 = 0, p99 = 0, hits = 0;
+    int slowest = 0;  // the run that took longest
 };
 
 Figures measure(int runs, const std::function<int(int)> &work)
@@ -125,9 +126,10 @@ Figures measure(int runs, const std::function<int(int)> &work)
         hits += work(i);
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
+    const int slowest = int(std::max_element(ms.begin(), ms.end()) - ms.begin());
     std::sort(ms.begin(), ms.end());
     auto at = [&](double p) { return ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size())))]; };
-    return {at(0.5), at(0.99), hits / runs};
+    return {at(0.5), at(0.99), hits / runs, slowest};
 }
 
 void print(const char *what, const Figures &f)
@@ -197,7 +199,9 @@ void run(Database &db, const char *engine, int statementRuns)
         const QStringList qs = queries(db, 300, words, 100 + words);
         char label[80];
         std::snprintf(label, sizeof label, "word search, %d word(s): index", words);
-        print(label, measure(int(qs.size()), [&](int i) { return int(search.wordRowsByIndex(qs[i].split(u' ')).size()); }));
+        const Figures fast = measure(int(qs.size()), [&](int i) { return int(search.wordRowsByIndex(qs[i].split(u' ')).size()); });
+        print(label, fast);
+        std::printf("    slowest: \"%s\"\n", qPrintable(qs[fast.slowest]));
         std::snprintf(label, sizeof label, "word search, %d word(s): memory scan", words);
         print(label, measure(60, [&](int i) {
                   const QStringList ws = qs[i].toUpper().split(u' ');
@@ -231,6 +235,36 @@ void run(Database &db, const char *engine, int statementRuns)
               search.isbnSearch(QStringLiteral("9784%1").arg(i * 331 % kBooks + 1, 8, 10, QLatin1Char('0')));
               return int(search.rows().size());
           }));
+    // What the change log's triggers cost a writer: 10,000 books written
+    // with them, and (triggers dropped) without.
+    auto writeBooks = [&](int from) {
+        QElapsedTimer w;
+        w.start();
+        Transaction tx(db);
+        Query q(db, QStringLiteral("INSERT INTO BOOK (BOOK_ID, syomei2, cyosya1, key1) VALUES (:PM1, :PM2, :PM3, :PM4)"));
+        for (int i = from; i < from + 10000; ++i)
+            q.bind(QStringLiteral("PM1"), i)
+                .bind(QStringLiteral("PM2"), QStringLiteral("きょうりゅう図鑑%1").arg(i))
+                .bind(QStringLiteral("PM3"), QStringLiteral("佐藤太郎"))
+                .bind(QStringLiteral("PM4"), QStringLiteral("ｷｮｳﾘｭｳｽﾞｶﾝ"))
+                .exec();
+        tx.commit();
+        return w.nsecsElapsed() / 1e6;
+    };
+    const double withLog = writeBooks(200001);
+    if (db.dialect().isSQLite())
+        for (const char *name : {"srchlog_ins", "srchlog_upd", "srchlog_del"})
+            db.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+    else
+        for (const char *name : {"srchlog_row", "srchlog_trunc"})
+            db.exec(QStringLiteral("DROP TRIGGER %1 ON book").arg(QLatin1String(name)));
+    const double withoutLog = writeBooks(300001);
+    std::printf("  10,000 books written: %.0f ms with the change log, %.0f ms without\n", withLog, withoutLog);
+    db.exec(QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID > 200000"));
+    t.restart();
+    index.refresh(db);  // finds its triggers gone: sets them up again and reads all
+    std::printf("  index after its triggers were dropped: read again in %.0f ms\n", t.nsecsElapsed() / 1e6);
+
     print("title/author/publisher (method 4)", measure(statementRuns, [&](int i) {
               search.conditionSearch({QStringLiteral("図鑑"), QString(), kPublisher[i % kPublisher.size()]});
               return int(search.rows().size());

@@ -185,9 +185,14 @@ QList<qint64> BookSearch::readingRowsByIndex(const std::optional<QString> &title
     return withOpenLoans(index_->readingSearch(db_, title, author));
 }
 
+bool BookSearch::useIndex()
+{
+    return index_ && index_->available(db_);
+}
+
 QList<qint64> BookSearch::readingRows(const std::optional<QString> &title, const std::optional<QString> &author)
 {
-    return index_ ? readingRowsByIndex(title, author) : readingRowsByStatement(title, author);
+    return useIndex() ? readingRowsByIndex(title, author) : readingRowsByStatement(title, author);
 }
 
 void BookSearch::closeResult()
@@ -215,7 +220,7 @@ void BookSearch::wordSearch(const QString &input)
     const std::optional<QStringList> words = wordSlots(input);
     if (!words)
         return;
-    runWithMessage([this, w = *words] { return index_ ? wordRowsByIndex(w) : wordRowsByStatement(w); });
+    runWithMessage([this, w = *words] { return useIndex() ? wordRowsByIndex(w) : wordRowsByStatement(w); });
 }
 
 void BookSearch::readingSearch(const QString &title, const QString &author, bool fromTitle)

@@ -98,6 +98,7 @@ private:
     // Runs a search of methods 0 to 3 and answers as they do.
     void runWithMessage(Finder finder);
     void closeResult();
+    bool useIndex();
     QList<qint64> rowsWhere(const QString &where, const QVariantMap &params);
     QList<qint64> withOpenLoans(QList<qint64> ids);
     QList<qint64> readingRows(const std::optional<QString> &title, const std::optional<QString> &author);

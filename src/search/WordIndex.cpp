@@ -123,6 +123,10 @@ void WordIndex::installChangeLog(Database &db)
     const bool lite = db.dialect().isSQLite();
     if (db.fields(QStringLiteral("BOOK")).empty())
         throw DbError(QStringLiteral("BOOK does not exist"));
+    // Nothing to create (an account without the right to create may still search).
+    db.forgetLayout(QStringLiteral("SRCHLOG"));
+    if (!db.fields(QStringLiteral("SRCHLOG")).empty() && triggerCount(db) == expectedTriggers(db))
+        return;
     Transaction tx(db);
     db.exec(lite ? QStringLiteral("CREATE TABLE IF NOT EXISTS SRCHLOG "
                                   "(SEQ INTEGER PRIMARY KEY AUTOINCREMENT, BOOK_ID INTEGER)")
@@ -158,6 +162,20 @@ void WordIndex::installChangeLog(Database &db)
     // on every workstation, reads the catalogue again when it meets this row.
     db.exec(QStringLiteral("INSERT INTO SRCHLOG (BOOK_ID) VALUES (NULL)"));
     tx.commit();
+}
+
+bool WordIndex::available(Database &db)
+{
+    if (unavailable_)
+        return false;
+    if (built_)
+        return true;
+    try {
+        installChangeLog(db);
+    } catch (const DbError &) {
+        unavailable_ = true;
+    }
+    return !unavailable_;
 }
 
 void WordIndex::rebuild(Database &db)

@@ -64,6 +64,11 @@ public:
     // Creates the change log and its triggers when missing (idempotent).
     static void installChangeLog(Database &db);
 
+    // Whether the index can serve this database: false once its change log
+    // could not be set up (a server account that may not create triggers);
+    // the searches then run their plain statements.
+    bool available(Database &db);
+
     // Brings the index in step with BOOK: cheap when nothing changed (one
     // small query), reads only the changed books otherwise.
     void refresh(Database &db);
@@ -109,6 +114,7 @@ private:
     std::unordered_set<qint64> recentSeqs_;
     QSet<qint64> pending_;
     int rebuilds_ = 0;
+    bool unavailable_ = false;
 };
 
 }  // namespace search

@@ -196,6 +196,26 @@ TEST_P(WordIndexTest, FollowsChangesMadeByAnyRoute)
     EXPECT_TRUE(search.wordRowsByIndex(probe).isEmpty());
 }
 
+// Where the change log cannot be set up (here: BOOK is a view, which takes no
+// such triggers) the searches run their plain statements.
+TEST(WordIndexFallback, SearchesWithTheStatementsWhenTheLogCannotBeMade)
+{
+    ScratchDatabase scratch(Engine::SQLite);
+    Database &db = *scratch.get();
+    RecordingPrompter prompter;
+    MakeTable(prompter).createAndConvertDataTables(db);
+    insertBook(db, 1, {QStringLiteral("ぐりとぐら")});
+    db.exec(QStringLiteral("ALTER TABLE BOOK RENAME TO BOOK_T"));
+    db.exec(QStringLiteral("CREATE VIEW BOOK AS SELECT * FROM BOOK_T"));
+    db.forgetAllLayouts();
+    WordIndex index;
+    BookSearch search(db, prompter, &index);
+    search.wordSearch(QStringLiteral("ぐら"));
+    EXPECT_EQ(search.rows(), QList<qint64>{1});
+    EXPECT_FALSE(index.available(db));
+    EXPECT_EQ(index.rebuildCount(), 0);
+}
+
 SORAMIRU_ON_BOTH_ENGINES(WordIndexTest);
 
 }  // namespace
