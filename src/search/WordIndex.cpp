@@ -278,27 +278,30 @@ void WordIndex::applyIds(Database &db, const QList<qint64> &ids)
 void WordIndex::refresh(Database &db)
 {
     int triggers = 0;
-    qint64 minSeq = 0;
+    qint64 minSeq = 0, maxSeq = 0;
     try {
         Query q(db, db.dialect().isSQLite()
                         ? QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' "
                                          "AND name IN ('srchlog_ins','srchlog_upd','srchlog_del')), "
-                                         "(SELECT COALESCE(MIN(SEQ),0) FROM SRCHLOG)")
+                                         "(SELECT COALESCE(MIN(SEQ),0) FROM SRCHLOG), (SELECT COALESCE(MAX(SEQ),0) FROM SRCHLOG)")
                         : QStringLiteral("SELECT (SELECT COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
                                          "WHERE c.relname='book' AND pg_table_is_visible(c.oid) "
                                          "AND t.tgname IN ('srchlog_row','srchlog_trunc')), "
-                                         "(SELECT COALESCE(MIN(seq),0) FROM srchlog)"));
+                                         "(SELECT COALESCE(MIN(seq),0) FROM srchlog), (SELECT COALESCE(MAX(seq),0) FROM srchlog)"));
         q.exec();
         if (!q.next())
             throw DbError(QStringLiteral("no row"));
         triggers = q.value(0).toInt();
         minSeq = q.value(1).toLongLong();
+        maxSeq = q.value(2).toLongLong();
     } catch (const DbError &) {
         // The log table itself is gone (the data tables were made anew).
         rebuild(db);
         return;
     }
-    if (!built_ || triggers != expectedTriggers(db) || minSeq > lastSeq_ + 1) {
+    // Entries gone that this index had not read, or the log emptied and
+    // numbering again from the start: it cannot tell what changed.
+    if (!built_ || triggers != expectedTriggers(db) || minSeq > lastSeq_ + 1 || maxSeq < lastSeq_) {
         rebuild(db);
         return;
     }

@@ -159,6 +159,11 @@ TEST_P(WordIndexTest, FollowsChangesMadeByAnyRoute)
     EXPECT_TRUE(search.wordRowsByIndex({QStringLiteral("まぼろし")}).isEmpty());
     EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("ゆきがっせん")}), QList<qint64>{10});
 
+    // The log emptied by hand and numbering from the start again.
+    db->exec(QStringLiteral("DELETE FROM SRCHLOG"));
+    db->exec(QStringLiteral("UPDATE BOOK SET syomei2 = 'ふゆやすみ' WHERE BOOK_ID = 20"));
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("ふゆやすみ")}), QList<qint64>{20});
+
     // The CSV import replacing the table, then the repair and a merge.
     const QString csv = path(QStringLiteral("BOOK.CSV"));
     ASSERT_EQ(tableio::tableToCsv(*db, QStringLiteral("BOOK"), csv, prompter), tableio::WriteResult::Written);
