@@ -86,7 +86,7 @@ int widthOf(const QString &field)
     if (field == u"kashiF" || field == u"haiki" || field == u"kintai")
         return 50;
     if (field == u"yoyaku")
-        return 70;
+        return 84;
     return 90;
 }
 
