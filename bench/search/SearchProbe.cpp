@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -111,6 +112,18 @@ void fill(Database &db)
     tx.commit();
 }
 
+// Resident memory of the process (Linux).
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 struct Figures {
     double p50 = 0, p99 = 0, hits = 0;
     int slowest = 0;  // the run that took longest
@@ -170,10 +183,12 @@ void run(Database &db, const char *engine, int statementRuns)
     std::printf("  catalogue written in %.0f ms\n", t.nsecsElapsed() / 1e6);
 
     ConsolePrompter prompter;
+    const double before = residentMb();
     WordIndex index;
     t.restart();
     index.rebuild(db);
-    std::printf("  word index built (whole catalogue read) in %.0f ms\n", t.nsecsElapsed() / 1e6);
+    std::printf("  word index built (whole catalogue read) in %.0f ms, %.0f MB resident more\n",
+                t.nsecsElapsed() / 1e6, residentMb() - before);
     BookSearch search(db, prompter, &index);
 
     print("refresh check, nothing changed", measure(200, [&](int) { index.refresh(db); return 0; }));
