@@ -21,6 +21,7 @@
 #include "patrons/TFNAME.h"
 #include "catalogue/TFBOOK.h"
 #include "catalogue/TFBook2.h"
+#include "search/TFkensaku.h"
 #include "core/widgets/CoreWindows.h"
 #include "core/widgets/TMain.h"
 
@@ -151,6 +152,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerCodeWindows();
     registerPatronWindows();
     registerCatalogueWindows();
+    search::registerSearchWindows();
     lookup::registerLookupSettingsPanel();
     TDM dm;
     dm.values.workingFolder = workdir;

@@ -1,0 +1,121 @@
+#pragma once
+// The fast path of the word search and the reading search: an exact
+// in-memory index of the text those searches look in.
+//
+// For every book it holds the joined searched text (title, author,
+// description and reading fields, missing ones as empty) upper-cased by the
+// database engine itself, and the two reading fields as they are. Each text
+// is indexed by its characters and pairs of adjacent characters (UTF-16
+// units), so a one- or two-character word is answered from one posting list
+// alone and a longer one from the intersection of its pairs, checked against
+// the text. Upper-casing by the engine keeps the answer the same as the
+// engine's own UPPER(...) LIKE on either engine.
+//
+// The index follows the catalogue through a change log that triggers on
+// BOOK fill in the database (every route that writes BOOK, including plain
+// SQL and other workstations); refresh() reads what changed since last time
+// and rebuilds everything when the log cannot tell (triggers gone after the
+// table was rebuilt, log pruned, first use).
+
+#include <QHash>
+#include <QSet>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace soramiru {
+
+class Database;
+
+namespace search {
+
+// Character and character-pair posting lists over a growing set of texts.
+class GramIndex {
+public:
+    GramIndex();
+    void clear();
+    void reserve(std::size_t texts);
+    // The text gets the next slot number.
+    void add(const QString &text);
+    const QString &text(std::uint32_t slot) const { return texts_[slot]; }
+    std::size_t size() const { return texts_.size(); }
+    // Ascending slots whose text may contain the needle; exact (no false
+    // candidates) for a needle of one or two units. Empty needle: not used.
+    std::vector<std::uint32_t> candidates(QStringView needle) const;
+
+private:
+    std::vector<QString> texts_;
+    std::unique_ptr<std::array<std::vector<std::uint32_t>, 65536>> units_;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> pairs_;
+};
+
+class WordIndex {
+public:
+    WordIndex();
+
+    // Creates the change log and its triggers when missing (idempotent).
+    static void installChangeLog(Database &db);
+
+    // Whether the index can serve this database: false once its change log
+    // could not be set up (a server account that may not create triggers);
+    // the searches then run their plain statements.
+    bool available(Database &db);
+
+    // Brings the index in step with BOOK: cheap when nothing changed (one
+    // small query), reads only the changed books otherwise.
+    void refresh(Database &db);
+    // Reads the whole catalogue again.
+    void rebuild(Database &db);
+    // Books a writer changed: read again at the next refresh (the log
+    // already tells; this is for a writer that wants to say so itself, and is
+    // safe inside its transaction).
+    void booksChanged(const QList<qint64> &ids);
+
+    // Books whose searched text contains every word, in ascending book
+    // number. The words are as typed; the engine upper-cases them. No words:
+    // every book.
+    QList<qint64> wordSearch(Database &db, const QStringList &words);
+    // Books whose key1 contains title and key2 contains author (a condition
+    // that is not given is not checked), case-sensitive, ascending.
+    QList<qint64> readingSearch(Database &db, const std::optional<QString> &title,
+                                const std::optional<QString> &author);
+
+    int bookCount() const { return int(slotOf_.size()); }
+    // How many times the whole catalogue has been read (tests, benchmarks).
+    int rebuildCount() const { return rebuilds_; }
+
+private:
+    struct Found;
+    void load(Database &db, const QString &where, const QList<qint64> &ids);
+    void applyIds(Database &db, const QList<qint64> &ids);
+    void addBook(qint64 id, const QString &words, const QString &key1, const QString &key2);
+    void dropBook(qint64 id);
+    std::vector<std::uint32_t> slotsContaining(const GramIndex &index, const QStringList &needles) const;
+    QList<qint64> idsOf(const std::vector<std::uint32_t> &slots) const;
+    void compactIfWorthIt();
+
+    GramIndex words_, key1_, key2_;
+    std::vector<qint64> ids_;  // per slot; -1 once the slot's book changed or went
+    QHash<qint64, std::uint32_t> slotOf_;
+    std::size_t deadSlots_ = 0;
+
+    bool built_ = false;
+    qint64 lastSeq_ = 0;
+    // Log entries already applied near the end of the log: on a server a
+    // transaction may commit a lower number after a higher one was read.
+    std::unordered_set<qint64> recentSeqs_;
+    QSet<qint64> pending_;
+    int rebuilds_ = 0;
+    bool unavailable_ = false;
+};
+
+}  // namespace search
+}  // namespace soramiru

@@ -1,0 +1,226 @@
+// The fast word and reading searches against the plain LIKE statements, on
+// generated catalogues, and after the catalogue changed by other routes.
+
+#include "search/Catalogue.h"
+
+#include "support/DataFixtures.h"
+
+#include "core/db/Query.h"
+#include "core/db/TableOps.h"
+#include "core/db/Transaction.h"
+#include "core/schema/Schema.h"
+#include "core/tables/TableExport.h"
+#include "core/tables/TableImport.h"
+#include "core/tables/TableMerge.h"
+#include "core/tables/TableRepair.h"
+#include "search/BookSearch.h"
+#include "search/WordIndex.h"
+
+#include <QDir>
+
+#include <random>
+
+using namespace soramiru;
+using namespace soramiru::search;
+using namespace soramiru::test;
+
+namespace {
+
+class WordIndexTest : public DataTablesTest {
+protected:
+    // A query of 1 to 4 characters: a piece of a stored text in either case,
+    // or characters drawn from the pieces.
+    QString randomWord(std::mt19937 &rng, const QStringList &pieces)
+    {
+        QString source;
+        for (int i = 0; i < 3; ++i)
+            source += pieces[int(rng() % pieces.size())];
+        source.remove(u' ');
+        source.remove(QChar(0x3000));
+        const int len = 1 + int(rng() % 4);
+        const int from = int(rng() % std::max<qsizetype>(1, source.size() - len + 1));
+        QString w = source.mid(from, len);
+        switch (rng() % 3) {
+        case 0: return w.toLower();
+        case 1: return w.toUpper();
+        default: return w;
+        }
+    }
+
+    void expectSameWordAnswers(BookSearch &search, std::mt19937 &rng, int queries)
+    {
+        QStringList inputs{QStringLiteral(" "), QStringLiteral("　 "), QStringLiteral("%"), QStringLiteral("_"),
+                           QStringLiteral("\\"), QStringLiteral("'"), QStringLiteral("%%"), QStringLiteral("ｂ"),
+                           QStringLiteral("b"), QStringLiteral("É"), QStringLiteral("ß"), QStringLiteral("存在しない")};
+        for (int i = 0; i < queries; ++i) {
+            const int words = 1 + int(rng() % 4);
+            QStringList parts;
+            for (int w = 0; w < words; ++w)
+                parts << randomWord(rng, wordPieces());
+            inputs << parts.join(rng() % 2 ? QStringLiteral(" ") : QStringLiteral("　"));
+        }
+        int nonEmpty = 0;
+        for (const QString &input : inputs) {
+            const QStringList words = *wordSlots(input);
+            const QList<qint64> fast = search.wordRowsByIndex(words);
+            ASSERT_EQ(fast, search.wordRowsByStatement(words)) << input.toStdString();
+            nonEmpty += !fast.isEmpty();
+        }
+        EXPECT_GT(nonEmpty, inputs.size() / 3);  // the queries do find books
+    }
+
+    void expectSameReadingAnswers(BookSearch &search, std::mt19937 &rng, int queries)
+    {
+        for (int i = 0; i < queries; ++i) {
+            std::optional<QString> title, author;
+            if (rng() % 4)
+                title = randomWord(rng, readingPieces()).left(int(rng() % 4));
+            if (rng() % 3 == 0 || !title)
+                author = randomWord(rng, readingPieces()).left(int(rng() % 4));
+            ASSERT_EQ(search.readingRowsByIndex(title, author), search.readingRowsByStatement(title, author))
+                << title.value_or(QStringLiteral("-")).toStdString() << " / "
+                << author.value_or(QStringLiteral("-")).toStdString();
+        }
+    }
+
+    WordIndex index;
+};
+
+TEST_P(WordIndexTest, AnswersAsTheLikeStatementOnAGeneratedCatalogue)
+{
+    fillCatalogue(*db, 3000, 7);
+    // Two open loans of one book: both statement and index list it twice.
+    db->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (5, '000001', '1')"));
+    db->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (5, '000002', '1')"));
+    BookSearch search(*db, prompter, &index);
+    std::mt19937 rng(11);
+    expectSameWordAnswers(search, rng, 300);
+    expectSameReadingAnswers(search, rng, 200);
+    EXPECT_EQ(index.rebuildCount(), 1);
+    EXPECT_EQ(search.wordRowsByIndex({}).count(5), 2);
+}
+
+TEST_P(WordIndexTest, MissingFieldsJoinAsEmptyAndTypedWildcardsMatchThemselves)
+{
+    insertBook(*db, 1, {QVariant(), QStringLiteral("ぐりとぐら"), QVariant(), QVariant(), QVariant(), QVariant(),
+                        QVariant(), QVariant(), QVariant(), QVariant()});
+    insertBook(*db, 2, {QStringLiteral("100%の本"), QStringLiteral("a_b"), QString(), QStringLiteral("o'clock"),
+                        QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("ﾈｺ"), QVariant()});
+    insertBook(*db, 3, {QStringLiteral("100の本"), QStringLiteral("axb"), QString(), QVariant(), QVariant(), QVariant(),
+                        QVariant(), QVariant(), QStringLiteral("ﾈｺabc"), QVariant()});
+    BookSearch search(*db, prompter, &index);
+    const QList<std::pair<QStringList, QList<qint64>>> cases{
+        {{QStringLiteral("ぐら")}, {1}},
+        {{QStringLiteral("%の")}, {2}},
+        {{QStringLiteral("A_B")}, {2}},
+        {{QStringLiteral("O'CLOCK")}, {2}},
+        {{QStringLiteral("の本"), QStringLiteral("ﾈｺ")}, {2, 3}},
+        {{QStringLiteral("ﾈｺABC")}, {3}},
+        {{}, {1, 2, 3}},
+    };
+    for (const auto &[words, expected] : cases) {
+        EXPECT_EQ(search.wordRowsByIndex(words), expected) << words.join(u'|').toStdString();
+        EXPECT_EQ(search.wordRowsByStatement(words), expected) << words.join(u'|').toStdString();
+    }
+    // The reading search keeps the case: "ABC" is not "abc".
+    EXPECT_EQ(search.readingRowsByIndex(QStringLiteral("ﾈｺa"), std::nullopt), QList<qint64>{3});
+    EXPECT_TRUE(search.readingRowsByIndex(QStringLiteral("ﾈｺA"), std::nullopt).isEmpty());
+    EXPECT_TRUE(search.readingRowsByStatement(QStringLiteral("ﾈｺA"), std::nullopt).isEmpty());
+    // "%%" of both empty inputs: every book, missing readings too.
+    EXPECT_EQ(search.readingRowsByIndex(QString(), QString()), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(search.readingRowsByStatement(QString(), QString()), (QList<qint64>{1, 2, 3}));
+}
+
+TEST_P(WordIndexTest, FollowsChangesMadeByAnyRoute)
+{
+    fillCatalogue(*db, 400, 3);
+    BookSearch search(*db, prompter, &index);
+    std::mt19937 rng(5);
+    const QStringList probe{QStringLiteral("ねこ")};
+    ASSERT_EQ(search.wordRowsByIndex(probe), search.wordRowsByStatement(probe));
+
+    // Plain SQL: insert, change, delete.
+    insertBook(*db, 9001, {QStringLiteral("ゆきだるま")});
+    db->exec(QStringLiteral("UPDATE BOOK SET syomei2 = 'ゆきがっせん' WHERE BOOK_ID = 10"));
+    db->exec(QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID = 11"));
+    db->exec(QStringLiteral("UPDATE BOOK SET BOOK_ID = 9002 WHERE BOOK_ID = 12"));
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("ゆき")}), (QList<qint64>{10, 9001}));
+    expectSameWordAnswers(search, rng, 40);
+    EXPECT_EQ(index.rebuildCount(), 1);  // read only what changed
+
+    // A writer that says what it changed inside a transaction that then
+    // rolls back: the index keeps what the catalogue still holds.
+    {
+        Transaction tx(*db);
+        db->exec(QStringLiteral("UPDATE BOOK SET syomei2 = 'まぼろし' WHERE BOOK_ID = 10"));
+        index.booksChanged({10});
+        tx.rollback();
+    }
+    EXPECT_TRUE(search.wordRowsByIndex({QStringLiteral("まぼろし")}).isEmpty());
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("ゆきがっせん")}), QList<qint64>{10});
+
+    // The log emptied by hand and numbering from the start again.
+    db->exec(QStringLiteral("DELETE FROM SRCHLOG"));
+    db->exec(QStringLiteral("UPDATE BOOK SET syomei2 = 'ふゆやすみ' WHERE BOOK_ID = 20"));
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("ふゆやすみ")}), QList<qint64>{20});
+
+    // The CSV import replacing the table, then the repair and a merge.
+    const QString csv = path(QStringLiteral("BOOK.CSV"));
+    ASSERT_EQ(tableio::tableToCsv(*db, QStringLiteral("BOOK"), csv, prompter), tableio::WriteResult::Written);
+    tables::empty(*db, QStringLiteral("BOOK"));
+    EXPECT_TRUE(search.wordRowsByIndex(probe).isEmpty());
+    const auto imported = tableio::csvToTable(*db, csv, QStringLiteral("BOOK"), 0, prompter);
+    ASSERT_FALSE(imported.stopped) << prompter.texts().join(u'\n').toStdString();
+    expectSameWordAnswers(search, rng, 40);
+    expectSameReadingAnswers(search, rng, 40);
+    tables::repair(*db, QStringLiteral("BOOK"));
+    tables::optimise(*db, QStringLiteral("BOOK"));
+    tables::compact(*db);
+    expectSameWordAnswers(search, rng, 20);
+
+    // A merge from another catalogue's data folder.
+    QTemporaryDir other;
+    {
+        auto source = Database::openSqlite(QDir(other.path()).filePath(TDM::dataFileName()), QStringLiteral("merge"));
+        MakeTable(prompter).createAndConvertDataTables(*source);
+        insertBook(*source, 1, {QStringLiteral("かわったほん")});
+        insertBook(*source, 8000, {QStringLiteral("まぜたほん")});
+    }
+    const auto merged = tableio::mergeTable(*db, other.path(), QStringLiteral("BOOK"), tableio::MergeMode::Update);
+    ASSERT_TRUE(merged.error.isEmpty()) << merged.error.toStdString();
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("ほん")}), (QList<qint64>{1, 8000}));
+    expectSameWordAnswers(search, rng, 20);
+
+    // The table made anew (its triggers go with it) and filled again.
+    db->exec(QStringLiteral("DROP TABLE BOOK"));
+    db->forgetLayout(QStringLiteral("BOOK"));
+    db->exec(db->dialect().createTableSql(schema::book()));
+    db->forgetLayout(QStringLiteral("BOOK"));
+    insertBook(*db, 1, {QStringLiteral("あたらしい本")});
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("あたらしい")}), QList<qint64>{1});
+    EXPECT_TRUE(search.wordRowsByIndex(probe).isEmpty());
+}
+
+// Where the change log cannot be set up (here: BOOK is a view, which takes no
+// such triggers) the searches run their plain statements.
+TEST(WordIndexFallback, SearchesWithTheStatementsWhenTheLogCannotBeMade)
+{
+    ScratchDatabase scratch(Engine::SQLite);
+    Database &db = *scratch.get();
+    RecordingPrompter prompter;
+    MakeTable(prompter).createAndConvertDataTables(db);
+    insertBook(db, 1, {QStringLiteral("ぐりとぐら")});
+    db.exec(QStringLiteral("ALTER TABLE BOOK RENAME TO BOOK_T"));
+    db.exec(QStringLiteral("CREATE VIEW BOOK AS SELECT * FROM BOOK_T"));
+    db.forgetAllLayouts();
+    WordIndex index;
+    BookSearch search(db, prompter, &index);
+    search.wordSearch(QStringLiteral("ぐら"));
+    EXPECT_EQ(search.rows(), QList<qint64>{1});
+    EXPECT_FALSE(index.available(db));
+    EXPECT_EQ(index.rebuildCount(), 0);
+}
+
+SORAMIRU_ON_BOTH_ENGINES(WordIndexTest);
+
+}  // namespace
