@@ -9,6 +9,7 @@
 #include "controls/grid/GridExport.h"
 #include "controls/range/RangeDialogs.h"
 #include "core/startup/Installer.h"
+#include "ledgers/TSyukei.h"
 #include "lookup/LookupSettings.h"
 #include "lookup/LookupSettingsPanel.h"
 #include "lookup/MarcDb.h"
@@ -148,6 +149,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerCoreWindows();
     registerCodeWindows();
     registerPatronWindows();
+    registerLedgerWindows();
     lookup::registerLookupSettingsPanel();
     TDM dm;
     dm.values.workingFolder = workdir;
