@@ -235,7 +235,7 @@ Report statisticReport(Statistic kind, std::shared_ptr<const DataSource> rows, c
     head.addText({0, 0, 40, 10}, QStringLiteral(u"NDC分類")).setFont({kMeiryo, 9}).setAlignment(Qt::AlignCenter).setFrame(AllSides, 0.5);
     for (int i = 0; i < fields.size(); ++i)
         head.addText({40 + i * width, 0, width, 10}, headings[i])
-            .setFont({kMeiryo, 7.5})
+            .setFont({kMeiryo, width < 20 ? 7.0 : 7.5})
             .setAlignment(Qt::AlignCenter)
             .setPadding(0.5, 0.5)
             .setFrame(AllSides, 0.5);

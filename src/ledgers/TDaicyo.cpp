@@ -199,11 +199,8 @@ void TDaicyo::selectInList(QComboBox *list, const QString &code)
 {
     bool ok = false;
     const double value = code.trimmed().toDouble(&ok);
-    if (!ok)
-        return;
-    const int i = list->findData(value);
-    if (i >= 0)
-        list->setCurrentIndex(i);
+    // No class with that key: the list shows none rather than a wrong one.
+    list->setCurrentIndex(ok ? list->findData(value) : -1);
 }
 
 LedgerInputs TDaicyo::inputs() const
