@@ -5,25 +5,26 @@
 //   soramiru print control-codes [--pdf FILE]   the desk's control code sheet (preview, or a PDF file)
 //   soramiru marc-db import FILE [--workdir DIR]   add a MARC text file to the MARC database
 
+#include "catalogue/TFBOOK.h"
+#include "catalogue/TFBook2.h"
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
 #include "controls/range/RangeDialogs.h"
 #include "core/startup/Installer.h"
+#include "core/startup/TDM.h"
+#include "core/ui/ConsolePrompter.h"
+#include "core/widgets/CoreWindows.h"
+#include "core/widgets/MessageBoxPrompter.h"
+#include "core/widgets/TMain.h"
+#include "ledgers/TSyukei.h"
+#include "lookup/LookupServices.h"
 #include "lookup/LookupSettings.h"
 #include "lookup/LookupSettingsPanel.h"
 #include "lookup/MarcDb.h"
+#include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
 #include "reports/ReportPresenter.h"
-#include "lookup/LookupServices.h"
-#include "core/startup/TDM.h"
-#include "core/ui/ConsolePrompter.h"
-#include "core/widgets/MessageBoxPrompter.h"
-#include "patrons/TFNAME.h"
-#include "catalogue/TFBOOK.h"
-#include "catalogue/TFBook2.h"
 #include "search/TFkensaku.h"
-#include "core/widgets/CoreWindows.h"
-#include "core/widgets/TMain.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -153,6 +154,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerPatronWindows();
     registerCatalogueWindows();
     search::registerSearchWindows();
+    registerLedgerWindows();
     lookup::registerLookupSettingsPanel();
     TDM dm;
     dm.values.workingFolder = workdir;
