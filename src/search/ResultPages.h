@@ -32,6 +32,7 @@ public:
     const QList<qint64> &ids() const { return rows_; }
 
     int rowCount() const override { return int(rows_.size()); }
+    QStringList fields() const override { return columns_; }
     int column(const QString &field) const override { return index_.value(field.toLower(), -1); }
     QVariant value(int row, int column) const override;
     QVariant value(int row, const QString &field) const { return value(row, column(field)); }
