@@ -8,6 +8,8 @@
 #include "core/db/Query.h"
 #include "core/schema/SettingsRows.h"
 #include "core/startup/HeadRow.h"
+#include "core/db/DbError.h"
+#include "core/db/Transaction.h"
 
 #include <QDateTime>
 
