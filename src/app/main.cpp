@@ -19,6 +19,8 @@
 #include "core/ui/ConsolePrompter.h"
 #include "core/widgets/MessageBoxPrompter.h"
 #include "patrons/TFNAME.h"
+#include "circulation/TFgyoumu1.h"
+#include "circulation/TFyoyaku.h"
 #include "core/widgets/CoreWindows.h"
 #include "core/widgets/TMain.h"
 
@@ -148,6 +150,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerCoreWindows();
     registerCodeWindows();
     registerPatronWindows();
+    registerCirculationWindows();
     lookup::registerLookupSettingsPanel();
     TDM dm;
     dm.values.workingFolder = workdir;
@@ -163,6 +166,10 @@ int runProgram(int argc, char **argv, const QStringList &args)
     run.ranges = &ranges;
     run.reports = &reports;
     run.exportFolder = workdir;
+    run.reserveBook = [&dm, &prompter](QWidget *parent, qint64 bookId) {
+        TFyoyaku window(dm.data(), prompter, bookId, parent);
+        window.exec();
+    };
     main.setOnStarted([&](RunContext &started) {
         lookups = std::make_unique<LookupServices>(dm.settings(), prompter, &main);
         started.lookups = lookups.get();

@@ -169,3 +169,28 @@ void Reservations::refreshPatrons()
 }
 
 }  // namespace soramiru::circulation
+
+namespace soramiru::circulation {
+
+namespace {
+std::optional<Copy> oneCopy(Database &data, const QString &where, const QVariant &key)
+{
+    Query q(data, QStringLiteral("SELECT BOOK_ID, syomei2, ISBN FROM BOOK WHERE ") + where + QStringLiteral(" ORDER BY BOOK_ID"));
+    q.bind(QStringLiteral("PM1"), key).exec();
+    if (!q.next())
+        return std::nullopt;
+    return Copy{q.integer(QStringLiteral("BOOK_ID")), q.text(QStringLiteral("syomei2")), storedIsbn(q.text(QStringLiteral("ISBN")))};
+}
+}  // namespace
+
+std::optional<Copy> findCopy(Database &data, qint64 bookId)
+{
+    return oneCopy(data, QStringLiteral("BOOK_ID = :PM1"), bookId);
+}
+
+std::optional<Copy> firstCopyByIsbn(Database &data, const QString &isbn12)
+{
+    return oneCopy(data, QStringLiteral("ISBN = :PM1"), isbn12);
+}
+
+}  // namespace soramiru::circulation

@@ -78,3 +78,17 @@ private:
 void recomputeReservedFlag(Database &data, qint64 bookId);
 
 }  // namespace soramiru::circulation
+
+namespace soramiru::circulation {
+
+// A copy as the reservation pages show it.
+struct Copy {
+    qint64 id = 0;
+    QString title;
+    QString isbn;  // stored form
+};
+std::optional<Copy> findCopy(Database &data, qint64 bookId);
+// The first copy with this stored ISBN.
+std::optional<Copy> firstCopyByIsbn(Database &data, const QString &isbn12);
+
+}  // namespace soramiru::circulation
