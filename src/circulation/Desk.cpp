@@ -331,12 +331,25 @@ void Desk::runLoan(const QString &nameId)
             .bind(QStringLiteral("PM5"), dueDate)
             .bind(QStringLiteral("PM6"), isbn)
             .exec();
+        // The patron's reservations of this title end here; every copy they
+        // were made on gets its flag recomputed, not only the one lent.
+        std::vector<qint64> reservedCopies;
+        {
+            Query own(data_, QStringLiteral("SELECT DISTINCT Book_ID FROM yoyaku WHERE (Book_ID = :PM1 OR "
+                                            "(ISBN_ID <> '' AND ISBN_ID = :PM2)) AND Name_ID = :PM3"));
+            own.bind(QStringLiteral("PM1"), line.bookId).bind(QStringLiteral("PM2"), isbn).bind(QStringLiteral("PM3"), nameId).exec();
+            while (own.next())
+                reservedCopies.push_back(own.integer(QStringLiteral("Book_ID")));
+        }
         Query(data_, QStringLiteral("DELETE FROM yoyaku WHERE (Book_ID = :PM1 OR (ISBN_ID <> '' AND ISBN_ID = :PM2)) "
                                     "AND Name_ID = :PM3"))
             .bind(QStringLiteral("PM1"), line.bookId)
             .bind(QStringLiteral("PM2"), isbn)
             .bind(QStringLiteral("PM3"), nameId)
             .exec();
+        for (const qint64 copy : reservedCopies)
+            if (copy != line.bookId)
+                recomputeReservedFlag(data_, copy);
         Query(data_, QStringLiteral("UPDATE BOOK SET kashidashiF = TRUE, yoyakuF = CASE WHEN EXISTS "
                                     "(SELECT 1 FROM yoyaku WHERE yoyaku.Book_ID = :PM1) THEN TRUE ELSE FALSE END "
                                     "WHERE BOOK_ID = :PM2"))

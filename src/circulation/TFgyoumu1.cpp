@@ -73,7 +73,12 @@ QTableWidget *listTable(const QString &caption, const QStringList &heads, QWidge
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setFocusPolicy(Qt::NoFocus);
-    t->horizontalHeader()->setStretchLastSection(true);
+    // The title column (the second) takes the room; the others fit their texts.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (heads.size() > 1 && heads[1].startsWith(u"書"))
+        t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    else
+        t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }
 
@@ -588,6 +593,8 @@ void TFgyoumu1::enterReservePatron()
     if (result == Reservations::Result::Done) {
         run_.prompter.inform(QStringLiteral("予約が完了しました。"));
         resBook_->setFocus();
+        // The number stays shown; the next scan replaces it instead of adding to it.
+        resBook_->selectAll();
     } else {
         run_.prompter.inform(QStringLiteral("正常に予約が出来ませんでした。"));
     }

@@ -43,6 +43,7 @@ TFyoyaku::TFyoyaku(Database &data, Prompter &prompter, qint64 bookId, QWidget *p
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(list_);
     auto *entry = new QFormLayout;

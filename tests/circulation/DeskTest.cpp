@@ -301,9 +301,10 @@ TEST_P(DeskTest, ReservationQueueAtTheDesk)
     ASSERT_TRUE(desk->executeLoan());
     EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Name_ID = '000002' AND Book_ID <> 1")));
     EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Name_ID = '000002'")));
-    // 42 stays reserved by Taro; 41 keeps its flag until recomputed (the desk
-    // recomputes only the copy it lends).
+    // 42 stays reserved by Taro; 41, whose only reservation was Hanako's, is free again.
     EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE BOOK_ID = 42 AND yoyakuF = TRUE")));
+    EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE BOOK_ID = 41 AND yoyakuF = TRUE")));
+    expectConsistent();
 
     // A return shows the queue for the operator to set the book aside.
     shown.clear();
