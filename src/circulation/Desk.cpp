@@ -304,27 +304,34 @@ void Desk::runLoan(const QString &nameId)
     if (!who.next() || chosen.empty())
         throw DbError(QStringLiteral("no patron or no book"));
     const QString seitoNo = who.text(QStringLiteral("seito_No"));
+    // Prepared once for the whole selection.
+    Query book(data_, QStringLiteral("SELECT ISBN, kashidashiF FROM BOOK WHERE BOOK_ID = :PM1") + data_.dialect().rowLockClause());
+    Query open(data_, QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = :PM1 AND kashidashiF = '1'"));
+    Query insert(data_, QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, kashidashibi, henkyakuyotei, "
+                                       "kashidashiF, henkyakubi, ISBN_ID) VALUES (:PM1, :PM2, :PM3, :PM4, :PM5, '1', NULL, :PM6)"));
+    Query own(data_, QStringLiteral("SELECT DISTINCT Book_ID FROM yoyaku WHERE (Book_ID = :PM1 OR "
+                                    "(ISBN_ID <> '' AND ISBN_ID = :PM2)) AND Name_ID = :PM3"));
+    Query unreserve(data_, QStringLiteral("DELETE FROM yoyaku WHERE (Book_ID = :PM1 OR (ISBN_ID <> '' AND ISBN_ID = :PM2)) "
+                                          "AND Name_ID = :PM3"));
+    Query mark(data_, QStringLiteral("UPDATE BOOK SET kashidashiF = TRUE, yoyakuF = CASE WHEN EXISTS "
+                                     "(SELECT 1 FROM yoyaku WHERE yoyaku.Book_ID = :PM1) THEN TRUE ELSE FALSE END "
+                                     "WHERE BOOK_ID = :PM2"));
     for (const auto &line : chosen) {
         if (hooks.betweenBooks)
             hooks.betweenBooks(line.bookId);
         // The book may have been lent by another desk since it was scanned:
         // the row lock (PostgreSQL) or the write lock (SQLite) makes this
         // read the last word.
-        Query book(data_, QStringLiteral("SELECT ISBN, kashidashiF FROM BOOK WHERE BOOK_ID = :PM1")
-                              + data_.dialect().rowLockClause());
         book.bind(QStringLiteral("PM1"), line.bookId).exec();
         if (!book.next())
             throw DbError(QStringLiteral("book %1 is gone").arg(line.bookId));
-        Query open(data_, QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = :PM1 AND kashidashiF = '1'"));
         if (book.flag(QStringLiteral("kashidashiF"))
             || open.bind(QStringLiteral("PM1"), line.bookId).scalar().toLongLong() > 0) {
             lentMeanwhile_ = line.bookId;
             throw DbError(QStringLiteral("book %1 is on loan").arg(line.bookId));
         }
         const QString isbn = storedIsbn(book.text(QStringLiteral("ISBN")));
-        Query(data_, QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, kashidashibi, henkyakuyotei, "
-                                    "kashidashiF, henkyakubi, ISBN_ID) VALUES (:PM1, :PM2, :PM3, :PM4, :PM5, '1', NULL, :PM6)"))
-            .bind(QStringLiteral("PM1"), line.bookId)
+        insert.bind(QStringLiteral("PM1"), line.bookId)
             .bind(QStringLiteral("PM2"), nameId)
             .bind(QStringLiteral("PM3"), seitoNo)
             .bind(QStringLiteral("PM4"), lendingDate)
@@ -334,28 +341,18 @@ void Desk::runLoan(const QString &nameId)
         // The patron's reservations of this title end here; every copy they
         // were made on gets its flag recomputed, not only the one lent.
         std::vector<qint64> reservedCopies;
-        {
-            Query own(data_, QStringLiteral("SELECT DISTINCT Book_ID FROM yoyaku WHERE (Book_ID = :PM1 OR "
-                                            "(ISBN_ID <> '' AND ISBN_ID = :PM2)) AND Name_ID = :PM3"));
-            own.bind(QStringLiteral("PM1"), line.bookId).bind(QStringLiteral("PM2"), isbn).bind(QStringLiteral("PM3"), nameId).exec();
-            while (own.next())
-                reservedCopies.push_back(own.integer(QStringLiteral("Book_ID")));
-        }
-        Query(data_, QStringLiteral("DELETE FROM yoyaku WHERE (Book_ID = :PM1 OR (ISBN_ID <> '' AND ISBN_ID = :PM2)) "
-                                    "AND Name_ID = :PM3"))
-            .bind(QStringLiteral("PM1"), line.bookId)
-            .bind(QStringLiteral("PM2"), isbn)
-            .bind(QStringLiteral("PM3"), nameId)
-            .exec();
+        own.bind(QStringLiteral("PM1"), line.bookId).bind(QStringLiteral("PM2"), isbn).bind(QStringLiteral("PM3"), nameId).exec();
+        while (own.next())
+            reservedCopies.push_back(own.integer(QStringLiteral("Book_ID")));
+        if (!reservedCopies.empty())
+            unreserve.bind(QStringLiteral("PM1"), line.bookId)
+                .bind(QStringLiteral("PM2"), isbn)
+                .bind(QStringLiteral("PM3"), nameId)
+                .exec();
         for (const qint64 copy : reservedCopies)
             if (copy != line.bookId)
                 recomputeReservedFlag(data_, copy);
-        Query(data_, QStringLiteral("UPDATE BOOK SET kashidashiF = TRUE, yoyakuF = CASE WHEN EXISTS "
-                                    "(SELECT 1 FROM yoyaku WHERE yoyaku.Book_ID = :PM1) THEN TRUE ELSE FALSE END "
-                                    "WHERE BOOK_ID = :PM2"))
-            .bind(QStringLiteral("PM1"), line.bookId)
-            .bind(QStringLiteral("PM2"), line.bookId)
-            .exec();
+        mark.bind(QStringLiteral("PM1"), line.bookId).bind(QStringLiteral("PM2"), line.bookId).exec();
     }
     Query(data_, QStringLiteral("UPDATE name SET mihenkyakuSU = COALESCE(mihenkyakuSU, 0) + :PM1 WHERE NAME_ID = :PM2"))
         .bind(QStringLiteral("PM1"), qint64(chosen.size()))
