@@ -3,6 +3,8 @@
 #include "circulation/Codes.h"
 #include "circulation/Reservations.h"
 #include "core/db/Transaction.h"
+#include "circulation/DeskReports.h"
+#include "reports/Document.h"
 
 using namespace soramiru;
 using namespace soramiru::circulation;
@@ -457,6 +459,28 @@ TEST_P(DeskTest, Reservations)
     r.refreshPatrons();
     EXPECT_EQ(2, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Seito_No = '20102' AND Name = '鈴木はなこ'")));
     EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Seito_No = '10109' AND Name = '消える人'")));
+}
+
+TEST_P(DeskTest, DailyListsOfLendingAndReturn)
+{
+    auto desk = makeDesk();
+    desk->enterPatron(QStringLiteral("000001"));
+    desk->enterBook(QStringLiteral("1"));
+    desk->enterBook(QStringLiteral("2"));
+    ASSERT_TRUE(desk->executeLoan());
+    desk->enterReturn(QStringLiteral("2"), false);
+    const QDate today = QDate::currentDate();
+    const auto lent = dailyList(*db, QStringLiteral("ソラミル小学校"), true, today, today).layout();
+    const QString page = lent.dump(0);
+    EXPECT_TRUE(lent.find(QStringLiteral("貸出図書一覧表")).has_value());
+    EXPECT_TRUE(lent.find(QStringLiteral("10101  山田太郎")).has_value()) << page.toStdString();
+    EXPECT_TRUE(lent.find(QStringLiteral("件数　　2")).has_value()) << page.toStdString();
+    EXPECT_TRUE(lent.find(QStringLiteral("貸出期日 ") + today.toString(QStringLiteral("yyyy/MM/dd"))).has_value());
+    const auto back = dailyList(*db, QStringLiteral("ソラミル小学校"), false, today, today).layout();
+    EXPECT_TRUE(back.find(QStringLiteral("件数　　1")).has_value());
+    EXPECT_TRUE(back.find(QStringLiteral("返却図書一覧表")).has_value());
+    const auto none = dailyList(*db, QString(), true, today.addDays(-10), today.addDays(-1)).layout();
+    EXPECT_TRUE(none.find(QStringLiteral("件数　　0")).has_value());
 }
 
 SORAMIRU_ON_BOTH_ENGINES(DeskTest);
