@@ -1,8 +1,11 @@
 #include "circulation/DeskDialogs.h"
 
+#include "circulation/DeskReports.h"
 #include "core/db/Query.h"
+#include "reports/ReportPresenter.h"
 #include "core/widgets/Guard.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -106,14 +109,15 @@ std::optional<qint64> TFhenkyaku2::chosen() const
 }
 
 TFgyoumu1_W2::TFgyoumu1_W2(Database &data, Prompter &prompter, qint64 bookId, const QString &isbn, bool lendingMode,
-                           QWidget *parent)
+                           report::ReportPresenter *reports, QWidget *parent)
     : QDialog(parent), data_(data), prompter_(prompter), bookId_(bookId), isbn_(isbn)
 {
     setWindowTitle(QStringLiteral("貸出予約一覧"));
     auto *layout = new QVBoxLayout(this);
     Query title(data_, QStringLiteral("SELECT syomei2 FROM BOOK WHERE BOOK_ID = :PM1"));
     title.bind(QStringLiteral("PM1"), bookId).exec();
-    auto *titleLabel = new QLabel(title.next() ? title.text(QStringLiteral("syomei2")) : QString(), this);
+    title_ = title.next() ? title.text(QStringLiteral("syomei2")) : QString();
+    auto *titleLabel = new QLabel(title_, this);
     titleLabel->setStyleSheet(QStringLiteral("background: #ffff80; font-weight: bold; padding: 4px"));
     layout->addWidget(titleLabel);
     layout->addWidget(new QLabel(QStringLiteral("貸出予約一覧"), this));
@@ -135,6 +139,28 @@ TFgyoumu1_W2::TFgyoumu1_W2(Database &data, Prompter &prompter, qint64 bookId, co
     auto *buttons = new QHBoxLayout;
     lend_ = new QPushButton(QStringLiteral("貸出する"), this);
     close_ = new QPushButton(QStringLiteral("閉じる"), this);
+    auto *printList = new QPushButton(QStringLiteral("リスト印刷"), this);
+    auto *printNotice = new QPushButton(QStringLiteral("予約表の印刷"), this);
+    auto *withTitle = new QComboBox(this);
+    withTitle->setAccessibleName(QStringLiteral("書名の印刷"));
+    withTitle->addItems({QStringLiteral("する"), QStringLiteral("しない")});
+    buttons->addWidget(printList);
+    buttons->addWidget(printNotice);
+    buttons->addWidget(new QLabel(QStringLiteral("書名の印刷"), this));
+    buttons->addWidget(withTitle);
+    printList->setAutoDefault(false);
+    printNotice->setAutoDefault(false);
+    printList->setEnabled(reports != nullptr);
+    printNotice->setEnabled(reports != nullptr);
+    connect(printList, &QPushButton::clicked, this, guard(prompter_, [this, reports] {
+                reports->present(queueList(rows_, title_), this);
+                list_->setCurrentCell(0, 3);
+            }));
+    connect(printNotice, &QPushButton::clicked, this, guard(prompter_, [this, reports, withTitle] {
+                const int row = list_->currentRow();
+                if (row >= 0 && row < int(rows_.size()))
+                    reports->present(reservationNotice(rows_[row], title_, withTitle->currentIndex() == 0), this);
+            }));
     for (auto *b : {lend_, close_}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -144,7 +170,7 @@ TFgyoumu1_W2::TFgyoumu1_W2(Database &data, Prompter &prompter, qint64 bookId, co
     note->setVisible(lendingMode);
     connect(lend_, &QPushButton::clicked, this, &QDialog::accept);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    resize(560, 340);
+    resize(640, 360);
 }
 
 void TFgyoumu1_W2::fill()

@@ -12,6 +12,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QComboBox;
+
+namespace soramiru::report {
+class ReportPresenter;
+}
 
 namespace soramiru::circulation {
 
@@ -48,7 +53,7 @@ class TFgyoumu1_W2 : public QDialog {
     Q_OBJECT
 public:
     TFgyoumu1_W2(Database &data, Prompter &prompter, qint64 bookId, const QString &isbn, bool lendingMode,
-                 QWidget *parent = nullptr);
+                 report::ReportPresenter *reports = nullptr, QWidget *parent = nullptr);
     QTableWidget *list() const { return list_; }
     QPushButton *lendButton() const { return lend_; }
     QPushButton *closeButton() const { return close_; }
@@ -59,6 +64,7 @@ private:
     Prompter &prompter_;
     qint64 bookId_;
     QString isbn_;
+    QString title_;
     std::vector<Reservation> rows_;
     QTableWidget *list_;
     QPushButton *lend_;

@@ -111,7 +111,7 @@ TFgyoumu1::TFgyoumu1(RunContext &run, QWidget *parent)
     auto &hooks = desk_->hooks;
     hooks.quickRegister = [this](qint64 id) { return run_.quickRegisterBook && run_.quickRegisterBook(this, id); };
     hooks.reservations = [this](qint64 id, const QString &isbn, bool lendingMode) {
-        TFgyoumu1_W2 dlg(run_.dm.data(), run_.prompter, id, isbn, lendingMode, this);
+        TFgyoumu1_W2 dlg(run_.dm.data(), run_.prompter, id, isbn, lendingMode, run_.reports, this);
         return dlg.exec() == QDialog::Accepted && lendingMode;
     };
     hooks.chooseBorrower = [this](const std::vector<Borrower> &borrowers) -> std::optional<qint64> {
@@ -479,9 +479,11 @@ QWidget *TFgyoumu1::makeStatusPage()
     auto *buttons = new QHBoxLayout;
     statusDelete_ = button(QStringLiteral("予約削除"), page);
     auto *update = button(QStringLiteral("予約更新"), page);
+    auto *print = button(QStringLiteral("印刷"), page);
     update->setToolTip(QStringLiteral("このボタンを押すと、\n前年度に予約したデータは新年度の生徒番号や生徒名に変わります。"));
     buttons->addWidget(statusDelete_);
     buttons->addWidget(update);
+    buttons->addWidget(print);
     buttons->addStretch();
     layout->addLayout(buttons);
     statusList_ = listTable(QStringLiteral("予約状況"), {QStringLiteral("図書番号"), QStringLiteral("書名"), QStringLiteral("貸出中"),
@@ -498,6 +500,12 @@ QWidget *TFgyoumu1::makeStatusPage()
                     return;
                 reservations_.remove(statusRows_[row].bookId, statusRows_[row].nameId);
                 rerunStatus();
+            }));
+    connect(print, &QPushButton::clicked, this, guard(run_.prompter, [this] {
+                if (run_.reports)
+                    run_.reports->present(reservationList(statusRows_, headrow::value(run_.dm.settings(),
+                                                                                      QStringLiteral("meisyou")).toString()),
+                                          this);
             }));
     connect(update, &QPushButton::clicked, this, guard(run_.prompter, [this] {
                 if (run_.prompter.ask(QStringLiteral("前年度の生徒番号や生徒名を今年度に更新します。\n"

@@ -481,6 +481,20 @@ TEST_P(DeskTest, DailyListsOfLendingAndReturn)
     EXPECT_TRUE(back.find(QStringLiteral("返却図書一覧表")).has_value());
     const auto none = dailyList(*db, QString(), true, today.addDays(-10), today.addDays(-1)).layout();
     EXPECT_TRUE(none.find(QStringLiteral("件数　　0")).has_value());
+
+    // The reservation notice: the title in the upper part only when asked for.
+    Reservation row;
+    row.seitoNo = QStringLiteral("10101");
+    row.name = QStringLiteral("山田太郎");
+    row.at = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+    const auto without = reservationNotice(row, QStringLiteral("ぐりとぐら"), false).layout();
+    const auto first = without.find(QStringLiteral("ぐりとぐら"));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(without.find(QStringLiteral("ぐりとぐら"), *first).has_value());  // the kept copy only
+    EXPECT_TRUE(without.find(QStringLiteral("予約図書の連絡（控）")).has_value());
+    EXPECT_TRUE(without.find(QStringLiteral("予約者　10101  山田太郎")).has_value());
+    const auto with = reservationNotice(row, QStringLiteral("ぐりとぐら"), true).layout();
+    EXPECT_TRUE(with.find(QStringLiteral("ぐりとぐら"), *with.find(QStringLiteral("ぐりとぐら"))).has_value());
 }
 
 SORAMIRU_ON_BOTH_ENGINES(DeskTest);

@@ -145,10 +145,15 @@ TEST_P(DeskWindowTest, WholeDeskByReader)
         ASSERT_TRUE(w2);
         EXPECT_EQ(1, w2->list()->rowCount());
         test::saveScreenshot(w2, QStringLiteral("TFgyoumu1_W2"));
+        for (auto *b : w2->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("リスト印刷") || b->text() == QStringLiteral("予約表の印刷"))
+                b->click();
         w2->lendButton()->click();
     });
     scan(QStringLiteral("11"));
     EXPECT_TRUE(dialogShown);
+    EXPECT_EQ((QStringList{QStringLiteral("図書の予約リスト"), QStringLiteral("予約図書の連絡")}), presenter.titles);
+    presenter.titles.clear();
     EXPECT_EQ(1, w.selectionList()->rowCount());
     QTest::keyClick(w.bookEdit(), Qt::Key_F1);
     // Hanako takes the other copy: she is first in its queue, so no dialog.
@@ -234,6 +239,10 @@ TEST_P(DeskWindowTest, ReservationPages)
             r->click();
     EXPECT_EQ(2, w.statusList()->rowCount());
     test::saveScreenshot(&w, QStringLiteral("TFgyoumu1_status"));
+    for (auto *b : w.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("印刷"))
+            b->click();
+    EXPECT_EQ(QStringList{QStringLiteral("予約一覧表")}, presenter.titles);
     prompter.answers = {Answer::Yes};
     w.statusList()->selectRow(0);
     w.deleteReservationButton()->click();
