@@ -37,7 +37,7 @@ protected:
         MakeTable(prompter).settingsStep(*s);
         return s;
     }
-    QString dbSpec()
+    QString dbTarget()
     {
         if (db->kind() == EngineKind::SQLite)
             return QStringLiteral("sqlite:") + db->filePath();
@@ -90,9 +90,9 @@ TEST_P(ConcurrencyTest, TwoProcessesLendOneCopyOnce)
     makeWorkFolder(folderB.path());
     const int rounds = kBooks;
     QProcess pa, pb;
-    pa.start(helper(), {dbSpec(), folderA.path(), QStringLiteral("race"), QStringLiteral("000001"),
+    pa.start(helper(), {dbTarget(), folderA.path(), QStringLiteral("race"), QStringLiteral("000001"),
                         QString::number(rounds), syncDir.path(), QStringLiteral("A")});
-    pb.start(helper(), {dbSpec(), folderB.path(), QStringLiteral("race"), QStringLiteral("000002"),
+    pb.start(helper(), {dbTarget(), folderB.path(), QStringLiteral("race"), QStringLiteral("000002"),
                         QString::number(rounds), syncDir.path(), QStringLiteral("B")});
     ASSERT_TRUE(pa.waitForFinished(120000));
     ASSERT_TRUE(pb.waitForFinished(120000));
@@ -115,7 +115,7 @@ TEST_P(ConcurrencyTest, KilledInTheMiddleOfALoanLeavesNothing)
     makeWorkFolder(folder.path());
     const QString marker = QDir(folder.path()).filePath(QStringLiteral("inside"));
     QProcess p;
-    p.start(helper(), {dbSpec(), folder.path(), QStringLiteral("slow"), QStringLiteral("000001"), marker,
+    p.start(helper(), {dbTarget(), folder.path(), QStringLiteral("slow"), QStringLiteral("000001"), marker,
                        QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     ASSERT_TRUE(p.waitForStarted());
     for (int i = 0; i < 1000 && !QFile::exists(marker); ++i)

@@ -20,10 +20,10 @@ using namespace soramiru;
 
 namespace {
 
-std::unique_ptr<Database> openDb(const QString &spec)
+std::unique_ptr<Database> openDb(const QString &target)
 {
-    if (spec.startsWith(u"sqlite:"))
-        return Database::openSqlite(spec.mid(7));
+    if (target.startsWith(u"sqlite:"))
+        return Database::openSqlite(target.mid(7));
     const QStringList parts = qEnvironmentVariable("SORAMIRU_TEST_PG").split(u':');
     ServerSettings s;
     s.host = parts.value(0);
@@ -31,7 +31,7 @@ std::unique_ptr<Database> openDb(const QString &spec)
     s.user = parts.value(2);
     s.database = parts.value(3);
     auto db = Database::openPostgres(s);
-    db->exec(QStringLiteral("SET search_path TO %1").arg(spec.mid(3)));
+    db->exec(QStringLiteral("SET search_path TO %1").arg(target.mid(3)));
     return db;
 }
 
