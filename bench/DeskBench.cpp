@@ -11,6 +11,8 @@
 #include "core/ui/Prompter.h"
 
 #include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -198,6 +200,40 @@ Figures rawLoan(const QString &file)
     return f;
 }
 
+// The server's plans of the statements a scan runs: none reads a whole
+// kashibo, BOOK or yoyaku (printed, with any sequential scan named).
+void explainOnServer(Database &db)
+{
+    const QStringList statements{
+        QStringLiteral("SELECT kashibo.BOOK_ID, BOOK.syomei2, kashibo.henkyakuyotei FROM kashibo LEFT JOIN BOOK ON "
+                       "kashibo.BOOK_ID = BOOK.BOOK_ID WHERE kashibo.NAME_ID = '000123' AND kashibo.kashidashiF = '1'"),
+        QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE ISBN = '978400001234' AND COALESCE(kashidashiF, FALSE) = FALSE"),
+        QStringLiteral("SELECT yoyakuDTime, Book_ID, Name_ID FROM yoyaku WHERE Book_ID = 4321 OR "
+                       "(ISBN_ID <> '' AND ISBN_ID = '978400001440') ORDER BY yoyakuDTime"),
+        QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = 4321 AND kashidashiF = '1'"),
+        QStringLiteral("SELECT name.seito_No, kashibo.BOOK_ID FROM kashibo JOIN name ON name.NAME_ID = kashibo.NAME_ID "
+                       "WHERE kashibo.kashidashiF = '1' AND kashibo.ISBN_ID = '978400000123'"),
+        QStringLiteral("DELETE FROM yoyaku WHERE (Book_ID = 4321 OR (ISBN_ID <> '' AND ISBN_ID = '978400001440')) "
+                       "AND Name_ID = '000001'"),
+    };
+    int scans = 0;
+    for (const QString &sql : statements) {
+        // EXPLAIN cannot be prepared on the server; run it as plain text.
+        QSqlQuery plan(db.handle());
+        if (!plan.exec(QStringLiteral("EXPLAIN ") + sql))
+            std::printf("desk PostgreSQL EXPLAIN failed: %s\n", qPrintable(plan.lastError().text()));
+        while (plan.next()) {
+            const QString line = plan.value(0).toString();
+            if (line.contains(QStringLiteral("Seq Scan on kashibo")) || line.contains(QStringLiteral("Seq Scan on book"))
+                || line.contains(QStringLiteral("Seq Scan on yoyaku"))) {
+                ++scans;
+                std::printf("desk PostgreSQL plan scans a table: %s\n   in %s\n", qPrintable(line), qPrintable(sql));
+            }
+        }
+    }
+    std::printf("desk PostgreSQL plans of %d scan statements: %d whole-table scans\n", int(statements.size()), scans);
+}
+
 void BM_DeskSteps(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -230,6 +266,7 @@ void BM_DeskSteps(benchmark::State &state)
             MakeTable(prompter).createAndConvertDataTables(*server);
             MakeTable(prompter).upgradeDataTables(*server);
             fill(*server);
+            explainOnServer(*server);
             QTemporaryDir folder;
             runSteps(state, *server, folder.path(), "PostgreSQL");
             server->exec(QStringLiteral("DROP SCHEMA bench_desk CASCADE"));
