@@ -7,6 +7,8 @@
 
 #include "catalogue/TFBOOK.h"
 #include "catalogue/TFBook2.h"
+#include "circulation/TFgyoumu1.h"
+#include "circulation/TFyoyaku.h"
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
 #include "controls/range/RangeDialogs.h"
@@ -155,6 +157,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerCatalogueWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
+    registerCirculationWindows();
     lookup::registerLookupSettingsPanel();
     TDM dm;
     dm.values.workingFolder = workdir;
@@ -171,6 +174,10 @@ int runProgram(int argc, char **argv, const QStringList &args)
     run.reports = &reports;
     run.exportFolder = workdir;
     run.quickRegisterBook = [&run](QWidget *parent, qint64 bookId) { return quickRegisterBook(parent, run, bookId); };
+    run.reserveBook = [&dm, &prompter](QWidget *parent, qint64 bookId) {
+        TFyoyaku window(dm.data(), prompter, bookId, parent);
+        window.exec();
+    };
     main.setOnStarted([&](RunContext &started) {
         lookups = std::make_unique<LookupServices>(dm.settings(), prompter, &main);
         started.lookups = lookups.get();

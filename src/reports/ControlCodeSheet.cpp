@@ -1,5 +1,6 @@
 #include "reports/ControlCodeSheet.h"
 
+#include "reports/ControlCodes.h"
 #include "reports/ReportPreview.h"
 #include "reports/Renderer.h"
 
@@ -59,11 +60,11 @@ Report controlCodeSheet()
     r.page().setMargins(10, 10, 10, 10);
     Band &sheet = r.setReportTitle(277);
     addSection(sheet, 4, QStringLiteral(u"がめんのきりかえ"), QStringLiteral(u"貸出・返却画面の切替"), QColor(0, 0, 255),
-               QStringLiteral(u"貸出（かしだし）"), QStringLiteral("LENDING"), QStringLiteral(u"返却（へんきゃく）"),
-               QStringLiteral("RETURN"));
+               QStringLiteral(u"貸出（かしだし）"), controlcodes::lending(), QStringLiteral(u"返却（へんきゃく）"),
+               controlcodes::ret());
     addSection(sheet, 146, QStringLiteral(u"かしだししょり"), QStringLiteral(u"貸　出　処　理"), QColor(255, 0, 0),
-               QStringLiteral(u"貸出実行（じっこう）"), QStringLiteral("ACTION"), QStringLiteral(u"取消（とりけし）"),
-               QStringLiteral("CANCEL"));
+               QStringLiteral(u"貸出実行（じっこう）"), controlcodes::action(), QStringLiteral(u"取消（とりけし）"),
+               controlcodes::cancel());
     return r;
 }
 

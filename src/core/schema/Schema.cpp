@@ -81,7 +81,10 @@ TableDef makeKashibo()
             {{QStringLiteral("Book_ID"), {QStringLiteral("BOOK_ID")}},
              {QStringLiteral("Name_ID"), {QStringLiteral("NAME_ID")}},
              {QStringLiteral("ISBN_ID"), {QStringLiteral("ISBN_ID")}},
-             {QStringLiteral("kashidashibi"), {QStringLiteral("kashidashibi")}}}};
+             {QStringLiteral("kashidashibi"), {QStringLiteral("kashidashibi")}},
+             // The desk's open loans of a book and of a patron.
+             {QStringLiteral("open_book"), {QStringLiteral("BOOK_ID"), QStringLiteral("kashidashiF")}},
+             {QStringLiteral("open_name"), {QStringLiteral("NAME_ID"), QStringLiteral("kashidashiF")}}}};
 }
 
 TableDef makeYoyaku()
@@ -93,7 +96,8 @@ TableDef makeYoyaku()
              textField(QStringLiteral("ISBN_ID"), 15), field(QStringLiteral("yoyakuDTime"), T::Timestamp),
              textField(QStringLiteral("Memo"), 40)},
             {QStringLiteral("Book_ID"), QStringLiteral("yoyaku_No")},
-            {}};
+            // The queue of a title across its copies.
+            {{QStringLiteral("ISBN_ID"), {QStringLiteral("ISBN_ID")}}}};
 }
 
 TableDef makeReg()

@@ -215,6 +215,7 @@ TEST_P(MakeTableTest, OlderFieldsAndIndexesAreAdded)
     std::erase_if(yoyaku.fields, [](const FieldDef &f) {
         return f.name == u"ISBN_ID" || f.name == u"yoyakuDTime" || f.name == u"Memo";
     });
+    yoyaku.indexes.clear();
     TableDef kashibo = schema::kashibo();
     std::erase_if(kashibo.fields, [](const FieldDef &f) { return f.name == u"ISBN_ID"; });
     kashibo.indexes.clear();
@@ -232,6 +233,10 @@ TEST_P(MakeTableTest, OlderFieldsAndIndexesAreAdded)
     EXPECT_EQ(tables::fieldSize(*db, QStringLiteral("yoyaku"), QStringLiteral("Memo")), 40);
     EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), QStringLiteral("ISBN_ID")));
     EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), QStringLiteral("Name_ID")));
+    // The desk's indexes reach existing data folders.
+    EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), QStringLiteral("open_book")));
+    EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), QStringLiteral("open_name")));
+    EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("yoyaku"), QStringLiteral("ISBN_ID")));
 }
 
 TEST_P(MakeTableTest, SettingsRowGetsItsDefaultsOnceAndKeepsANamedRow)
