@@ -7,6 +7,7 @@
 
 #include "catalogue/TFBOOK.h"
 #include "catalogue/TFBook2.h"
+#include "circulation/register/RegisterWindows.h"
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
 #include "controls/range/RangeDialogs.h"
@@ -153,6 +154,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerCodeWindows();
     registerPatronWindows();
     registerCatalogueWindows();
+    registerRegisterWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
     lookup::registerLookupSettingsPanel();
