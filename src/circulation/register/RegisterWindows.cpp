@@ -3,6 +3,7 @@
 #include "circulation/register/TCyosei.h"
 #include "circulation/register/TKoushin.h"
 #include "circulation/register/Tkoushin2.h"
+#include "circulation/register/Tkashibo.h"
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/RunContext.h"
 
@@ -16,6 +17,11 @@ void registerRegisterWindows()
     done = true;
     WindowRegistry::instance().add(QStringLiteral("TCyosei"), [](QWidget *parent, RunContext &run) {
         TCyosei window(run.dm, run.prompter, parent);
+        window.exec();
+    });
+    WindowRegistry::instance().add(QStringLiteral("Tkashibo"), [](QWidget *parent, RunContext &run) {
+        Tkashibo window(run, parent);
+        window.setWindowState(Qt::WindowMaximized);
         window.exec();
     });
     WindowRegistry::instance().add(QStringLiteral("TKoushin"), [](QWidget *parent, RunContext &run) {
