@@ -160,7 +160,7 @@ void BM_DeleteLeavers(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_Readjust_InOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Readjust_Drifted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Readjust_InOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Readjust_Drifted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Readjust_AfterRenumbering)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_DeleteLeavers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteLeavers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
