@@ -39,7 +39,7 @@ constexpr int kNewColumn = 2;
 // moves to the next patron.
 class NewNumberDelegate : public QStyledItemDelegate {
 public:
-    NewNumberDelegate(QTableView *grid, Prompter &prompter) : QStyledItemDelegate(grid), grid_(grid), prompter_(prompter) {}
+    explicit NewNumberDelegate(QTableView *grid) : QStyledItemDelegate(grid), grid_(grid) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *edit = new QLineEdit(parent);
@@ -79,7 +79,6 @@ public:
 
 private:
     QTableView *grid_;
-    Prompter &prompter_;
 };
 
 // Enter on the grid without an open editor moves down too.
@@ -219,7 +218,9 @@ Tkoushin2::Tkoushin2(TDM &dm, Prompter &prompter, QWidget *parent) : QDialog(par
     run_ = button(this, QStringLiteral("runButton"), QStringLiteral("実　行"));
     left->addWidget(run_, 0, Qt::AlignLeft);
     auto *csvRow = new QGridLayout;
-    csvRow->addWidget(text(this, QStringLiteral("CSV11で入力する場合")), 0, 0, 2, 1);
+    auto *csvNote = text(this, QStringLiteral("CSV11で入力する場合"));
+    csvNote->setWordWrap(false);
+    csvRow->addWidget(csvNote, 0, 0, 2, 1);
     csvRow->addWidget(text(this, QStringLiteral("⇒")), 0, 1, 2, 1);
     auto *csvIn = button(this, QStringLiteral("csvInButton"), QStringLiteral("CSV入力"));
     auto *csvOut = button(this, QStringLiteral("csvOutButton"), QStringLiteral("CSV出力"));
@@ -246,7 +247,7 @@ Tkoushin2::Tkoushin2(TDM &dm, Prompter &prompter, QWidget *parent) : QDialog(par
     grid_->setColumnWidth(0, 90);
     grid_->setColumnWidth(1, 180);
     grid_->verticalHeader()->setDefaultSectionSize(24);
-    auto *delegate = new NewNumberDelegate(grid_, prompter_);
+    auto *delegate = new NewNumberDelegate(grid_);
     grid_->setItemDelegateForColumn(kNewColumn, delegate);
     grid_->installEventFilter(new EnterDown(delegate, grid_));
     outer->addWidget(grid_, 1);
