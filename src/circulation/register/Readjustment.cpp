@@ -10,6 +10,9 @@ namespace {
 struct Pass {
     const char16_t *status;
     const char *sql;
+    // The same change in the form the server plans well (a hash join), where
+    // SQLite's planner would walk the register through an index instead.
+    const char *serverSql = nullptr;
 };
 
 // Each statement touches only rows whose value is wrong, so a register in
@@ -25,7 +28,9 @@ const Pass kPasses[] = {
      "WHERE NOT EXISTS (SELECT 1 FROM name WHERE name.NAME_ID = k.NAME_ID))"},
     {u"貸出簿の生徒番号",
      "UPDATE kashibo SET seitoNo = (SELECT n.seito_No FROM name n WHERE n.NAME_ID = kashibo.NAME_ID) "
-     "WHERE COALESCE(seitoNo, '') <> COALESCE((SELECT n.seito_No FROM name n WHERE n.NAME_ID = kashibo.NAME_ID), '')"},
+     "WHERE COALESCE(seitoNo, '') <> COALESCE((SELECT n.seito_No FROM name n WHERE n.NAME_ID = kashibo.NAME_ID), '')",
+     "UPDATE kashibo SET seitoNo = n.seito_No FROM name n "
+     "WHERE n.NAME_ID = kashibo.NAME_ID AND COALESCE(kashibo.seitoNo, '') <> COALESCE(n.seito_No, '')"},
     {u"貸出中の図書",
      "CREATE TEMPORARY TABLE register_open_loans AS SELECT BOOK_ID, NAME_ID FROM kashibo WHERE kashidashiF = '1'"},
     {u"図書の貸出フラグ",
@@ -64,7 +69,8 @@ void readjust(Database &db, Progress *progress)
     try {
         Transaction tx(db);
         for (int i = 0; i < total; ++i) {
-            db.exec(QString::fromLatin1(kPasses[i].sql));
+            const Pass &pass = kPasses[i];
+            db.exec(QString::fromLatin1(pass.serverSql && !db.dialect().isSQLite() ? pass.serverSql : pass.sql));
             if (progress)
                 progress->step(i + 1, total, i + 1 < total ? QString::fromUtf16(kPasses[i + 1].status) : QString());
         }
