@@ -9,6 +9,7 @@
 #include "catalogue/TFBook2.h"
 #include "circulation/TFgyoumu1.h"
 #include "circulation/TFyoyaku.h"
+#include "circulation/register/RegisterWindows.h"
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
 #include "controls/range/RangeDialogs.h"
@@ -155,6 +156,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerCodeWindows();
     registerPatronWindows();
     registerCatalogueWindows();
+    registerRegisterWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
     registerCirculationWindows();

@@ -1,0 +1,89 @@
+// The readjustment on both engines: the derived values agree with the
+// register afterwards, and a failure part-way leaves everything as it was.
+
+#include "circulation/register/RegisterFixture.h"
+#include "support/RecordingProgress.h"
+
+#include "circulation/register/Readjustment.h"
+#include "core/AppError.h"
+#include "core/db/DbError.h"
+
+using namespace soramiru;
+using namespace soramiru::test;
+
+namespace {
+
+class Readjustment : public RegisterTest {
+protected:
+    void SetUp() override
+    {
+        RegisterTest::SetUp();
+        if (!db)
+            return;
+        // 000001 moved up a year (loans stored under 21001); 000002 holds two
+        // books but its count drifted; 000009 has been deleted from name.
+        patron(QStringLiteral("000001"), QStringLiteral("31001"), QStringLiteral("青木"), QVariant());
+        patron(QStringLiteral("000002"), QStringLiteral("31002"), QStringLiteral("井上"), 5);
+        patron(QStringLiteral("000003"), QStringLiteral("31003"), QStringLiteral("上田"), 1);
+        for (int id = 1; id <= 5; ++id)
+            book(id, QStringLiteral("本%1").arg(id), id == 5, id == 2 ? QVariant() : QVariant(id == 5));
+        loan(1, QStringLiteral("000001"), QStringLiteral("21001"), QString(), QDate(2026, 3, 1), QDate(2026, 3, 5));
+        loan(5, QStringLiteral("000001"), QStringLiteral("21001"), QVariant(), QDate(2026, 3, 2), QDate(2026, 3, 6));
+        loan(1, QStringLiteral("000002"), QStringLiteral("31002"), QStringLiteral("1"), QDate(2026, 12, 1));
+        loan(2, QStringLiteral("000002"), QStringLiteral("31002"), QStringLiteral("1"), QDate(2026, 12, 2));
+        loan(3, QStringLiteral("000009"), QStringLiteral("31009"), QStringLiteral("1"), QDate(2026, 12, 3));
+        reservation(4, 1, QStringLiteral("000003"), QStringLiteral("31003"));
+        reservation(4, 2, QStringLiteral("000009"), QStringLiteral("31009"));
+    }
+};
+
+TEST_P(Readjustment, DerivedValuesAgreeWithTheRegister)
+{
+    RecordingProgress progress;
+    circulation::readjust(*db, &progress);
+    // Books 1 and 2 are out; book 3's borrower is gone with the loan; book 4
+    // is reserved; book 5 was flagged wrongly both ways.
+    EXPECT_EQ(derived(), QStringLiteral("B1:10 B2:10 B3:00 B4:01 B5:00 "
+                                        "N000001:0 N000002:2 N000003:0 "
+                                        "K1/000001/31001 K1/000002/31002 K2/000002/31002 K5/000001/31001 "));
+    // The bar follows every pass and ends full.
+    const qint64 passes = circulation::readjustPassCount();
+    ASSERT_EQ(progress.steps.size(), std::size_t(passes + 1));
+    for (qint64 i = 0; i <= passes; ++i)
+        EXPECT_EQ(progress.steps[std::size_t(i)], std::make_pair(i, passes));
+    EXPECT_EQ(progress.begins, 1);
+    EXPECT_EQ(progress.ends, 1);
+
+    // A second run finds nothing to change.
+    const QString after = derived();
+    circulation::readjust(*db);
+    EXPECT_EQ(derived(), after);
+}
+
+struct ThrowingProgress final : Progress {
+    void step(qint64 done, qint64, const QString &) override
+    {
+        if (done == 3)
+            throw AppError(QStringLiteral("stop"));
+    }
+    bool cancelled() const override { return false; }
+};
+
+TEST_P(Readjustment, AFailurePartWayLeavesEverythingAsBefore)
+{
+    const QString before = derived();
+    ThrowingProgress stop;
+    EXPECT_THROW(circulation::readjust(*db, &stop), AppError);
+    EXPECT_EQ(derived(), before);
+
+    // An engine error in a late pass undoes the earlier passes too.
+    db->exec(QStringLiteral("DROP TABLE yoyaku"));
+    db->forgetAllLayouts();
+    EXPECT_THROW(circulation::readjust(*db), DbError);
+    EXPECT_EQ(derived(), before);
+    EXPECT_EQ(db->transactionDepth(), 0);
+}
+
+SORAMIRU_ON_BOTH_ENGINES(Readjustment);
+
+}  // namespace
