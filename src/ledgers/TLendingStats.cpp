@@ -191,8 +191,10 @@ TLendingStats::TLendingStats(Lending kind, TDM &dm, Prompter &prompter, report::
         connect(print_, &QPushButton::clicked, this, &TLendingStats::print);
     }
     buttons->addWidget(close_);
-    for (QPushButton *b : findChildren<QPushButton *>())
+    for (QPushButton *b : findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+    }
     connect(run_, &QPushButton::clicked, this, &TLendingStats::run);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(buttons);
@@ -290,28 +292,33 @@ void TLendingStats::run()
 void TLendingStats::showTable()
 {
     const auto rows = table_ ? table_ : std::make_shared<report::RowTable>();
+    // The models name their columns by field; the lists show the headings.
+    QStringList fields{QStringLiteral("Class")};
+    for (int i = 1; i <= 12; ++i)
+        fields << QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+    fields << QStringLiteral("goukei");
     std::vector<QVariantList> lines;
     for (int r = 0; r < rows->rowCount(); ++r) {
         QVariantList line;
-        for (int c = 0; c < 14; ++c)
-            line << rows->value(r, c);
+        for (const QString &f : fields)
+            line << rows->value(r, rows->column(f));
         lines.push_back(line);
     }
-    fill(classRows_, classMonthHeadings(), lines);
-    QStringList totalHeadings = classMonthHeadings();
-    totalHeadings.first() = QStringLiteral(u"合計");
-    totalHeadings.last() = QStringLiteral(u"合計");
+    fill(classRows_, fields, lines);
     QVariantList sums{QString()};
     for (qint64 v : classMonthTotals(*rows))
         sums << v;
-    fill(totalRows_, totalHeadings, {sums});
-    for (TLibXGrid *list : {classList_, totalList_}) {
+    fill(totalRows_, fields, {sums});
+
+    QStringList totalHeadings = classMonthHeadings();
+    totalHeadings.first() = QStringLiteral(u"合計");
+    totalHeadings.last() = QStringLiteral(u"合計");
+    for (auto [list, headings] : {std::pair{classList_, classMonthHeadings()}, std::pair{totalList_, totalHeadings}}) {
         QList<GridColumn> columns;
-        const auto *model = list == classList_ ? classRows_ : totalRows_;
-        for (int c = 0; c < model->columnCount(); ++c) {
+        for (int c = 0; c < fields.size(); ++c) {
             GridColumn col;
-            col.field = model->horizontalHeaderItem(c)->text();
-            col.title = col.field;
+            col.field = fields[c];
+            col.title = headings[c];
             col.width = c == 0 ? 60 : 50;
             columns << col;
         }

@@ -344,11 +344,12 @@ TEST_F(LedgerWindows, ClassTableShowsExportsAndPrints)
     EXPECT_EQ(w.gauge()->value(), 9);
     const QAbstractItemModel *rows = w.classList()->gridModel().sourceModel();
     ASSERT_EQ(rows->rowCount(), 4);
-    EXPECT_EQ(rows->headerData(10, Qt::Horizontal).toString(), QStringLiteral(u"１月"));
+    EXPECT_EQ(w.classList()->gridModel().headerData(10, Qt::Horizontal).toString(), QStringLiteral(u"１月"));
     EXPECT_EQ(rows->index(0, 10).data().toInt(), 1);  // 15 January, class 101
     const QAbstractItemModel *sums = w.totalList()->gridModel().sourceModel();
-    EXPECT_EQ(sums->headerData(0, Qt::Horizontal).toString(), QStringLiteral(u"合計"));
-    EXPECT_EQ(sums->index(0, 13).data().toInt(), 9);
+    EXPECT_EQ(w.totalList()->gridModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral(u"合計"));
+    EXPECT_EQ(w.totalList()->gridModel().index(0, 13).data().toInt(), 9);  // shown under the last "合計"
+    EXPECT_EQ(sums->index(0, 1).data().toInt(), 2);
     test::saveScreenshot(&w, QStringLiteral("Tsyukei03"));
 
     QTest::mouseClick(w.printButton(), Qt::LeftButton);
