@@ -6,6 +6,8 @@
 #include "core/schema/SettingsRows.h"
 #include "core/startup/HeadRow.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 
 namespace soramiru::ledgers {
@@ -17,9 +19,26 @@ using namespace report;
 const QString kMeiryo = QStringLiteral(u"メイリオ");
 const QString kGothic = QStringLiteral(u"ＭＳ ゴシック");
 
-// The loans of the period and operational-number range, as every statement reads them.
-const QString kLoansWhere = QStringLiteral(" WHERE kashibo.kashidashibi >= :PM1 AND kashibo.kashidashibi <= :PM2"
-                                           " AND kashibo.seitoNo >= :PM3 AND kashibo.seitoNo <= :PM4");
+// The loans of the period and operational-number range, as every statement
+// reads them. A period is usually a whole school year, most of the register:
+// on SQLite the unary plus keeps the date index out, as one pass over the
+// table beats a million lookups through the index.
+QString loansWhere(Database &db)
+{
+    const QString day = db.dialect().isSQLite() ? QStringLiteral("+kashibo.kashidashibi") : QStringLiteral("kashibo.kashidashibi");
+    return QStringLiteral(" WHERE %1 >= :PM1 AND %1 <= :PM2 AND kashibo.seitoNo >= :PM3 AND kashibo.seitoNo <= :PM4").arg(day);
+}
+
+// How many loans a pass will read, for the gauge.
+qint64 countLoans(Database &db, const LendingInputs &in);
+
+// The month of a loan date as either engine hands it over.
+int loanMonth(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().month();
+    return value::toDate(v).month();
+}
 
 void bindLoans(Query &q, const LendingInputs &in)
 {
@@ -27,6 +46,13 @@ void bindLoans(Query &q, const LendingInputs &in)
         .bind(QStringLiteral("PM2"), in.last)
         .bind(QStringLiteral("PM3"), in.fromNo())
         .bind(QStringLiteral("PM4"), in.toNo());
+}
+
+qint64 countLoans(Database &db, const LendingInputs &in)
+{
+    Query q(db, QStringLiteral("SELECT COUNT(*) FROM kashibo") + loansWhere(db));
+    bindLoans(q, in);
+    return q.scalar().toLongLong();
 }
 
 QString t(int i) { return QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')); }
@@ -130,19 +156,69 @@ QString periodText(const QString &caption, const QDate &first, const QDate &last
 
 std::shared_ptr<RowTable> rankBooks(Database &data, const LendingInputs &in)
 {
-    const QString key = keyExpression(in.key);
-    QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS KEYV, COUNT(*) AS cnt, MAX(BOOK.syomei2) AS syomei2"
-                                                                   " FROM kashibo LEFT JOIN BOOK ON kashibo.BOOK_ID = BOOK.BOOK_ID") +
-                  kLoansWhere;
-    if (in.key == RankKey::Isbn)
-        sql += QStringLiteral(" AND LENGTH(BOOK.ISBN) = 12");
-    // The minimum count is bound like every other value.
-    sql += QStringLiteral(" GROUP BY ") + key + QStringLiteral(" HAVING COUNT(*) >= :PM5 ORDER BY cnt DESC, KEYV");
-    Query q(data, sql);
-    bindLoans(q, in);
-    q.bind(QStringLiteral("PM5"), std::max(1, in.minimum));
-    q.exec();
-    return RowTable::fromQuery(q);
+    // Loans are counted per copy in one pass over the register and rolled up
+    // to the key here: grouping a million rows in SQL sorts them all. The
+    // minimum count never reaches the SQL text.
+    constexpr qint64 kNoBook = std::numeric_limits<qint64>::min();
+    QHash<qint64, qint64> perBook;
+    {
+        Query q(data, QStringLiteral("SELECT kashibo.BOOK_ID FROM kashibo") + loansWhere(data));
+        bindLoans(q, in);
+        q.exec();
+        while (q.next())
+            ++perBook[q.value(0).isNull() ? kNoBook : q.value(0).toLongLong()];
+    }
+    struct Book {
+        QVariant isbn, title;
+    };
+    QHash<qint64, Book> books;
+    {
+        Query q(data, QStringLiteral("SELECT BOOK_ID, ISBN, syomei2 FROM BOOK"));
+        q.exec();
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            if (perBook.contains(id))
+                books.insert(id, {q.value(1), q.value(2)});
+        }
+    }
+    struct Group {
+        QVariant key, title;
+        qint64 count = 0;
+    };
+    std::vector<Group> groups;
+    if (in.key == RankKey::BookNumber) {
+        for (auto it = perBook.cbegin(); it != perBook.cend(); ++it)
+            groups.push_back({it.key() == kNoBook ? QVariant() : QVariant(it.key()), books.value(it.key()).title, it.value()});
+    } else {
+        // Books that are not in the catalogue have neither ISBN nor title: one group under the title key.
+        std::map<std::pair<bool, QString>, Group> byKey;
+        for (auto it = perBook.cbegin(); it != perBook.cend(); ++it) {
+            const Book book = books.value(it.key());
+            const QVariant key = in.key == RankKey::Isbn ? book.isbn : book.title;
+            if (in.key == RankKey::Isbn && key.toString().size() != 12)
+                continue;
+            Group &g = byKey[{!key.isNull(), key.toString()}];
+            g.key = key;
+            g.count += it.value();
+            if (g.title.isNull() || (!book.title.isNull() && g.title.toString() < book.title.toString()))
+                g.title = book.title;
+        }
+        for (auto &[k, g] : byKey)
+            groups.push_back(std::move(g));
+    }
+    const qint64 minimum = std::max(1, in.minimum);
+    std::erase_if(groups, [minimum](const Group &g) { return g.count < minimum; });
+    std::sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+        if (a.count != b.count)
+            return a.count > b.count;
+        if (a.key.isNull() != b.key.isNull())
+            return a.key.isNull();
+        return a.key.typeId() == QMetaType::LongLong ? a.key.toLongLong() < b.key.toLongLong() : a.key.toString() < b.key.toString();
+    });
+    auto out = std::make_shared<RowTable>(QStringList{QStringLiteral("KEYV"), QStringLiteral("cnt"), QStringLiteral("syomei2")});
+    for (const Group &g : groups)
+        out->addRow({g.key, g.count, g.title});
+    return out;
 }
 
 std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Database &data, const LendingInputs &in)
@@ -153,7 +229,7 @@ std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Databas
                       QStringLiteral(" AS KEYV, kashibo.seitoNo, name.NAME FROM kashibo"
                                      " LEFT JOIN BOOK ON kashibo.BOOK_ID = BOOK.BOOK_ID"
                                      " LEFT JOIN name ON kashibo.NAME_ID = name.NAME_ID") +
-                      kLoansWhere + QStringLiteral(" ORDER BY kashibo.seitoNo, kashibo.kashidashibi"));
+                      loansWhere(data) + QStringLiteral(" ORDER BY kashibo.seitoNo, kashibo.kashidashibi"));
     bindLoans(q, in);
     q.exec();
     auto out = std::make_shared<QHash<QString, std::shared_ptr<RowTable>>>();
@@ -234,22 +310,40 @@ Report runBookRanking(Database &data, const LendingInputs &in, const QString &or
 
 std::shared_ptr<RowTable> rankPatrons(Database &data, Database &settings, const LendingInputs &in, const Progress &progress)
 {
-    // Counted by the fixed patron number; the name and number printed are the current ones.
-    Query q(data, QStringLiteral("SELECT COALESCE(kashibo.NAME_ID, '') AS NAME_ID, COUNT(*) AS suu,"
-                                 " MAX(name.seito_No) AS Seito_No, MAX(name.NAME) AS NAME"
-                                 " FROM kashibo LEFT JOIN name ON kashibo.NAME_ID = name.NAME_ID") +
-                      kLoansWhere + QStringLiteral(" GROUP BY COALESCE(kashibo.NAME_ID, '')"));
-    bindLoans(q, in);
-    q.exec();
+    // Counted by the fixed patron number in one pass over the register; the
+    // name and number printed are the current ones.
+    const qint64 all = progress ? countLoans(data, in) : 0;
+    QHash<QString, qint64> perPatron;
+    {
+        Query q(data, QStringLiteral("SELECT kashibo.NAME_ID FROM kashibo") + loansWhere(data));
+        bindLoans(q, in);
+        q.exec();
+        qint64 read = 0;
+        while (q.next()) {
+            ++perPatron[q.value(0).toString()];
+            if (progress && ++read % 10000 == 0)
+                progress(read, all);
+        }
+        if (progress)
+            progress(read, std::max(all, read));
+    }
     struct Line {
         QVariant id, no, name;
         qint64 suu;
     };
     std::vector<Line> lines;
-    qint64 all = 0;
-    while (q.next()) {
-        lines.push_back({q.value(0), q.value(2), q.value(3), q.value(1).toLongLong()});
-        all += lines.back().suu;
+    {
+        Query q(data, QStringLiteral("SELECT NAME_ID, seito_No, NAME FROM name"));
+        q.exec();
+        while (q.next()) {
+            const auto it = perPatron.constFind(q.value(0).toString());
+            if (it != perPatron.constEnd()) {
+                lines.push_back({q.value(0), q.value(1), q.value(2), it.value()});
+                perPatron.erase(it);
+            }
+        }
+        for (auto it = perPatron.cbegin(); it != perPatron.cend(); ++it)
+            lines.push_back({it.key(), QVariant(), QVariant(), it.value()});
     }
 
     Transaction tx(settings);
@@ -262,13 +356,8 @@ std::shared_ptr<RowTable> rankPatrons(Database &data, Database &settings, const 
     {
         tables::RowInserter insert(settings, QStringLiteral("WTBL"),
                                    {QStringLiteral("Name_ID"), QStringLiteral("Seito_No"), QStringLiteral("Name"), QStringLiteral("suu")});
-        qint64 done = 0;
-        for (const Line &l : lines) {
+        for (const Line &l : lines)
             insert.insert({l.id, l.no, l.name, l.suu});
-            done += l.suu;
-            if (progress)
-                progress(done, all);
-        }
     }
     Query rows(settings, QStringLiteral("SELECT * FROM WTBL WHERE suu >= :PM1 ORDER BY suu DESC, Name_ID"));
     rows.bind(QStringLiteral("PM1"), std::max(1, in.minimum));
@@ -329,37 +418,32 @@ QStringList classMonthHeadings()
 
 std::shared_ptr<RowTable> classMonthTable(Database &data, Database &settings, const LendingInputs &in, const Progress &progress)
 {
-    // Grouped by class and day in SQL (at most a few thousand rows a year),
-    // months taken from the days here, which reads the same on both engines.
-    Query q(data, QStringLiteral("SELECT SUBSTR(COALESCE(kashibo.seitoNo, ''), 1, 3) AS cls, kashibo.kashidashibi AS day,"
-                                 " COUNT(*) AS n FROM kashibo") +
-                      kLoansWhere + QStringLiteral(" GROUP BY SUBSTR(COALESCE(kashibo.seitoNo, ''), 1, 3), kashibo.kashidashibi"));
-    bindLoans(q, in);
-    q.exec();
+    // One pass over the register, counted here: grouping in SQL sorts every loan.
+    const qint64 all = progress ? countLoans(data, in) : 0;
     struct Line {
         qint64 t[12] = {};
         qint64 total = 0;
     };
     std::map<QString, Line> table;
-    struct Day {
-        QString cls;
-        QDate day;
-        qint64 n;
-    };
-    std::vector<Day> days;
-    qint64 all = 0;
-    while (q.next()) {
-        days.push_back({q.value(0).toString(), value::toDate(q.value(1)), q.value(2).toLongLong()});
-        all += days.back().n;
-    }
-    qint64 done = 0;
-    for (const Day &d : days) {
-        Line &line = table[d.cls];
-        line.t[monthColumn(d.day) - 1] += d.n;
-        line.total += d.n;
-        done += d.n;
+    {
+        Query q(data, QStringLiteral("SELECT kashibo.seitoNo, kashibo.kashidashibi FROM kashibo") + loansWhere(data));
+        bindLoans(q, in);
+        q.exec();
+        QHash<QString, Line *> byNumber;  // the class of each operational number met so far
+        qint64 read = 0;
+        while (q.next()) {
+            const QString no = q.value(0).toString();
+            Line *&line = byNumber[no];
+            if (!line)
+                line = &table[no.left(3)];
+            const int m = loanMonth(q.value(1));
+            line->t[(m >= 4 ? m - 3 : m + 9) - 1] += 1;
+            line->total += 1;
+            if (progress && ++read % 10000 == 0)
+                progress(read, all);
+        }
         if (progress)
-            progress(done, all);
+            progress(read, std::max(all, read));
     }
 
     TableDef def{QStringLiteral("WTBL"), {textField(QStringLiteral("Class"), 3)}, {QStringLiteral("Class")}, {}};
