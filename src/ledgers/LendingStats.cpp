@@ -6,6 +6,8 @@
 #include "core/schema/SettingsRows.h"
 #include "core/startup/HeadRow.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -37,6 +39,10 @@ int loanMonth(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().month();
+    // SQLite hands over the stored text, "yyyy-MM-dd…": read the month without parsing the date.
+    const QString text = v.toString();
+    if (text.size() >= 7 && text[4] == u'-' && text[5].isDigit() && text[6].isDigit())
+        return text[5].digitValue() * 10 + text[6].digitValue();
     return value::toDate(v).month();
 }
 
@@ -56,17 +62,6 @@ qint64 countLoans(Database &db, const LendingInputs &in)
 }
 
 QString t(int i) { return QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')); }
-
-// The group key of a loan for each ranking key.
-QString keyExpression(RankKey key)
-{
-    switch (key) {
-    case RankKey::BookNumber: return QStringLiteral("kashibo.BOOK_ID");
-    case RankKey::Isbn: return QStringLiteral("BOOK.ISBN");
-    case RankKey::Title: return QStringLiteral("BOOK.syomei2");
-    }
-    return {};
-}
 
 QString keyText(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -221,24 +216,60 @@ std::shared_ptr<RowTable> rankBooks(Database &data, const LendingInputs &in)
     return out;
 }
 
-std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Database &data, const LendingInputs &in)
+std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Database &data, const LendingInputs &in,
+                                                                         const report::DataSource *groups)
 {
     // One pass over the loans instead of one statement per group; the ISBN
-    // groups take the book's ISBN, the same one they were counted by.
-    Query q(data, QStringLiteral("SELECT ") + keyExpression(in.key) +
-                      QStringLiteral(" AS KEYV, kashibo.seitoNo, name.NAME FROM kashibo"
-                                     " LEFT JOIN BOOK ON kashibo.BOOK_ID = BOOK.BOOK_ID"
-                                     " LEFT JOIN name ON kashibo.NAME_ID = name.NAME_ID") +
-                      loansWhere(data) + QStringLiteral(" ORDER BY kashibo.seitoNo, kashibo.kashidashibi"));
-    bindLoans(q, in);
-    q.exec();
+    // groups take the book's ISBN, the same one they were counted by. Books
+    // and names are looked up here rather than joined, which would sort the register.
+    QHash<qint64, QString> keyOfBook;  // ISBN or title of each book, for those keys
+    if (in.key != RankKey::BookNumber) {
+        Query q(data, QStringLiteral("SELECT BOOK_ID, ") +
+                          (in.key == RankKey::Isbn ? QStringLiteral("ISBN") : QStringLiteral("syomei2")) + QStringLiteral(" FROM BOOK"));
+        q.exec();
+        while (q.next())
+            keyOfBook.insert(q.value(0).toLongLong(), keyText(q.value(1)));
+    }
+    QSet<QString> wanted;
+    if (groups) {
+        const int c = groups->column(QStringLiteral("KEYV"));
+        for (int r = 0; r < groups->rowCount(); ++r)
+            wanted.insert(keyText(groups->value(r, c)));
+    }
+    QHash<QString, QString> names;
+    {
+        Query q(data, QStringLiteral("SELECT NAME_ID, NAME FROM name"));
+        q.exec();
+        while (q.next())
+            names.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    struct Borrowing {
+        QString no, name, day;
+    };
+    QHash<QString, std::vector<Borrowing>> byKey;
+    {
+        Query q(data, QStringLiteral("SELECT kashibo.BOOK_ID, kashibo.seitoNo, kashibo.NAME_ID, kashibo.kashidashibi FROM kashibo") +
+                          loansWhere(data));
+        bindLoans(q, in);
+        q.exec();
+        while (q.next()) {
+            const QString key = in.key == RankKey::BookNumber ? keyText(q.value(0)) : keyOfBook.value(q.value(0).toLongLong());
+            if (groups && !wanted.contains(key))
+                continue;
+            byKey[key].push_back({q.value(1).toString(), names.value(q.value(2).toString()),
+                                  value::toDate(q.value(3)).toString(Qt::ISODate)});
+        }
+    }
     auto out = std::make_shared<QHash<QString, std::shared_ptr<RowTable>>>();
     const QStringList columns{QStringLiteral("seitoNo"), QStringLiteral("name")};
-    while (q.next()) {
-        auto &rows = (*out)[keyText(q.value(0))];
-        if (!rows)
-            rows = std::make_shared<RowTable>(columns);
-        rows->addRow({q.value(1), q.value(2)});
+    for (auto it = byKey.begin(); it != byKey.end(); ++it) {
+        std::sort(it->begin(), it->end(), [](const Borrowing &a, const Borrowing &b) {
+            return a.no != b.no ? a.no < b.no : a.day < b.day;
+        });
+        auto rows = std::make_shared<RowTable>(columns);
+        for (const Borrowing &b : *it)
+            rows->addRow({b.no, b.name});
+        out->insert(it.key(), rows);
     }
     return out;
 }
@@ -302,7 +333,7 @@ Report bookRankingReport(const LendingInputs &in, std::shared_ptr<const DataSour
 Report runBookRanking(Database &data, const LendingInputs &in, const QString &organisation)
 {
     auto groups = rankBooks(data, in);
-    auto borrowers = in.names ? bookBorrowers(data, in) : nullptr;
+    auto borrowers = in.names ? bookBorrowers(data, in, groups.get()) : nullptr;
     return bookRankingReport(in, std::move(groups), std::move(borrowers), organisation);
 }
 

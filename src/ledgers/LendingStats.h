@@ -54,8 +54,10 @@ using Progress = std::function<void(qint64 done, qint64 all)>;
 
 // Ranking of books: one row per group (KEYV, cnt, syomei2), largest count first.
 std::shared_ptr<report::RowTable> rankBooks(Database &data, const LendingInputs &in);
-// The borrowings of every group of rankBooks(), by group key (seitoNo, name).
-std::shared_ptr<QHash<QString, std::shared_ptr<report::RowTable>>> bookBorrowers(Database &data, const LendingInputs &in);
+// The borrowings of the groups of rankBooks() (every group when null), by
+// group key: (seitoNo, name) in number and date order.
+std::shared_ptr<QHash<QString, std::shared_ptr<report::RowTable>>> bookBorrowers(Database &data, const LendingInputs &in,
+                                                                                 const report::DataSource *groups = nullptr);
 QString bookRankingTitle(RankKey key);
 report::Report bookRankingReport(const LendingInputs &in, std::shared_ptr<const report::DataSource> groups,
                                  std::shared_ptr<QHash<QString, std::shared_ptr<report::RowTable>>> borrowers,
