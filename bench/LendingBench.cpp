@@ -107,7 +107,7 @@ void BM_Lending_BookRankingWithBorrowers(benchmark::State &state)
     in.names = true;
     for (auto _ : state) {
         auto groups = rankBooks(*r.data, in);
-        auto borrowers = bookBorrowers(*r.data, in);
+        auto borrowers = bookBorrowers(*r.data, in, groups.get());
         benchmark::DoNotOptimize(borrowers->size());
     }
 }
