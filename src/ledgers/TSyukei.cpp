@@ -7,6 +7,7 @@
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/RunContext.h"
 #include "ledgers/TDaicyo.h"
+#include "ledgers/TLendingStats.h"
 #include "reports/ReportPresenter.h"
 
 #include <QApplication>
@@ -119,6 +120,11 @@ void registerLedgerWindows()
     for (Statistic kind : {Statistic::YearCount, Statistic::YearAmount, Statistic::ZaigenCount, Statistic::ZaigenAmount})
         WindowRegistry::instance().add(info(kind).window, [kind](QWidget *parent, RunContext &run) {
             TSyukei window(kind, run.dm, run.prompter, run.reports, parent);
+            window.exec();
+        });
+    for (Lending kind : {Lending::Books, Lending::Patrons, Lending::ClassMonth, Lending::Record})
+        WindowRegistry::instance().add(info(kind).window, [kind](QWidget *parent, RunContext &run) {
+            TLendingStats window(kind, run.dm, run.prompter, run.reports, run.exportFolder, parent);
             window.exec();
         });
 }

@@ -45,7 +45,7 @@ private:
     QPushButton *close_ = nullptr;
 };
 
-// Opens every window of the ledgers and the registration statistics from the main menu.
+// Opens every window of the ledgers and the lending and registration statistics from the main menu.
 void registerLedgerWindows();
 
 }  // namespace soramiru

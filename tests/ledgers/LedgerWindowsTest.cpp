@@ -2,13 +2,16 @@
 // first opening, how Enter walks their inputs, what they remember, and the
 // report they hand over (its first page saved as a picture to look at).
 
-#include "ledgers/LedgerFixtures.h"
+#include "ledgers/LendingFixtures.h"
 #include "support/KeyInput.h"
 #include "support/Screenshot.h"
 
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/RunContext.h"
+#include "controls/grid/TLibXGrid.h"
+#include "core/widgets/TLibEdit.h"
 #include "ledgers/TDaicyo.h"
+#include "ledgers/TLendingStats.h"
 #include "ledgers/TSyukei.h"
 #include "reports/Document.h"
 #include "reports/Renderer.h"
@@ -20,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace soramiru;
@@ -222,12 +226,142 @@ TEST_F(LedgerWindows, EveryButtonOfItsPageOpensAWindow)
         mine << info(l).window;
     for (Statistic s : {Statistic::YearCount, Statistic::YearAmount, Statistic::ZaigenCount, Statistic::ZaigenAmount})
         mine << info(s).window;
+    for (Lending l : {Lending::Books, Lending::Patrons, Lending::ClassMonth, Lending::Record})
+        mine << info(l).window;
     for (const QString &w : mine)
         EXPECT_NE(WindowRegistry::instance().find(w), nullptr) << w.toStdString();
     int onPage = 0;
     for (const MenuButton &b : mainMenuButtons())
         onPage += b.page == 2 && mine.contains(b.window);
-    EXPECT_EQ(onPage, 10);
+    EXPECT_EQ(onPage, 14);
+}
+
+TEST_F(LedgerWindows, BookRankingUnderTheKeyboard)
+{
+    test::fillLoans(dm.data());
+    {
+        Tsyukei01 w(dm, prompter, &presenter);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral(u"貸出ランキング集計"));
+        // First opening: the period of head, no range, at least one loan.
+        EXPECT_EQ(w.firstDateEdit()->date(), QDate(2017, 4, 1));
+        EXPECT_EQ(w.rangeChoice()->currentText(), QStringLiteral(u"なし"));
+        EXPECT_FALSE(w.firstNoEdit()->isVisible());
+        EXPECT_EQ(w.minimumEdit()->value(), 1);
+        w.firstDateEdit()->setDate(QDate(2026, 4, 1));
+
+        enter(w.firstDateEdit());
+        enter(w.lastDateEdit());
+        ASSERT_EQ(QApplication::focusWidget(), w.rangeChoice());
+        QTest::keyClick(w.rangeChoice(), Qt::Key_Down);
+        EXPECT_TRUE(w.firstNoEdit()->isVisible());
+        enter(w.rangeChoice());
+        ASSERT_EQ(QApplication::focusWidget(), w.firstNoEdit());
+        test::typeText(w.firstNoEdit(), QStringLiteral("10101"));
+        enter(w.firstNoEdit());
+        ASSERT_EQ(QApplication::focusWidget(), w.lastNoEdit());
+        test::typeText(w.lastNoEdit(), QStringLiteral("10199"));
+        enter(w.lastNoEdit());
+        ASSERT_EQ(QApplication::focusWidget(), w.minimumEdit());
+        enter(w.minimumEdit());
+        ASSERT_EQ(QApplication::focusWidget(), w.keyChoice());
+        enter(w.keyChoice());
+        ASSERT_EQ(QApplication::focusWidget(), w.namesChoice());
+        QTest::keyClick(w.namesChoice(), Qt::Key_Down);
+        enter(w.namesChoice());
+        ASSERT_EQ(QApplication::focusWidget(), w.runButton());
+        test::saveScreenshot(&w, QStringLiteral("Tsyukei01"));
+        QTest::keyClick(w.runButton(), Qt::Key_Space);
+
+        ASSERT_EQ(presenter.docs.size(), 1u);
+        const auto &page = presenter.docs[0].pages[0];
+        EXPECT_EQ(page.withText(QStringLiteral(u"生徒番号 10101 ～　10199 ")).size(), 1u);
+        EXPECT_EQ(page.withText(QStringLiteral(u"期間 2026/04/01 ～　2027/03/31 ")).size(), 1u);
+        // Book 1 twice in the range, with its borrowers by the number they had then.
+        EXPECT_EQ(page.withText(QStringLiteral("2")).size(), 1u);
+        EXPECT_EQ(page.withText(QStringLiteral(u"10102 うえだ　そうた")).size(), 1u);
+        EXPECT_TRUE(w.runButton()->isEnabled());
+        w.minimumEdit()->setValue(2);
+        w.reject();
+    }
+    EXPECT_EQ(regist(21, QStringLiteral("S1")).toString(), QStringLiteral("10101"));
+    EXPECT_EQ(regist(21, QStringLiteral("P1")).toInt(), 2);
+    EXPECT_EQ(regist(21, QStringLiteral("P3")).toInt(), 1);
+    EXPECT_EQ(regist(21, QStringLiteral("P4")).toInt(), 1);
+    Tsyukei01 again(dm, prompter, &presenter);
+    EXPECT_EQ(again.rangeChoice()->currentIndex(), 1);
+    EXPECT_EQ(again.lastNoEdit()->text(), QStringLiteral("10199"));
+    EXPECT_EQ(again.namesChoice()->currentIndex(), 1);
+}
+
+TEST_F(LedgerWindows, PatronRankingAndRecordsFromTheirWindows)
+{
+    test::fillLoans(dm.data());
+    {
+        Tsyukei02 w(dm, prompter, &presenter);
+        w.show();
+        w.firstDateEdit()->setDate(QDate(2026, 4, 1));
+        test::saveScreenshot(&w, QStringLiteral("Tsyukei02"));
+        QTest::mouseClick(w.runButton(), Qt::LeftButton);
+        ASSERT_EQ(presenter.docs.size(), 1u);
+        EXPECT_EQ(w.gauge()->maximum(), 9);
+        EXPECT_EQ(w.gauge()->value(), 9);
+        EXPECT_EQ(presenter.docs[0].pages[0].withText(QStringLiteral(u"20102  うえだ　そうた")).size(), 1u);
+    }
+    {
+        TSyukei06 w(dm, prompter, &presenter);
+        w.show();
+        // The record window always shows its range.
+        EXPECT_TRUE(w.firstNoEdit()->isVisible());
+        EXPECT_EQ(w.rangeChoice(), nullptr);
+        w.firstDateEdit()->setDate(QDate(2026, 4, 1));
+        w.firstNoEdit()->setText(QStringLiteral("10101"));
+        w.lastNoEdit()->setText(QStringLiteral("10399"));
+        test::saveScreenshot(&w, QStringLiteral("TSyukei06"));
+        QTest::mouseClick(w.runButton(), Qt::LeftButton);
+        ASSERT_EQ(presenter.docs.size(), 2u);
+        EXPECT_EQ(presenter.docs[1].pageCount(), 2);
+        savePage(presenter.docs[1], QStringLiteral("report_TSyukei06"));
+    }
+    EXPECT_TRUE(prompter.texts().isEmpty());
+}
+
+TEST_F(LedgerWindows, ClassTableShowsExportsAndPrints)
+{
+    test::fillLoans(dm.data());
+    Tsyukei03 w(dm, prompter, &presenter, dir.path());
+    w.show();
+    QString sheet;
+    w.classList()->exporter().setOpener([&sheet](const QString &file) {
+        sheet = file;
+        return true;
+    });
+    EXPECT_EQ(w.rangeChoice()->currentIndex(), 0);  // always "なし" at first
+    w.firstDateEdit()->setDate(QDate(2026, 4, 1));
+    QTest::mouseClick(w.runButton(), Qt::LeftButton);
+    EXPECT_EQ(w.gauge()->value(), 9);
+    const QAbstractItemModel *rows = w.classList()->gridModel().sourceModel();
+    ASSERT_EQ(rows->rowCount(), 4);
+    EXPECT_EQ(w.classList()->gridModel().headerData(10, Qt::Horizontal).toString(), QStringLiteral(u"１月"));
+    EXPECT_EQ(rows->index(0, 10).data().toInt(), 1);  // 15 January, class 101
+    const QAbstractItemModel *sums = w.totalList()->gridModel().sourceModel();
+    EXPECT_EQ(w.totalList()->gridModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral(u"合計"));
+    EXPECT_EQ(w.totalList()->gridModel().index(0, 13).data().toInt(), 9);  // shown under the last "合計"
+    EXPECT_EQ(sums->index(0, 1).data().toInt(), 2);
+    test::saveScreenshot(&w, QStringLiteral("Tsyukei03"));
+
+    QTest::mouseClick(w.printButton(), Qt::LeftButton);
+    ASSERT_EQ(presenter.docs.size(), 1u);
+    const auto &page = presenter.docs[0].pages[0];
+    EXPECT_EQ(page.withText(QStringLiteral(u"学年計")).size(), 3u);
+    EXPECT_EQ(page.withText(QStringLiteral(u"合　計")).size(), 2u);  // heading and the closing line
+    savePage(presenter.docs[0], QStringLiteral("report_Tsyukei03"));
+
+    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(sheet).size() > 0) << sheet.toStdString();
 }
 
 // The first page of every report, as pictures for a person to look at.
@@ -250,6 +384,13 @@ TEST_F(LedgerWindows, RenderEachReport)
         ASSERT_EQ(doc.pageCount(), 1);
         savePage(doc, QStringLiteral("report_") + info(s).window);
     }
+    test::fillLoans(dm.data());
+    LendingInputs in;
+    in.first = QDate(2026, 4, 1);
+    in.last = QDate(2027, 3, 31);
+    in.names = true;
+    savePage(runBookRanking(dm.data(), in, school).layout(), QStringLiteral("report_Tsyukei01"));
+    savePage(patronRankingReport(in, rankPatrons(dm.data(), dm.settings(), in), school).layout(), QStringLiteral("report_Tsyukei02"));
 }
 
 }  // namespace

@@ -1,0 +1,633 @@
+#include "ledgers/LendingStats.h"
+
+#include "core/db/Query.h"
+#include "core/db/TableOps.h"
+#include "core/db/Transaction.h"
+#include "core/schema/SettingsRows.h"
+#include "core/startup/HeadRow.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+namespace soramiru::ledgers {
+
+namespace {
+
+using namespace report;
+
+const QString kMeiryo = QStringLiteral(u"メイリオ");
+const QString kGothic = QStringLiteral(u"ＭＳ ゴシック");
+
+// The loans of the period and operational-number range, as every statement
+// reads them. A period is usually a whole school year, most of the register:
+// on SQLite the unary plus keeps the date index out, as one pass over the
+// table beats a million lookups through the index.
+QString loansWhere(Database &db)
+{
+    const QString day = db.dialect().isSQLite() ? QStringLiteral("+kashibo.kashidashibi") : QStringLiteral("kashibo.kashidashibi");
+    return QStringLiteral(" WHERE %1 >= :PM1 AND %1 <= :PM2 AND kashibo.seitoNo >= :PM3 AND kashibo.seitoNo <= :PM4").arg(day);
+}
+
+// How many loans a pass will read, for the gauge.
+qint64 countLoans(Database &db, const LendingInputs &in);
+
+// The month of a loan date as either engine hands it over.
+int loanMonth(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().month();
+    // SQLite hands over the stored text, "yyyy-MM-dd…": read the month without parsing the date.
+    const QString text = v.toString();
+    if (text.size() >= 7 && text[4] == u'-' && text[5].isDigit() && text[6].isDigit())
+        return text[5].digitValue() * 10 + text[6].digitValue();
+    return value::toDate(v).month();
+}
+
+void bindLoans(Query &q, const LendingInputs &in)
+{
+    q.bind(QStringLiteral("PM1"), in.first)
+        .bind(QStringLiteral("PM2"), in.last)
+        .bind(QStringLiteral("PM3"), in.fromNo())
+        .bind(QStringLiteral("PM4"), in.toNo());
+}
+
+qint64 countLoans(Database &db, const LendingInputs &in)
+{
+    Query q(db, QStringLiteral("SELECT COUNT(*) FROM kashibo") + loansWhere(db));
+    bindLoans(q, in);
+    return q.scalar().toLongLong();
+}
+
+QString t(int i) { return QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')); }
+
+QString keyText(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+Band &titleBand(Band &band, double width, const QString &title, const QString &organisation, const QStringList &ranges)
+{
+    band.addText({0, 0, width, 9}, title)
+        .setName(QStringLiteral("memo_title"))
+        .setFont({kMeiryo, 14})
+        .setAlignment(Qt::AlignCenter)
+        .setWordWrap(false);
+    band.addText({0, 10, width / 2, 5}, organisation).setName(QStringLiteral("meisyou")).setFont({kMeiryo, 10}).setWordWrap(false);
+    for (int i = 0; i < ranges.size(); ++i)
+        band.addText({width / 2, 10.0 + i * 5, width / 2, 5}, ranges[i])
+            .setName(QStringLiteral("range%1").arg(i + 1))
+            .setFont({kMeiryo, 9})
+            .setAlignment(Qt::AlignRight | Qt::AlignVCenter)
+            .setWordWrap(false);
+    return band;
+}
+
+QString figure(qint64 v) { return QString::number(v); }
+
+}  // namespace
+
+const LendingInfo &info(Lending kind)
+{
+    static const std::vector<LendingInfo> infos{
+        {Lending::Books, QStringLiteral("Tsyukei01"), QStringLiteral(u"貸出ランキング集計"), 21},
+        {Lending::Patrons, QStringLiteral("Tsyukei02"), QStringLiteral(u"生徒貸出ランキング集計"), 22},
+        {Lending::ClassMonth, QStringLiteral("Tsyukei03"), QStringLiteral(u"クラス別貸出冊数集計"), 27},
+        {Lending::Record, QStringLiteral("TSyukei06"), QStringLiteral(u"個人貸出記録"), 26},
+    };
+    return infos[static_cast<size_t>(kind)];
+}
+
+LendingInputs loadLendingInputs(Database &settings, Lending kind)
+{
+    const int id = info(kind).registId;
+    QVariantMap row = settingsrows::regist(settings, id);
+    const auto empty = [&row](const char *f) { return row.value(QString::fromLatin1(f)).isNull(); };
+    if (empty("D1") && empty("D2") && empty("S1") && empty("S2")) {
+        const QVariantMap head = headrow::read(settings);
+        settingsrows::writeRegist(settings, id,
+                                  {{QStringLiteral("D1"), value::toDate(head.value(QStringLiteral("date1")))},
+                                   {QStringLiteral("D2"), value::toDate(head.value(QStringLiteral("date2")))},
+                                   {QStringLiteral("S1"), head.value(QStringLiteral("seito_no1")).toString()},
+                                   {QStringLiteral("S2"), head.value(QStringLiteral("seito_no2")).toString()}});
+        row = settingsrows::regist(settings, id);
+    }
+    LendingInputs in;
+    in.first = value::toDate(row.value(QStringLiteral("D1")));
+    in.last = value::toDate(row.value(QStringLiteral("D2")));
+    in.firstNo = row.value(QStringLiteral("S1")).toString();
+    in.lastNo = row.value(QStringLiteral("S2")).toString();
+    in.minimum = std::max(1, row.value(QStringLiteral("P1")).toInt());
+    const int key = row.value(QStringLiteral("P2")).toInt();
+    in.key = key >= 0 && key <= 2 ? static_cast<RankKey>(key) : RankKey::BookNumber;
+    in.names = row.value(QStringLiteral("P3")).toInt() == 1;
+    in.range = kind == Lending::Record || (kind != Lending::ClassMonth && row.value(QStringLiteral("P4")).toInt() == 1);
+    return in;
+}
+
+void saveLendingInputs(Database &settings, Lending kind, const LendingInputs &in)
+{
+    QVariantMap values{{QStringLiteral("D1"), in.first},
+                       {QStringLiteral("D2"), in.last},
+                       {QStringLiteral("S1"), in.firstNo},
+                       {QStringLiteral("S2"), in.lastNo}};
+    if (kind == Lending::Books || kind == Lending::Patrons) {
+        values[QStringLiteral("P1")] = in.minimum;
+        values[QStringLiteral("P4")] = in.range ? 1 : 0;
+    }
+    if (kind == Lending::Books) {
+        values[QStringLiteral("P2")] = static_cast<int>(in.key);
+        values[QStringLiteral("P3")] = in.names ? 1 : 0;
+    }
+    settingsrows::writeRegist(settings, info(kind).registId, values);
+}
+
+QString periodText(const QString &caption, const QDate &first, const QDate &last)
+{
+    return caption + QStringLiteral(u" %1 ～　%2 ")
+                         .arg(first.toString(QStringLiteral("yyyy/MM/dd")), last.toString(QStringLiteral("yyyy/MM/dd")));
+}
+
+// ---- ranking of books
+
+std::shared_ptr<RowTable> rankBooks(Database &data, const LendingInputs &in)
+{
+    // Loans are counted per copy in one pass over the register and rolled up
+    // to the key here: grouping a million rows in SQL sorts them all. The
+    // minimum count never reaches the SQL text.
+    constexpr qint64 kNoBook = std::numeric_limits<qint64>::min();
+    QHash<qint64, qint64> perBook;
+    {
+        Query q(data, QStringLiteral("SELECT kashibo.BOOK_ID FROM kashibo") + loansWhere(data));
+        bindLoans(q, in);
+        q.exec();
+        while (q.next())
+            ++perBook[q.value(0).isNull() ? kNoBook : q.value(0).toLongLong()];
+    }
+    struct Book {
+        QVariant isbn, title;
+    };
+    QHash<qint64, Book> books;
+    {
+        Query q(data, QStringLiteral("SELECT BOOK_ID, ISBN, syomei2 FROM BOOK"));
+        q.exec();
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            if (perBook.contains(id))
+                books.insert(id, {q.value(1), q.value(2)});
+        }
+    }
+    struct Group {
+        QVariant key, title;
+        qint64 count = 0;
+    };
+    std::vector<Group> groups;
+    if (in.key == RankKey::BookNumber) {
+        for (auto it = perBook.cbegin(); it != perBook.cend(); ++it)
+            groups.push_back({it.key() == kNoBook ? QVariant() : QVariant(it.key()), books.value(it.key()).title, it.value()});
+    } else {
+        // Books that are not in the catalogue have neither ISBN nor title: one group under the title key.
+        std::map<std::pair<bool, QString>, Group> byKey;
+        for (auto it = perBook.cbegin(); it != perBook.cend(); ++it) {
+            const Book book = books.value(it.key());
+            const QVariant key = in.key == RankKey::Isbn ? book.isbn : book.title;
+            if (in.key == RankKey::Isbn && key.toString().size() != 12)
+                continue;
+            Group &g = byKey[{!key.isNull(), key.toString()}];
+            g.key = key;
+            g.count += it.value();
+            if (g.title.isNull() || (!book.title.isNull() && g.title.toString() < book.title.toString()))
+                g.title = book.title;
+        }
+        for (auto &[k, g] : byKey)
+            groups.push_back(std::move(g));
+    }
+    const qint64 minimum = std::max(1, in.minimum);
+    std::erase_if(groups, [minimum](const Group &g) { return g.count < minimum; });
+    std::sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+        if (a.count != b.count)
+            return a.count > b.count;
+        if (a.key.isNull() != b.key.isNull())
+            return a.key.isNull();
+        return a.key.typeId() == QMetaType::LongLong ? a.key.toLongLong() < b.key.toLongLong() : a.key.toString() < b.key.toString();
+    });
+    auto out = std::make_shared<RowTable>(QStringList{QStringLiteral("KEYV"), QStringLiteral("cnt"), QStringLiteral("syomei2")});
+    for (const Group &g : groups)
+        out->addRow({g.key, g.count, g.title});
+    return out;
+}
+
+std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Database &data, const LendingInputs &in,
+                                                                         const report::DataSource *groups)
+{
+    // One pass over the loans instead of one statement per group; the ISBN
+    // groups take the book's ISBN, the same one they were counted by. Books
+    // and names are looked up here rather than joined, which would sort the register.
+    QHash<qint64, QString> keyOfBook;  // ISBN or title of each book, for those keys
+    if (in.key != RankKey::BookNumber) {
+        Query q(data, QStringLiteral("SELECT BOOK_ID, ") +
+                          (in.key == RankKey::Isbn ? QStringLiteral("ISBN") : QStringLiteral("syomei2")) + QStringLiteral(" FROM BOOK"));
+        q.exec();
+        while (q.next())
+            keyOfBook.insert(q.value(0).toLongLong(), keyText(q.value(1)));
+    }
+    QSet<QString> wanted;
+    if (groups) {
+        const int c = groups->column(QStringLiteral("KEYV"));
+        for (int r = 0; r < groups->rowCount(); ++r)
+            wanted.insert(keyText(groups->value(r, c)));
+    }
+    QHash<QString, QString> names;
+    {
+        Query q(data, QStringLiteral("SELECT NAME_ID, NAME FROM name"));
+        q.exec();
+        while (q.next())
+            names.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    struct Borrowing {
+        QString no, name, day;
+    };
+    QHash<QString, std::vector<Borrowing>> byKey;
+    {
+        Query q(data, QStringLiteral("SELECT kashibo.BOOK_ID, kashibo.seitoNo, kashibo.NAME_ID, kashibo.kashidashibi FROM kashibo") +
+                          loansWhere(data));
+        bindLoans(q, in);
+        q.exec();
+        while (q.next()) {
+            const QString key = in.key == RankKey::BookNumber ? keyText(q.value(0)) : keyOfBook.value(q.value(0).toLongLong());
+            if (groups && !wanted.contains(key))
+                continue;
+            byKey[key].push_back({q.value(1).toString(), names.value(q.value(2).toString()),
+                                  value::toDate(q.value(3)).toString(Qt::ISODate)});
+        }
+    }
+    auto out = std::make_shared<QHash<QString, std::shared_ptr<RowTable>>>();
+    const QStringList columns{QStringLiteral("seitoNo"), QStringLiteral("name")};
+    for (auto it = byKey.begin(); it != byKey.end(); ++it) {
+        std::sort(it->begin(), it->end(), [](const Borrowing &a, const Borrowing &b) {
+            return a.no != b.no ? a.no < b.no : a.day < b.day;
+        });
+        auto rows = std::make_shared<RowTable>(columns);
+        for (const Borrowing &b : *it)
+            rows->addRow({b.no, b.name});
+        out->insert(it.key(), rows);
+    }
+    return out;
+}
+
+QString bookRankingTitle(RankKey key)
+{
+    switch (key) {
+    case RankKey::BookNumber: return QStringLiteral(u"貸出図書ランキング（図書登録番号別）");
+    case RankKey::Isbn: return QStringLiteral(u"貸出図書ランキング（ISBNコード別）");
+    case RankKey::Title: return QStringLiteral(u"貸出図書ランキング（書名別）");
+    }
+    return {};
+}
+
+Report bookRankingReport(const LendingInputs &in, std::shared_ptr<const DataSource> groups,
+                         std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> borrowers, const QString &organisation)
+{
+    const QString title = bookRankingTitle(in.key);
+    Report r(title);
+    r.page().paperMm = PageSetup::a4();
+    r.page().setMargins(20, 20, 10, 10);
+    r.page().setColumns(2, 85);
+    const double pageWidth = r.page().printableWidth();
+    const QString period = periodText(in.key == RankKey::Isbn ? QStringLiteral(u"集計期間") : QStringLiteral(u"期間"), in.first, in.last);
+    const QString numbers = QStringLiteral(u"生徒番号 %1 ～　%2 ").arg(in.fromNo(), in.toNo());
+    titleBand(r.setReportTitle(22), pageWidth, title, organisation, {period, numbers});
+
+    Band &head = r.setColumnHeader(7);
+    head.addText({0, 0, 15, 7}, QStringLiteral(u"貸出数")).setFont({kMeiryo, 9}).setAlignment(Qt::AlignCenter).setFrame(AllSides, 0.5);
+    head.addText({15, 0, 65, 7}, QStringLiteral(u"書　　名")).setFont({kMeiryo, 9}).setAlignment(Qt::AlignCenter).setFrame(AllSides, 0.5);
+
+    Band &line = r.setMasterData(6, std::move(groups));
+    line.addText({0, 0, 15, 6})
+        .setValue([](const RowContext &row) { return figure(row.integer(QStringLiteral("cnt"))); })
+        .setFont({kGothic, 9})
+        .setAlignment(Qt::AlignCenter)
+        .setWordWrap(false)
+        .setFrame(AllSides, 0.25);
+    line.addText({15, 0, 65, 6})
+        .setValue(report::field(QStringLiteral("syomei2")))
+        .setFont({kGothic, 9})
+        .setAlignment(Qt::AlignLeft | Qt::AlignVCenter)
+        .setWordWrap(false)
+        .setFrame(AllSides, 0.25);
+
+    if (in.names && borrowers) {
+        Band &who = r.setDetailData(5, [borrowers](const RowContext &master) -> std::shared_ptr<const DataSource> {
+            const auto it = borrowers->constFind(keyText(master.value(QStringLiteral("KEYV"))));
+            return it == borrowers->constEnd() ? std::make_shared<RowTable>() : std::shared_ptr<const DataSource>(*it);
+        });
+        who.addText({20, 0, 60, 5})
+            .setValue([](const RowContext &row) { return QStringLiteral("%1 %2").arg(row.text(QStringLiteral("seitoNo")), row.text(QStringLiteral("name"))); })
+            .setFont({kGothic, 8.5})
+            .setAlignment(Qt::AlignLeft | Qt::AlignVCenter)
+            .setWordWrap(false);
+    }
+    r.setColumnFooter(1).addHLine(0, 0, 80).setLineWidth(0.5);
+    return r;
+}
+
+Report runBookRanking(Database &data, const LendingInputs &in, const QString &organisation)
+{
+    auto groups = rankBooks(data, in);
+    auto borrowers = in.names ? bookBorrowers(data, in, groups.get()) : nullptr;
+    return bookRankingReport(in, std::move(groups), std::move(borrowers), organisation);
+}
+
+// ---- ranking of borrowers
+
+std::shared_ptr<RowTable> rankPatrons(Database &data, Database &settings, const LendingInputs &in, const Progress &progress)
+{
+    // Counted by the fixed patron number in one pass over the register; the
+    // name and number printed are the current ones.
+    const qint64 all = progress ? countLoans(data, in) : 0;
+    QHash<QString, qint64> perPatron;
+    {
+        Query q(data, QStringLiteral("SELECT kashibo.NAME_ID FROM kashibo") + loansWhere(data));
+        bindLoans(q, in);
+        q.exec();
+        qint64 read = 0;
+        while (q.next()) {
+            ++perPatron[q.value(0).toString()];
+            if (progress && ++read % 10000 == 0)
+                progress(read, all);
+        }
+        if (progress)
+            progress(read, std::max(all, read));
+    }
+    struct Line {
+        QVariant id, no, name;
+        qint64 suu;
+    };
+    std::vector<Line> lines;
+    {
+        Query q(data, QStringLiteral("SELECT NAME_ID, seito_No, NAME FROM name"));
+        q.exec();
+        while (q.next()) {
+            const auto it = perPatron.constFind(q.value(0).toString());
+            if (it != perPatron.constEnd()) {
+                lines.push_back({q.value(0), q.value(1), q.value(2), it.value()});
+                perPatron.erase(it);
+            }
+        }
+        for (auto it = perPatron.cbegin(); it != perPatron.cend(); ++it)
+            lines.push_back({it.key(), QVariant(), QVariant(), it.value()});
+    }
+
+    Transaction tx(settings);
+    tables::drop(settings, QStringLiteral("WTBL"));
+    tables::create(settings, TableDef{QStringLiteral("WTBL"),
+                                      {textField(QStringLiteral("Name_ID"), 6), textField(QStringLiteral("Seito_No"), 5),
+                                       textField(QStringLiteral("Name"), 20), field(QStringLiteral("suu"), FieldType::Integer)},
+                                      {QStringLiteral("Name_ID")},
+                                      {}});
+    {
+        tables::RowInserter insert(settings, QStringLiteral("WTBL"),
+                                   {QStringLiteral("Name_ID"), QStringLiteral("Seito_No"), QStringLiteral("Name"), QStringLiteral("suu")});
+        for (const Line &l : lines)
+            insert.insert({l.id, l.no, l.name, l.suu});
+    }
+    Query rows(settings, QStringLiteral("SELECT * FROM WTBL WHERE suu >= :PM1 ORDER BY suu DESC, Name_ID"));
+    rows.bind(QStringLiteral("PM1"), std::max(1, in.minimum));
+    rows.exec();
+    auto out = RowTable::fromQuery(rows);
+    tx.commit();
+    return out;
+}
+
+Report patronRankingReport(const LendingInputs &in, std::shared_ptr<const DataSource> rows, const QString &organisation)
+{
+    const QString title = QStringLiteral(u"生徒貸出ランキング表");
+    Report r(title);
+    r.page().paperMm = PageSetup::a4();
+    r.page().setMargins(20, 20, 10, 10);
+    r.page().setColumns(3, 170.0 / 3);
+    titleBand(r.setReportTitle(17), r.page().printableWidth(), title, organisation,
+              {periodText(QStringLiteral(u"期間"), in.first, in.last)});
+
+    Band &head = r.setColumnHeader(7);
+    head.addText({0, 0, 15, 7}, QStringLiteral(u"貸出数")).setFont({kMeiryo, 9}).setAlignment(Qt::AlignCenter).setFrame(AllSides, 0.5);
+    head.addText({15, 0, 40, 7}, QStringLiteral(u"氏　　　名")).setFont({kMeiryo, 9}).setAlignment(Qt::AlignCenter).setFrame(AllSides, 0.5);
+
+    Band &line = r.setMasterData(5.5, std::move(rows));
+    line.addText({0, 0, 15, 5.5})
+        .setValue([](const RowContext &row) { return figure(row.integer(QStringLiteral("suu"))); })
+        .setFont({kGothic, 9})
+        .setAlignment(Qt::AlignCenter)
+        .setWordWrap(false)
+        .setFrame(AllSides, 0.25);
+    line.addText({15, 0, 40, 5.5})
+        .setValue([](const RowContext &row) {
+            return QStringLiteral("%1  %2").arg(row.text(QStringLiteral("Seito_No")), row.text(QStringLiteral("Name")));
+        })
+        .setFont({kGothic, 9})
+        .setAlignment(Qt::AlignLeft | Qt::AlignVCenter)
+        .setWordWrap(false)
+        .setFrame(AllSides, 0.25);
+    return r;
+}
+
+// ---- loans per class and month
+
+int monthColumn(const QDate &loanDate)
+{
+    const int m = loanDate.month();
+    return m >= 4 ? m - 3 : m + 9;
+}
+
+QStringList classMonthHeadings()
+{
+    QStringList out{QStringLiteral(u"クラス")};
+    for (const char16_t *m : {u"４月", u"５月", u"６月", u"７月", u"８月", u"９月", u"１０月", u"１１月", u"１２月", u"１月", u"２月", u"３月"})
+        out << QString::fromUtf16(m);
+    out << QStringLiteral(u"計");
+    return out;
+}
+
+std::shared_ptr<RowTable> classMonthTable(Database &data, Database &settings, const LendingInputs &in, const Progress &progress)
+{
+    // One pass over the register, counted here: grouping in SQL sorts every loan.
+    const qint64 all = progress ? countLoans(data, in) : 0;
+    struct Line {
+        qint64 t[12] = {};
+        qint64 total = 0;
+    };
+    std::map<QString, Line> table;
+    {
+        Query q(data, QStringLiteral("SELECT kashibo.seitoNo, kashibo.kashidashibi FROM kashibo") + loansWhere(data));
+        bindLoans(q, in);
+        q.exec();
+        QHash<QString, Line *> byNumber;  // the class of each operational number met so far
+        qint64 read = 0;
+        while (q.next()) {
+            const QString no = q.value(0).toString();
+            Line *&line = byNumber[no];
+            if (!line)
+                line = &table[no.left(3)];
+            const int m = loanMonth(q.value(1));
+            line->t[(m >= 4 ? m - 3 : m + 9) - 1] += 1;
+            line->total += 1;
+            if (progress && ++read % 10000 == 0)
+                progress(read, all);
+        }
+        if (progress)
+            progress(read, std::max(all, read));
+    }
+
+    TableDef def{QStringLiteral("WTBL"), {textField(QStringLiteral("Class"), 3)}, {QStringLiteral("Class")}, {}};
+    QStringList fields{QStringLiteral("Class")};
+    for (int i = 1; i <= 12; ++i) {
+        def.fields.push_back(field(t(i), FieldType::Integer));
+        fields << t(i);
+    }
+    def.fields.push_back(field(QStringLiteral("goukei"), FieldType::Integer));
+    fields << QStringLiteral("goukei");
+
+    Transaction tx(settings);
+    tables::drop(settings, QStringLiteral("WTBL"));
+    tables::create(settings, def);
+    {
+        tables::RowInserter insert(settings, QStringLiteral("WTBL"), fields);
+        for (const auto &[cls, line] : table) {
+            QVariantList values{cls};
+            for (qint64 v : line.t)
+                values << v;
+            values << line.total;
+            insert.insert(values);
+        }
+    }
+    Query rows(settings, QStringLiteral("SELECT * FROM WTBL ORDER BY Class"));
+    rows.exec();
+    auto out = RowTable::fromQuery(rows);
+    tx.commit();
+    return out;
+}
+
+std::vector<qint64> classMonthTotals(const DataSource &rows)
+{
+    std::vector<qint64> sums(13, 0);
+    for (int i = 0; i < 13; ++i) {
+        const int c = rows.column(i < 12 ? t(i + 1) : QStringLiteral("goukei"));
+        for (int r = 0; c >= 0 && r < rows.rowCount(); ++r)
+            sums[i] += rows.value(r, c).toLongLong();
+    }
+    return sums;
+}
+
+Report classMonthReport(const LendingInputs &in, std::shared_ptr<const DataSource> rows, const QString &organisation)
+{
+    const QString title = QStringLiteral(u"クラス別貸出図書集計（冊数）");
+    Report r(title);
+    r.page().paperMm = PageSetup::a4();
+    r.page().setMargins(15, 10, 10, 10);
+    titleBand(r.setReportTitle(17), r.page().printableWidth(), title, organisation,
+              {periodText(QStringLiteral(u"期間"), in.first, in.last)});
+
+    QStringList headings = classMonthHeadings();
+    headings.last() = QStringLiteral(u"合　計");
+    QStringList fields;
+    for (int i = 1; i <= 12; ++i)
+        fields << t(i);
+    fields << QStringLiteral("goukei");
+
+    const auto cell = [](Band &band, double x, double w, double lineWidth) -> TextObject & {
+        return band.addText({x, 0, w, band.height()}).setFont({kGothic, 8.5}).setWordWrap(false).setFrame(AllSides, lineWidth);
+    };
+    Band &head = r.setPageHeader(7);
+    cell(head, 0, 12, 0.5).setText(headings[0]).setFont({kMeiryo, 8}).setAlignment(Qt::AlignCenter).setPadding(0.3, 0.3);
+    Band &line = r.setMasterData(5.5, std::move(rows));
+    cell(line, 0, 12, 0.25).setValue(report::field(QStringLiteral("Class"))).setAlignment(Qt::AlignCenter);
+    Band &grade = r.addGroup([](const RowContext &row) { return row.text(QStringLiteral("Class")).left(1); }).setFooter(5.5);
+    cell(grade, 0, 12, 0.5).setText(QStringLiteral(u"学年計")).setFont({kGothic, 7.5}).setAlignment(Qt::AlignCenter).setPadding(0.3, 0);
+    Band &sum = r.setReportSummary(5.5);
+    cell(sum, 0, 12, 0.5).setText(QStringLiteral(u"合　計")).setFont({kGothic, 7.5}).setAlignment(Qt::AlignCenter).setPadding(0.3, 0);
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString f = fields[i];
+        const double x = 12 + i * 13;
+        r.addSum(f, [f](const RowContext &row) { return row.number(f); });
+        cell(head, x, 13, 0.5).setText(headings[i + 1]).setFont({kMeiryo, 8}).setAlignment(Qt::AlignCenter).setPadding(0.3, 0.3);
+        cell(line, x, 13, 0.25)
+            .setValue([f](const RowContext &row) { return figure(row.integer(f)); })
+            .setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (Band *b : {&grade, &sum})
+            cell(*b, x, 13, 0.5)
+                .setValue([f](const RowContext &row) { return figure(static_cast<qint64>(row.total(f))); })
+                .setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return r;
+}
+
+// ---- each borrower's record
+
+std::shared_ptr<RowTable> borrowerRecords(Database &data, const LendingInputs &in)
+{
+    Query q(data, QStringLiteral("SELECT kashibo.NAME_ID, name.seito_No AS Seito_No, name.NAME, kashibo.kashidashibi, BOOK.syomei2"
+                                 " FROM kashibo LEFT JOIN name ON kashibo.NAME_ID = name.NAME_ID"
+                                 " LEFT JOIN BOOK ON kashibo.BOOK_ID = BOOK.BOOK_ID"
+                                 " WHERE name.seito_No >= :PM1 AND name.seito_No <= :PM2"
+                                 " AND kashibo.kashidashibi >= :PM3 AND kashibo.kashidashibi <= :PM4"
+                                 " ORDER BY name.seito_No, kashibo.kashidashibi, kashibo.BOOK_ID"));
+    q.bind(QStringLiteral("PM1"), in.firstNo)
+        .bind(QStringLiteral("PM2"), in.lastNo)
+        .bind(QStringLiteral("PM3"), in.first)
+        .bind(QStringLiteral("PM4"), in.last);
+    q.exec();
+    return RowTable::fromQuery(q);
+}
+
+Report borrowerRecordReport(const LendingInputs &in, std::shared_ptr<const DataSource> rows, const QString &organisation)
+{
+    const QString title = QStringLiteral(u"図 書 貸 出 記 録");
+    Report r(title);
+    r.page().paperMm = PageSetup::a4();
+    r.page().setMargins(20, 20, 10, 10);
+    const double width = r.page().printableWidth();
+    r.addCount(QStringLiteral("lines"));
+
+    Band &line = r.setMasterData(6, std::move(rows));
+    Group &section = r.addGroup([](const RowContext &row) { return row.value(QStringLiteral("Seito_No")); });
+    section.setStartNewPage();
+    Band &head = titleBand(section.setHeader(33), width, title, organisation, {periodText(QStringLiteral(u"期間"), in.first, in.last)});
+    head.addText({0, 18, 25, 7})
+        .setValue(report::field(QStringLiteral("Seito_No")))
+        .setFont({kMeiryo, 11})
+        .setAlignment(Qt::AlignLeft | Qt::AlignVCenter)
+        .setWordWrap(false);
+    head.addText({25, 18, 100, 7})
+        .setValue(report::field(QStringLiteral("NAME")))
+        .setFont({kMeiryo, 11})
+        .setAlignment(Qt::AlignLeft | Qt::AlignVCenter)
+        .setWordWrap(false);
+    head.addText({0, 26, 30, 7}, QStringLiteral(u"貸　出　日")).setFont({kMeiryo, 9}).setAlignment(Qt::AlignCenter).setFrame(AllSides, 0.5);
+    head.addText({30, 26, 140, 7}, QStringLiteral(u"書　　　　　名")).setFont({kMeiryo, 9}).setAlignment(Qt::AlignCenter).setFrame(AllSides, 0.5);
+
+    line.addText({0, 0, 30, 6})
+        .setValue([](const RowContext &row) {
+            return value::toDate(row.value(QStringLiteral("kashidashibi"))).toString(QStringLiteral("yyyy/MM/dd"));
+        })
+        .setFont({kGothic, 9})
+        .setAlignment(Qt::AlignCenter)
+        .setWordWrap(false)
+        .setFrame(AllSides, 0.25);
+    line.addText({30, 0, 140, 6})
+        .setValue(report::field(QStringLiteral("syomei2")))
+        .setFont({kGothic, 9})
+        .setAlignment(Qt::AlignLeft | Qt::AlignVCenter)
+        .setWordWrap(false)
+        .setFrame(AllSides, 0.25);
+
+    Band &foot = section.setFooter(8);
+    foot.addText({0, 1, 30, 6}, QStringLiteral(u"貸出図書数")).setFont({kMeiryo, 9}).setAlignment(Qt::AlignCenter).setWordWrap(false);
+    foot.addText({30, 1, 20, 6})
+        .setValue([](const RowContext &row) { return figure(static_cast<qint64>(row.total(QStringLiteral("lines")))); })
+        .setFont({kGothic, 9})
+        .setAlignment(Qt::AlignRight | Qt::AlignVCenter)
+        .setWordWrap(false);
+    foot.addHLine(0, 7.5, 170).setLineWidth(0.5);
+    return r;
+}
+
+}  // namespace soramiru::ledgers
