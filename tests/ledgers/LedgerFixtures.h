@@ -3,6 +3,7 @@
 // books over a few classes, places and funding sources, on each engine, with a
 // working folder's settings database beside it.
 
+#include "support/Golden.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestDatabases.h"
 
@@ -124,29 +125,10 @@ protected:
     RecordingPrompter prompter;
 };
 
-// The laid-out page against the copy kept under tests/ledgers/golden. After an
-// intended change, SORAMIRU_UPDATE_GOLDEN=1 rewrites the copy.
+// The laid-out page against the copy kept under tests/ledgers/golden.
 inline void expectGolden(const QString &dump, const QString &name)
 {
-    // __FILE__ is relative to the folder the tests were compiled in, beside the binary.
-    QString source = QStringLiteral(__FILE__);
-    if (QFileInfo(source).isRelative())
-        source = QCoreApplication::applicationDirPath() + QStringLiteral("/tests/") + source;
-    const QString path = QFileInfo(source).dir().filePath(QStringLiteral("golden/") + name + QStringLiteral(".txt"));
-    if (qEnvironmentVariableIsSet("SORAMIRU_UPDATE_GOLDEN")) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(dump.toUtf8());
-    }
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(dump, QString::fromUtf8(in.readAll())) << name.toStdString();
+    EXPECT_TRUE(matchesGoldenText(dump, QStringLiteral("ledgers/golden/") + name + QStringLiteral(".txt")));
 }
 
 }  // namespace soramiru::test
-
-#define SORAMIRU_LEDGERS_ON_BOTH_ENGINES(Suite)                                                                        \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                                          \
-                             ::testing::Values(::soramiru::test::Engine::SQLite, ::soramiru::test::Engine::PostgreSQL), \
-                             [](const auto &info) { return ::soramiru::test::engineName(info.param); })

@@ -254,4 +254,4 @@ TEST(ClassKey, HalvesGoToTheEvenNeighbour)
 
 }  // namespace
 
-SORAMIRU_LEDGERS_ON_BOTH_ENGINES(Ledgers);
+SORAMIRU_ON_BOTH_ENGINES(Ledgers);

@@ -220,4 +220,4 @@ TEST_P(LendingStats, FirstPagesMatchTheirGoldenCopies)
 
 }  // namespace
 
-SORAMIRU_LEDGERS_ON_BOTH_ENGINES(LendingStats);
+SORAMIRU_ON_BOTH_ENGINES(LendingStats);
