@@ -93,7 +93,21 @@ void Desk::clearPatron()
 
 void Desk::emptySelection()
 {
-    Query(settings_, QStringLiteral("DELETE FROM WK01")).exec();
+    // The selection is a scratch list: should a power cut undo its emptying,
+    // the next patron's entry empties it again. So this one write goes
+    // without waiting for the disk, which would double the cost of a loan.
+    const bool local = settings_.kind() == EngineKind::SQLite;
+    if (local)
+        settings_.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    try {
+        Query(settings_, QStringLiteral("DELETE FROM WK01")).exec();
+    } catch (...) {
+        if (local)
+            settings_.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        throw;
+    }
+    if (local)
+        settings_.exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 void Desk::focusPatronField()
