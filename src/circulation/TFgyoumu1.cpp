@@ -2,6 +2,7 @@
 
 #include "circulation/DeskDialogs.h"
 #include "circulation/DeskReports.h"
+#include "controls/grid/TLibXGrid.h"
 #include "controls/range/RangeDialogs.h"
 #include "core/platform/WaitMs.h"
 #include "core/startup/HeadRow.h"
@@ -46,7 +47,7 @@ QLineEdit *codeEdit(const QString &caption, int maxLength, QWidget *parent)
     return e;
 }
 
-QLineEdit *display(const QString &caption, QWidget *parent)
+QLineEdit *shownField(const QString &caption, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
     e->setAccessibleName(caption);
@@ -264,8 +265,8 @@ QWidget *TFgyoumu1::makeLendingPage()
 
     auto *form = new QFormLayout;
     patron_ = codeEdit(QStringLiteral("利用者番号"), 13, page);
-    seito_ = display(QStringLiteral("運用番号"), page);
-    name_ = display(QStringLiteral("名　前"), page);
+    seito_ = shownField(QStringLiteral("運用番号"), page);
+    name_ = shownField(QStringLiteral("名　前"), page);
     auto *patronRow = new QHBoxLayout;
     patronRow->addWidget(patron_);
     patronRow->addWidget(new QLabel(QStringLiteral("生徒番号も可"), page));
@@ -365,21 +366,21 @@ QWidget *TFgyoumu1::makeReturnPage()
 
     panel_ = new QGroupBox(QStringLiteral("返却図書の確認"), page);
     auto *form = new QFormLayout(panel_);
-    pName_ = display(QStringLiteral("貸出者名"), panel_);
-    pSeito_ = display(QStringLiteral("運用番号"), panel_);
+    pName_ = shownField(QStringLiteral("貸出者名"), panel_);
+    pSeito_ = shownField(QStringLiteral("運用番号"), panel_);
     auto *who = new QHBoxLayout;
     who->addWidget(pName_, 2);
     who->addWidget(pSeito_, 1);
     form->addRow(QStringLiteral("貸出者名"), who);
-    pTitle_ = display(QStringLiteral("書　　名"), panel_);
+    pTitle_ = shownField(QStringLiteral("書　　名"), panel_);
     form->addRow(QStringLiteral("書　　名"), pTitle_);
-    pBook_ = display(QStringLiteral("図書番号"), panel_);
+    pBook_ = shownField(QStringLiteral("図書番号"), panel_);
     form->addRow(QStringLiteral("図書番号"), pBook_);
-    pSeikyu_ = display(QStringLiteral("請求コード"), panel_);
+    pSeikyu_ = shownField(QStringLiteral("請求コード"), panel_);
     form->addRow(QStringLiteral("請求コード"), pSeikyu_);
-    pPlace_ = display(QStringLiteral("保管場所"), panel_);
+    pPlace_ = shownField(QStringLiteral("保管場所"), panel_);
     form->addRow(QStringLiteral("保管場所"), pPlace_);
-    pLent_ = display(QStringLiteral("貸出日"), panel_);
+    pLent_ = shownField(QStringLiteral("貸出日"), panel_);
     form->addRow(QStringLiteral("貸出日"), pLent_);
     layout->addWidget(panel_);
     layout->addWidget(new QLabel(QStringLiteral("未返図書の確認"), page));
@@ -401,13 +402,13 @@ QWidget *TFgyoumu1::makeReservePage()
     auto *layout = new QVBoxLayout(page);
     auto *form = new QFormLayout;
     resBook_ = codeEdit(QStringLiteral("図書番号"), 15, page);
-    resTitle_ = display(QStringLiteral("書名"), page);
+    resTitle_ = shownField(QStringLiteral("書名"), page);
     auto *bookRow = new QHBoxLayout;
     bookRow->addWidget(resBook_);
     bookRow->addWidget(resTitle_, 2);
     form->addRow(QStringLiteral("図書番号"), bookRow);
     resPatron_ = codeEdit(QStringLiteral("利用者番号"), 13, page);
-    resName_ = display(QStringLiteral("予約者"), page);
+    resName_ = shownField(QStringLiteral("予約者"), page);
     auto *patronRow = new QHBoxLayout;
     patronRow->addWidget(resPatron_);
     patronRow->addWidget(resName_, 2);
@@ -479,10 +480,12 @@ QWidget *TFgyoumu1::makeStatusPage()
     auto *buttons = new QHBoxLayout;
     statusDelete_ = button(QStringLiteral("予約削除"), page);
     auto *update = button(QStringLiteral("予約更新"), page);
+    auto *exportButton = button(QStringLiteral("エクセル出力"), page);
     auto *print = button(QStringLiteral("印刷"), page);
     update->setToolTip(QStringLiteral("このボタンを押すと、\n前年度に予約したデータは新年度の生徒番号や生徒名に変わります。"));
     buttons->addWidget(statusDelete_);
     buttons->addWidget(update);
+    buttons->addWidget(exportButton);
     buttons->addWidget(print);
     buttons->addStretch();
     layout->addLayout(buttons);
@@ -491,6 +494,13 @@ QWidget *TFgyoumu1::makeStatusPage()
                                                           QStringLiteral("予約者"), QStringLiteral("予約日時")}, page);
     statusList_->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(statusList_);
+    // The list as shown goes to the grid export; the grid itself stays hidden.
+    statusExport_ = new TLibXGrid(page, &run_.prompter);
+    statusExport_->setVisible(false);
+    statusExport_->setSourceModel(statusList_->model());
+    statusExport_->exporter().setWorkingFolder(run_.exportFolder);
+    statusExport_->exportSettings().sheetName = QStringLiteral("予約状況");
+    connect(exportButton, &QPushButton::clicked, this, guard(run_.prompter, [this] { statusExport_->CopyExcel(); }));
     connect(statusDelete_, &QPushButton::clicked, this, guard(run_.prompter, [this] {
                 const int row = statusList_->currentRow();
                 if (row < 0 || row >= int(statusRows_.size()))

@@ -19,6 +19,10 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTableWidget;
+
+namespace soramiru {
+class TLibXGrid;
+}
 class QGroupBox;
 
 namespace soramiru {
@@ -44,6 +48,8 @@ public:
     QLineEdit *reservePatronEdit() const { return resPatron_; }
     QTableWidget *reserveList() const { return resList_; }
     QTableWidget *statusList() const { return statusList_; }
+    // The export of the "予約状況" list (a grid over the list's rows).
+    TLibXGrid *statusExport() const { return statusExport_; }
     QLineEdit *statusPatronEdit() const { return statusPatron_; }
     QLineEdit *statusBookEdit() const { return statusBook_; }
     QPushButton *executeButton() const { return execute_; }
@@ -105,6 +111,7 @@ private:
     QLineEdit *statusPatron_ = nullptr, *statusBook_ = nullptr;
     QComboBox *order_ = nullptr;
     QTableWidget *statusList_ = nullptr;
+    TLibXGrid *statusExport_ = nullptr;
     std::vector<circulation::Reservation> statusRows_;
     std::function<std::vector<circulation::Reservation>()> statusQuery_;
     QPushButton *statusDelete_ = nullptr;

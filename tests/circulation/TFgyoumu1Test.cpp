@@ -7,18 +7,22 @@
 #include "circulation/TFgyoumu1.h"
 #include "circulation/TFyoyaku.h"
 #include "core/startup/TDM.h"
+#include "controls/grid/TLibXGrid.h"
 #include "core/widgets/RunContext.h"
 #include "reports/ReportPresenter.h"
 #include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -243,6 +247,21 @@ TEST_P(DeskWindowTest, ReservationPages)
         if (b->text() == QStringLiteral("印刷"))
             b->click();
     EXPECT_EQ(QStringList{QStringLiteral("予約一覧表")}, presenter.titles);
+    // The list as shown goes to the grid export: a title line and its two rows.
+    QTemporaryDir exportDir;
+    w.statusExport()->exporter().setWorkingFolder(exportDir.path());
+    QString opened;
+    w.statusExport()->exporter().setOpener([&](const QString &file) {
+        opened = file;
+        return true;
+    });
+    for (auto *b : w.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("エクセル出力"))
+            b->click();
+    EXPECT_TRUE(QFileInfo::exists(opened)) << opened.toStdString();
+    QFile csv(w.statusExport()->exporter().csvPath());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 3);
     prompter.answers = {Answer::Yes};
     w.statusList()->selectRow(0);
     w.deleteReservationButton()->click();
