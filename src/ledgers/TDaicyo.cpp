@@ -6,6 +6,7 @@
 #include "core/ui/Prompter.h"
 #include "core/widgets/EnterOrder.h"
 #include "core/widgets/Guard.h"
+#include "ledgers/RunButtons.h"
 #include "reports/ReportPresenter.h"
 
 #include <QComboBox>
@@ -141,17 +142,10 @@ TDaicyo::TDaicyo(Ledger kind, TDM &dm, Prompter &prompter, report::ReportPresent
         order << firstCode_ << lastCode_;
     }
 
-    run_ = new QPushButton(QStringLiteral(u"実　　行"), this);
-    close_ = new QPushButton(QStringLiteral(u"閉じる"), this);
-    run_->setAutoDefault(false);
-    close_->setAutoDefault(false);
+    const RunButtons buttons = addRunButtons(this, layout);
+    run_ = buttons.run;
+    close_ = buttons.close;
     connect(run_, &QPushButton::clicked, this, &TDaicyo::run);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(run_);
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     EnterOrder *enter = EnterOrder::install(this, order);

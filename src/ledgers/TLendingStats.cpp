@@ -6,6 +6,7 @@
 #include "core/widgets/EnterOrder.h"
 #include "core/widgets/Guard.h"
 #include "core/widgets/TLibEdit.h"
+#include "ledgers/RunButtons.h"
 #include "ledgers/TDaicyo.h"
 #include "reports/ReportPresenter.h"
 
@@ -177,27 +178,22 @@ TLendingStats::TLendingStats(Lending kind, TDM &dm, Prompter &prompter, report::
         showTable();
     }
 
-    run_ = new QPushButton(QStringLiteral(u"実　　行"), this);
-    close_ = new QPushButton(QStringLiteral(u"閉じる"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(run_);
+    const RunButtons buttons = addRunButtons(this, layout);
+    run_ = buttons.run;
+    close_ = buttons.close;
     if (kind == Lending::ClassMonth) {
         export_ = new QPushButton(QStringLiteral(u"エクセル出力"), this);
         print_ = new QPushButton(QStringLiteral(u"印　　刷"), this);
-        buttons->addWidget(export_);
-        buttons->addWidget(print_);
+        buttons.insert(export_);
+        buttons.insert(print_);
         connect(export_, &QPushButton::clicked, this, &TLendingStats::exportTable);
         connect(print_, &QPushButton::clicked, this, &TLendingStats::print);
     }
-    buttons->addWidget(close_);
     for (QPushButton *b : findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
     }
     connect(run_, &QPushButton::clicked, this, &TLendingStats::run);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addLayout(buttons);
     if (kind != Lending::ClassMonth)
         layout->setSizeConstraint(QLayout::SetFixedSize);
 

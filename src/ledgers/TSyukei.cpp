@@ -6,6 +6,7 @@
 #include "core/widgets/Guard.h"
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/RunContext.h"
+#include "ledgers/RunButtons.h"
 #include "ledgers/TDaicyo.h"
 #include "ledgers/TLendingStats.h"
 #include "reports/ReportPresenter.h"
@@ -60,17 +61,10 @@ TSyukei::TSyukei(Statistic kind, TDM &dm, Prompter &prompter, report::ReportPres
     gauge_->setAccessibleName(QStringLiteral(u"進行状況"));
     layout->addWidget(gauge_);
 
-    run_ = new QPushButton(QStringLiteral(u"実　　行"), this);
-    close_ = new QPushButton(QStringLiteral(u"閉じる"), this);
-    run_->setAutoDefault(false);
-    close_->setAutoDefault(false);
+    const RunButtons buttons = addRunButtons(this, layout);
+    run_ = buttons.run;
+    close_ = buttons.close;
     connect(run_, &QPushButton::clicked, this, &TSyukei::run);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(run_);
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     if (firstDate_) {
         EnterOrder::install(this, {firstDate_, lastDate_})->setAfterLast(run_);
