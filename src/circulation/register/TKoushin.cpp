@@ -1,6 +1,7 @@
 #include "circulation/register/TKoushin.h"
 
 #include "circulation/register/NewSchoolYear.h"
+#include "circulation/register/RegisterWidgets.h"
 #include "core/widgets/EnterOrder.h"
 #include "core/widgets/Guard.h"
 
@@ -13,18 +14,6 @@
 
 namespace soramiru {
 namespace {
-
-QLabel *text(QWidget *parent, const QString &s, bool bold = false)
-{
-    auto *l = new QLabel(s, parent);
-    l->setWordWrap(true);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
 
 QLineEdit *numberEdit(QWidget *parent, const QString &caption)
 {
@@ -42,37 +31,37 @@ TKoushin::TKoushin(TDM &dm, Prompter &prompter, QWidget *parent) : QDialog(paren
 {
     setWindowTitle(QStringLiteral("新年度更新処理(1)"));
     auto *layout = new QVBoxLayout(this);
-    auto *heading = text(this, QStringLiteral("卒業生の削除"), true);
+    auto *heading = wrappedLabel(this, QStringLiteral("卒業生の削除"), true);
     QFont big = heading->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);
     heading->setFont(big);
     layout->addWidget(heading);
-    layout->addWidget(text(this, QStringLiteral("【この処理の目的】"), true));
-    layout->addWidget(text(this, QStringLiteral("卒業生を削除します。")));
-    layout->addWidget(text(this, QStringLiteral("【手順】"), true));
-    layout->addWidget(text(this, QStringLiteral("①　卒業生の運用番号を入力して範囲指定してください。")));
+    layout->addWidget(wrappedLabel(this, QStringLiteral("【この処理の目的】"), true));
+    layout->addWidget(wrappedLabel(this, QStringLiteral("卒業生を削除します。")));
+    layout->addWidget(wrappedLabel(this, QStringLiteral("【手順】"), true));
+    layout->addWidget(wrappedLabel(this, QStringLiteral("①　卒業生の運用番号を入力して範囲指定してください。")));
 
     auto *range = new QGridLayout;
     from_ = numberEdit(this, QStringLiteral("開始番号"));
     to_ = numberEdit(this, QStringLiteral("終了番号"));
-    range->addWidget(text(this, QStringLiteral("開始番号")), 0, 0);
-    range->addWidget(text(this, QStringLiteral("終了番号")), 0, 2);
+    range->addWidget(wrappedLabel(this, QStringLiteral("開始番号")), 0, 0);
+    range->addWidget(wrappedLabel(this, QStringLiteral("終了番号")), 0, 2);
     range->addWidget(from_, 1, 0);
-    range->addWidget(text(this, QStringLiteral("～")), 1, 1);
+    range->addWidget(wrappedLabel(this, QStringLiteral("～")), 1, 1);
     range->addWidget(to_, 1, 2);
-    range->addWidget(text(this, QStringLiteral("（運用番号の例  :3年1組1番から3年10組までを指定する場合")), 2, 0, 1, 4);
-    range->addWidget(text(this, QStringLiteral("30101")), 3, 0);
-    range->addWidget(text(this, QStringLiteral("～")), 3, 1);
-    range->addWidget(text(this, QStringLiteral("31099")), 3, 2);
+    range->addWidget(wrappedLabel(this, QStringLiteral("（運用番号の例  :3年1組1番から3年10組までを指定する場合")), 2, 0, 1, 4);
+    range->addWidget(wrappedLabel(this, QStringLiteral("30101")), 3, 0);
+    range->addWidget(wrappedLabel(this, QStringLiteral("～")), 3, 1);
+    range->addWidget(wrappedLabel(this, QStringLiteral("31099")), 3, 2);
     range->setColumnStretch(3, 1);
     layout->addLayout(range);
 
-    layout->addWidget(text(this, QStringLiteral("②　実行ボタンをクリックすると実行されます。")));
-    auto *warning = text(this, QStringLiteral("この処理を実行すると未返却図書のある生徒を除いて、生徒名及び貸出簿の関係するデータが削除されます。"));
+    layout->addWidget(wrappedLabel(this, QStringLiteral("②　実行ボタンをクリックすると実行されます。")));
+    auto *warning = wrappedLabel(this, QStringLiteral("この処理を実行すると未返却図書のある生徒を除いて、生徒名及び貸出簿の関係するデータが削除されます。"));
     warning->setStyleSheet(QStringLiteral("color: #c00000;"));
     layout->addWidget(warning);
-    layout->addWidget(text(this, QStringLiteral("注意）　固定番号ではなく、運用番号を入れて下さい。")));
-    layout->addWidget(text(this, QStringLiteral("必ずデータのバックアップをしてから実行してください。"), true));
+    layout->addWidget(wrappedLabel(this, QStringLiteral("注意）　固定番号ではなく、運用番号を入れて下さい。")));
+    layout->addWidget(wrappedLabel(this, QStringLiteral("必ずデータのバックアップをしてから実行してください。"), true));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -1,5 +1,6 @@
 #include "circulation/register/Tkashibo.h"
 
+#include "circulation/register/RegisterWidgets.h"
 #include "circulation/register/TCyosei.h"
 #include "controls/grid/TLibXGrid.h"
 #include "controls/range/RangeDialogs.h"
@@ -20,15 +21,6 @@
 namespace soramiru {
 namespace {
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumHeight(32);
-    return b;
-}
-
 std::optional<QDate> rangeDate(const QString &text)
 {
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy/MM/dd"));
@@ -48,7 +40,7 @@ Tkashibo::Tkashibo(RunContext &run, QWidget *parent) : QDialog(parent), run_(run
                         {"last", u"▶|", u"最後"},  {"insert", u"＋", u"挿入"},  {"delete", u"－", u"削除"},
                         {"edit", u"▲", u"編集"},   {"post", u"✓", u"保存"},     {"cancel", u"✕", u"取消"}};
     for (const Nav &n : navs) {
-        auto *b = button(this, QString::fromLatin1(n.name), QString::fromUtf16(n.label));
+        auto *b = namedButton(this, QString::fromLatin1(n.name), QString::fromUtf16(n.label), QSize(0, 32));
         b->setToolTip(QString::fromUtf16(n.hint));
         b->setAccessibleName(QString::fromUtf16(n.hint));
         b->setFixedWidth(36);
@@ -88,16 +80,16 @@ Tkashibo::Tkashibo(RunContext &run, QWidget *parent) : QDialog(parent), run_(run
     periodOff_ = new QRadioButton(QStringLiteral("しない"), periodBox);
     periodOn_ = new QRadioButton(QStringLiteral("する"), periodBox);
     periodOff_->setChecked(true);
-    period_ = button(periodBox, QStringLiteral("periodButton"), QStringLiteral("期間指定"));
+    period_ = namedButton(periodBox, QStringLiteral("periodButton"), QStringLiteral("期間指定"), QSize(0, 32));
     period_->setVisible(false);
     periodRow->addWidget(periodOff_);
     periodRow->addWidget(periodOn_);
     periodRow->addWidget(period_);
     options->addWidget(periodBox);
     options->addStretch();
-    auto *purge = button(this, QStringLiteral("deleteByPeriodButton"), QStringLiteral("期間指定での削除"));
-    auto *excel = button(this, QStringLiteral("excelButton"), QStringLiteral("エクセル出力"));
-    auto *close = button(this, QStringLiteral("closeButton"), QStringLiteral("閉じる"));
+    auto *purge = namedButton(this, QStringLiteral("deleteByPeriodButton"), QStringLiteral("期間指定での削除"), QSize(0, 32));
+    auto *excel = namedButton(this, QStringLiteral("excelButton"), QStringLiteral("エクセル出力"), QSize(0, 32));
+    auto *close = namedButton(this, QStringLiteral("closeButton"), QStringLiteral("閉じる"), QSize(0, 32));
     for (auto *b : {purge, excel, close})
         options->addWidget(b);
     layout->addLayout(options);

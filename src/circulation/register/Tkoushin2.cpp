@@ -1,6 +1,7 @@
 #include "circulation/register/Tkoushin2.h"
 
 #include "circulation/register/NewSchoolYear.h"
+#include "circulation/register/RegisterWidgets.h"
 #include "core/db/Query.h"
 #include "core/widgets/Guard.h"
 
@@ -103,27 +104,6 @@ private:
     NewNumberDelegate *delegate_;
 };
 
-QLabel *text(QWidget *parent, const QString &s, bool bold = false)
-{
-    auto *l = new QLabel(s, parent);
-    l->setWordWrap(true);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(110, 34);
-    return b;
-}
-
 }  // namespace
 
 NewNumberModel::NewNumberModel(Database &db, Prompter &prompter, QObject *parent)
@@ -197,39 +177,39 @@ Tkoushin2::Tkoushin2(TDM &dm, Prompter &prompter, QWidget *parent) : QDialog(par
     setWindowTitle(QStringLiteral("新年度更新処理(2)"));
     auto *outer = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
-    auto *heading = text(this, QStringLiteral("在校生の運用番号の変更作業"), true);
+    auto *heading = wrappedLabel(this, QStringLiteral("在校生の運用番号の変更作業"), true);
     QFont big = heading->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     heading->setFont(big);
     left->addWidget(heading);
-    left->addWidget(text(this, QStringLiteral("運用番号とは毎年変わる生徒番号・児童番号・園児番号等のことです。")));
-    left->addWidget(text(this, QStringLiteral("【この処理の目的】"), true));
-    left->addWidget(text(this, QStringLiteral("在校生の運用番号を変更する作業です。")));
-    left->addWidget(text(this, QStringLiteral("【手順】"), true));
-    left->addWidget(text(this, QStringLiteral("①　新年度の運用番号を入れる。")));
-    left->addWidget(text(this, QStringLiteral("　　　手入力またはＣＳＶ入力で行ってください。")));
-    left->addWidget(text(this, QStringLiteral("②　すべての運用番号の入力が終了したら、")));
-    left->addWidget(text(this, QStringLiteral("③　次の実行ボタンを押す。")));
-    left->addWidget(text(this, QStringLiteral("④　新しい年度の運用番号になります。")));
-    auto *warning = text(this, QStringLiteral("すべての新しい運用番号を入れる前に実行すると、新旧の運用番号が混在することになりますので、注意してください。"));
+    left->addWidget(wrappedLabel(this, QStringLiteral("運用番号とは毎年変わる生徒番号・児童番号・園児番号等のことです。")));
+    left->addWidget(wrappedLabel(this, QStringLiteral("【この処理の目的】"), true));
+    left->addWidget(wrappedLabel(this, QStringLiteral("在校生の運用番号を変更する作業です。")));
+    left->addWidget(wrappedLabel(this, QStringLiteral("【手順】"), true));
+    left->addWidget(wrappedLabel(this, QStringLiteral("①　新年度の運用番号を入れる。")));
+    left->addWidget(wrappedLabel(this, QStringLiteral("　　　手入力またはＣＳＶ入力で行ってください。")));
+    left->addWidget(wrappedLabel(this, QStringLiteral("②　すべての運用番号の入力が終了したら、")));
+    left->addWidget(wrappedLabel(this, QStringLiteral("③　次の実行ボタンを押す。")));
+    left->addWidget(wrappedLabel(this, QStringLiteral("④　新しい年度の運用番号になります。")));
+    auto *warning = wrappedLabel(this, QStringLiteral("すべての新しい運用番号を入れる前に実行すると、新旧の運用番号が混在することになりますので、注意してください。"));
     warning->setStyleSheet(QStringLiteral("color: #c00000;"));
     left->addWidget(warning);
-    left->addWidget(text(this, QStringLiteral("必ずデータのバックアップをしてから実行してください。"), true));
-    run_ = button(this, QStringLiteral("runButton"), QStringLiteral("実　行"));
+    left->addWidget(wrappedLabel(this, QStringLiteral("必ずデータのバックアップをしてから実行してください。"), true));
+    run_ = namedButton(this, QStringLiteral("runButton"), QStringLiteral("実　行"), QSize(110, 34));
     left->addWidget(run_, 0, Qt::AlignLeft);
     auto *csvRow = new QGridLayout;
-    auto *csvNote = text(this, QStringLiteral("CSV11で入力する場合"));
+    auto *csvNote = wrappedLabel(this, QStringLiteral("CSV11で入力する場合"));
     csvNote->setWordWrap(false);
     csvRow->addWidget(csvNote, 0, 0, 2, 1);
-    csvRow->addWidget(text(this, QStringLiteral("⇒")), 0, 1, 2, 1);
-    auto *csvIn = button(this, QStringLiteral("csvInButton"), QStringLiteral("CSV入力"));
-    auto *csvOut = button(this, QStringLiteral("csvOutButton"), QStringLiteral("CSV出力"));
+    csvRow->addWidget(wrappedLabel(this, QStringLiteral("⇒")), 0, 1, 2, 1);
+    auto *csvIn = namedButton(this, QStringLiteral("csvInButton"), QStringLiteral("CSV入力"), QSize(110, 34));
+    auto *csvOut = namedButton(this, QStringLiteral("csvOutButton"), QStringLiteral("CSV出力"), QSize(110, 34));
     csvRow->addWidget(csvIn, 0, 2);
     csvRow->addWidget(csvOut, 1, 2);
     csvRow->setColumnStretch(3, 1);
     left->addLayout(csvRow);
     left->addStretch();
-    auto *close = button(this, QStringLiteral("closeButton"), QStringLiteral("閉じる"));
+    auto *close = namedButton(this, QStringLiteral("closeButton"), QStringLiteral("閉じる"), QSize(110, 34));
     left->addWidget(close, 0, Qt::AlignRight);
     outer->addLayout(left, 1);
 
