@@ -32,13 +32,7 @@ QString BackupAction::sourceText() const
 
 ServerSettings BackupAction::server() const
 {
-    const QVariantMap head = headrow::read(dm_.settings());
-    ServerSettings s;
-    s.host = head.value(QStringLiteral("hostname")).toString();
-    s.port = head.value(QStringLiteral("portno")).toInt();
-    s.user = head.value(QStringLiteral("username")).toString();
-    s.database = head.value(QStringLiteral("databasename")).toString();
-    return s;
+    return headrow::server(headrow::read(dm_.settings()));
 }
 
 bool BackupAction::execute(const QString &destination, const QString &target, Method method, const Progress &progress)

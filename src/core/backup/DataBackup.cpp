@@ -82,6 +82,16 @@ QStringList plainFiles(const QString &folder)
     return out;
 }
 
+// The counts of the main tables, each by count(table) (-1 for a missing one).
+Counts countEach(const std::function<qint64(const QString &)> &count)
+{
+    Counts c;
+    qint64 *slots[] = {&c.books, &c.patrons, &c.loans, &c.reservations};
+    for (int i = 0; i < kCountedTables.size(); ++i)
+        *slots[i] = count(kCountedTables[i]);
+    return c;
+}
+
 // A read-only look at a SQLite file that changes nothing in it (no WAL switch).
 class ReadOnlyFile {
 public:
@@ -113,14 +123,12 @@ public:
     }
     Counts counts()
     {
-        Counts c;
-        qint64 *slots[] = {&c.books, &c.patrons, &c.loans, &c.reservations};
-        for (int i = 0; i < kCountedTables.size(); ++i) {
+        return countEach([this](const QString &table) -> qint64 {
             QSqlQuery q(QSqlDatabase::database(name_, false));
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kCountedTables[i])) && q.next())
-                *slots[i] = q.value(0).toLongLong();
-        }
-        return c;
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) && q.next())
+                return q.value(0).toLongLong();
+            return -1;
+        });
     }
 
 private:
@@ -195,12 +203,11 @@ QStringList connectionArgs(const ServerSettings &s)
 
 Counts countRows(Database &db)
 {
-    Counts c;
-    qint64 *slots[] = {&c.books, &c.patrons, &c.loans, &c.reservations};
-    for (int i = 0; i < kCountedTables.size(); ++i)
-        if (tables::exists(db, kCountedTables[i]))
-            *slots[i] = Query(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(kCountedTables[i])).scalar().toLongLong();
-    return c;
+    return countEach([&db](const QString &table) -> qint64 {
+        if (!tables::exists(db, table))
+            return -1;
+        return Query(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).scalar().toLongLong();
+    });
 }
 
 Outcome backupLocal(Database &data, const QString &dataFolder, const QString &destination, const Progress &progress)

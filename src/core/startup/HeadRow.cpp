@@ -51,4 +51,14 @@ void write(Database &settings, const QVariantMap &values)
     t.commit();
 }
 
+ServerSettings server(const QVariantMap &head)
+{
+    ServerSettings s;
+    s.host = head.value(QStringLiteral("hostname")).toString();
+    s.port = head.value(QStringLiteral("portno")).toInt();
+    s.user = head.value(QStringLiteral("username")).toString();
+    s.database = head.value(QStringLiteral("databasename")).toString();
+    return s;
+}
+
 }  // namespace soramiru::headrow

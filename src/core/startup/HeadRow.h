@@ -14,5 +14,8 @@ QVariant value(Database &settings, const QString &field);
 // Writes the given fields into the row (text cut to each field's size);
 // appends the row when there is none.
 void write(Database &settings, const QVariantMap &values);
+// The server the row names (host, port, user, database; the password lives
+// in the libpq password file).
+ServerSettings server(const QVariantMap &head);
 
 }  // namespace soramiru::headrow

@@ -91,13 +91,7 @@ Report initServer(const QString &workingFolder, Prompter &prompter)
     }
     try {
         auto settings = Database::openSqlite(settingsFile, QStringLiteral("WWW"));
-        const QVariantMap head = headrow::read(*settings);
-        ServerSettings server;
-        server.host = head.value(QStringLiteral("hostname")).toString();
-        server.port = head.value(QStringLiteral("portno")).toInt();
-        server.user = head.value(QStringLiteral("username")).toString();
-        server.database = head.value(QStringLiteral("databasename")).toString();
-        auto data = Database::openPostgres(server, QStringLiteral("AAA"));
+        auto data = Database::openPostgres(headrow::server(headrow::read(*settings)), QStringLiteral("AAA"));
         prepareData(*data, prompter, report);
     } catch (const DbError &e) {
         report.lines << e.message();

@@ -71,11 +71,7 @@ SetPath::Result SetPath::run()
 
 bool SetPath::connectServer(const QVariantMap &head)
 {
-    ServerSettings server;
-    server.host = head.value(QStringLiteral("hostname")).toString();
-    server.port = head.value(QStringLiteral("portno")).toInt();
-    server.user = head.value(QStringLiteral("username")).toString();
-    server.database = head.value(QStringLiteral("databasename")).toString();
+    const ServerSettings server = headrow::server(head);
     try {
         dm_.setData(Database::openPostgres(server, QStringLiteral("AAA")));
         return true;
