@@ -249,6 +249,65 @@ void BookStore::tidy()
     tx.commit();
 }
 
+namespace {
+
+// The condition of the bulk changes; :PM1 and :PM2 are the range.
+QString rangeWhere(bool discardedOnly)
+{
+    return discardedOnly ? QStringLiteral(" WHERE BOOK_ID >= :PM1 AND BOOK_ID <= :PM2 AND haikiF = TRUE")
+                         : QStringLiteral(" WHERE BOOK_ID >= :PM1 AND BOOK_ID <= :PM2");
+}
+
+}  // namespace
+
+QList<qint64> BookStore::idsInRange(qint64 from, qint64 to, bool discardedOnly)
+{
+    QList<qint64> ids;
+    Query q(db_, QStringLiteral("SELECT BOOK_ID FROM BOOK") + rangeWhere(discardedOnly) + QStringLiteral(" ORDER BY BOOK_ID"));
+    q.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).exec();
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    return ids;
+}
+
+int BookStore::replaceCode(const QString &field, const QVariant &oldCode, const QVariant &newCode, qint64 from, qint64 to)
+{
+    const FieldDef &f = bookField(field);
+    const QVariant oldValue = engineValue(f.name, oldCode);
+    const QVariant newValue = engineValue(f.name, newCode);
+    if (oldValue.isNull())
+        throw BookValueError(QStringLiteral("変換前のコードがありません。"));
+    Transaction tx(db_);
+    const QString where = rangeWhere(false) + QStringLiteral(" AND ") + f.name + QStringLiteral(" = :PM3");
+    QList<qint64> ids;
+    Query find(db_, QStringLiteral("SELECT BOOK_ID FROM BOOK") + where);
+    find.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).bind(QStringLiteral("PM3"), oldValue).exec();
+    while (find.next())
+        ids << find.value(0).toLongLong();
+    Query q(db_, QStringLiteral("UPDATE BOOK SET ") + f.name + QStringLiteral(" = :PM4") + where);
+    q.bind(QStringLiteral("PM1"), from)
+        .bind(QStringLiteral("PM2"), to)
+        .bind(QStringLiteral("PM3"), oldValue)
+        .bind(QStringLiteral("PM4"), newValue)
+        .exec();
+    if (!ids.isEmpty())
+        notify(ids);
+    tx.commit();
+    return int(ids.size());
+}
+
+int BookStore::removeRange(qint64 from, qint64 to, bool discardedOnly)
+{
+    Transaction tx(db_);
+    const QList<qint64> ids = idsInRange(from, to, discardedOnly);
+    Query q(db_, QStringLiteral("DELETE FROM BOOK") + rangeWhere(discardedOnly));
+    q.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).exec();
+    if (!ids.isEmpty())
+        notify(ids);
+    tx.commit();
+    return int(ids.size());
+}
+
 void BookStore::notify(const QList<qint64> &ids)
 {
     // A copy: a listener may unregister itself.

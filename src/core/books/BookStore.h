@@ -60,6 +60,14 @@ public:
     // Rows left without a number, and null flags read as false.
     void tidy();
 
+    // Bulk changes of the batch windows over the numbers from..to (both
+    // included), each one transaction that nests in the caller's; they answer
+    // how many books changed. discardedOnly narrows to books with haikiF.
+    QList<qint64> idsInRange(qint64 from, qint64 to, bool discardedOnly = false);
+    // field := newCode where field = oldCode (a code field such as HKN_ID).
+    int replaceCode(const QString &field, const QVariant &oldCode, const QVariant &newCode, qint64 from, qint64 to);
+    int removeRange(qint64 from, qint64 to, bool discardedOnly = false);
+
     // The value a field holds in the engine for a given program value; throws
     // BookValueError for a value that is not of the field's kind.
     static QVariant engineValue(const QString &field, const QVariant &value);
