@@ -82,6 +82,29 @@ TEST_P(BookStoreTest, ListenersSeeChangesInsideTheCallersTransaction)
     EXPECT_EQ(listener.calls, (QList<QList<qint64>>{{5}, {5, 6}, {9}, {9}}));
 }
 
+TEST_P(BookStoreTest, RangeChangesTouchOnlyTheirBooksAndTellListeners)
+{
+    BookStore store(*db);
+    for (int id : {1, 2, 3, 4, 10})
+        ASSERT_TRUE(store.insert({{"BOOK_ID", id}, {"HKN_ID", id == 3 ? 7 : 5}, {"NDC_ID", 913}, {"haikiF", id % 2 == 0}}));
+    SeeingListener listener;
+    BookStore::addListener(&listener);
+    // Only the range and only the old code; NDC_ID is a float field.
+    EXPECT_EQ(store.replaceCode("HKN_ID", 5, 6, 2, 4), 2);
+    EXPECT_EQ(store.replaceCode("NDC_ID", 913, 914, 1, 3), 3);
+    EXPECT_THROW(store.replaceCode("HKN_ID", "x", 6, 1, 4), BookValueError);
+    EXPECT_EQ(store.idsInRange(1, 10, true), (QList<qint64>{2, 4, 10}));
+    EXPECT_EQ(store.removeRange(1, 4, true), 2);
+    EXPECT_EQ(store.removeRange(5, 9), 0);
+    BookStore::removeListener(&listener);
+    EXPECT_EQ(listener.calls, (QList<QList<qint64>>{{2, 4}, {1, 2, 3}, {2, 4}}));
+    EXPECT_EQ(store.idsInRange(0, 100), (QList<qint64>{1, 3, 10}));
+    EXPECT_EQ(store.read(1)->value("HKN_ID").toLongLong(), 5);
+    EXPECT_EQ(store.read(3)->value("HKN_ID").toLongLong(), 7);
+    EXPECT_DOUBLE_EQ(store.read(3)->value("NDC_ID").toDouble(), 914);
+    EXPECT_DOUBLE_EQ(store.read(10)->value("NDC_ID").toDouble(), 913);
+}
+
 TEST_P(BookStoreTest, TidyClearsNullFlags)
 {
     db->exec("INSERT INTO BOOK (BOOK_ID, syomei2) VALUES (1, 'a')");
