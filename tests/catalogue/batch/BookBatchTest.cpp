@@ -235,12 +235,16 @@ TEST_P(RangeDeletionTest, DiscardedOnlyTakesTheirLoansAndKeepsTheRest)
 TEST_P(RangeDeletionTest, WholeRangeNamesTheLentBooksAndNeverGoesBelowZero)
 {
     db->exec(QStringLiteral("UPDATE name SET mihenkyakuSU = 1 WHERE NAME_ID = '000002'"));  // drifted low
+    db->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, kashidashiF) VALUES "
+                            "(3, '000001', '30101', '1'), (4, '000001', '30101', '1')"));
     prompter.answers = {Answer::Yes};
     const DeletionResult r = RangeDeletion(*db, prompter).run(QStringLiteral("1"), QStringLiteral("6"), false);
     EXPECT_EQ(r.books, 6);
-    EXPECT_EQ(r.loans, 5);
+    EXPECT_EQ(r.loans, 7);
+    // Six lent books: five named, the rest summed up.
     EXPECT_TRUE(prompter.entries[0].text.endsWith(
-        QStringLiteral("削除する図書：6冊\n同時に削除する貸出簿の記録：5件\n\n貸出中の図書が4冊含まれています（0000001、0000002、0000005、0000006）。")))
+        QStringLiteral("削除する図書：6冊\n同時に削除する貸出簿の記録：7件\n\n"
+                       "貸出中の図書が6冊含まれています（0000001、0000002、0000003、0000004、0000005 ほか）。")))
         << prompter.entries[0].text.toStdString();
     EXPECT_EQ(books(), QList<qint64>{1678901});
     EXPECT_EQ(onLoan("000001"), 0);
