@@ -7,6 +7,7 @@
 
 #include "catalogue/TFBOOK.h"
 #include "catalogue/TFBook2.h"
+#include "catalogue/labels/LabelWindows.h"
 #include "circulation/TFgyoumu1.h"
 #include "circulation/TFyoyaku.h"
 #include "circulation/register/RegisterWindows.h"
@@ -156,6 +157,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerCodeWindows();
     registerPatronWindows();
     registerCatalogueWindows();
+    registerLabelWindows();
     registerRegisterWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
