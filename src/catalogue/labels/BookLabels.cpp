@@ -510,7 +510,10 @@ Report spineLabelReport(const SpineLabels &request, std::shared_ptr<const DataSo
             .setName(QStringLiteral("BookNo"));
     } else {
         label.addText({px(12), px(29.10), px(24), px(18)})
-            .setValue(report::field(QStringLiteral("yobi1_ID")))
+            .setValue([](const RowContext &row) {
+                // An empty colour prints nothing (a server answers null as a typed zero).
+                return row.isNull(QStringLiteral("yobi1_ID")) ? QString() : row.text(QStringLiteral("yobi1_ID"));
+            })
             .setFont({kGothic, pxType(13)})
             .setAlignment(Qt::AlignHCenter | Qt::AlignVCenter)
             .setWordWrap(false)

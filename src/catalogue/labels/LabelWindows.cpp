@@ -561,8 +561,12 @@ void TFBOOK_WK3::refreshGrid()
         const auto rows = marks::marked(dm_.data());
         grid_->setRowCount(rows->rowCount());
         for (int r = 0; r < rows->rowCount(); ++r) {
-            const QString cells[] = {QString::asprintf("%.7lld", rows->value(r, 0).toLongLong()), rows->value(r, 1).toString(),
-                                     rows->value(r, 2).toString(), rows->value(r, 3).toString(), rows->value(r, 4).toString()};
+            // A server answers an empty number as a typed null, which would read as 0.
+            const auto cell = [&](int c) {
+                const QVariant v = rows->value(r, c);
+                return v.isNull() ? QString() : v.toString();
+            };
+            const QString cells[] = {QString::asprintf("%.7lld", rows->value(r, 0).toLongLong()), cell(1), cell(2), cell(3), cell(4)};
             for (int c = 0; c < 5; ++c)
                 grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
         }

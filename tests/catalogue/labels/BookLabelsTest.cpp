@@ -172,7 +172,7 @@ TEST_P(BookLabels, MainClassIsTheFirstDigitOfTheClassWhereNoColourIsSet)
     q.exec();
     QStringList got;
     while (q.next())
-        got << q.text(QStringLiteral("BOOK_ID")) + u'=' + q.text(QStringLiteral("yobi1_ID"));
+        got << q.text(QStringLiteral("BOOK_ID")) + u'=' + (q.isNull(QStringLiteral("yobi1_ID")) ? QString() : q.text(QStringLiteral("yobi1_ID")));
     EXPECT_EQ(got, QStringList({QStringLiteral("1=9"), QStringLiteral("2=11"), QStringLiteral("3="), QStringLiteral("4=0"),
                                 QStringLiteral("5=0")}));
 }
