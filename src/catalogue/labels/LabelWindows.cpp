@@ -72,13 +72,12 @@ bool isEnter(QEvent *event)
 
 int intOf(const TLibEdit *edit) { return static_cast<int>(numberOf(edit->text()).value_or(0)); }
 
-QHBoxLayout *row(QWidget *parent, std::initializer_list<QWidget *> widgets)
+QHBoxLayout *row(std::initializer_list<QWidget *> widgets)
 {
     auto *l = new QHBoxLayout;
     for (QWidget *w : widgets)
         l->addWidget(w);
     l->addStretch();
-    Q_UNUSED(parent);
     return l;
 }
 
@@ -297,7 +296,7 @@ TFBOOK_WK1::TFBOOK_WK1(TDM &dm, Prompter &prompter, report::ReportPresenter *rep
     right->addWidget(list_, 1);
     right->addWidget(skip);
     right->addWidget(margins);
-    right->addLayout(row(this, {label(QStringLiteral(u"学校名の文字の大きさ"), this), size_}));
+    right->addLayout(row({label(QStringLiteral(u"学校名の文字の大きさ"), this), size_}));
     right->addStretch();
     right->addWidget(buttons);
     auto *columns = new QHBoxLayout(this);
