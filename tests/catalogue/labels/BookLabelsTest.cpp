@@ -32,7 +32,7 @@ TEST_P(BookLabels, NumberLabelsFillThePagesAfterTheSkippedOnes)
     r.common = common(5);
     const auto rows = selectRows(*db, r, prompter);
     ASSERT_TRUE(rows);
-    const auto k = test::keys(**rows, QStringLiteral("SNo"));
+    const auto k = test::labels::keys(**rows, QStringLiteral("SNo"));
     ASSERT_EQ(k.size(), 88u);  // two full sheets of 44
     const std::vector<qint64> skipped(k.begin(), k.begin() + 5);
     EXPECT_EQ(skipped, (std::vector<qint64>{-15, -14, -13, -12, -11}));
@@ -49,7 +49,7 @@ TEST_P(BookLabels, NumberLabelsFillThePagesAfterTheSkippedOnes)
     r.numbers[2] = QStringLiteral("123456789");
     const auto listed = selectRows(*db, r, p);
     ASSERT_TRUE(listed);
-    EXPECT_EQ(test::keys(**listed, QStringLiteral("SNo")), (std::vector<qint64>{-11, 7, 30, 123456789}));
+    EXPECT_EQ(test::labels::keys(**listed, QStringLiteral("SNo")), (std::vector<qint64>{-11, 7, 30, 123456789}));
     EXPECT_EQ(p.texts(), QStringList{message::badListed(QStringLiteral("1234567890"))});
 }
 
@@ -89,11 +89,11 @@ TEST_P(BookLabels, BadNumberInputIsToldAndNothingIsSelected)
 
 TEST_P(BookLabels, TitleLabelsOnlyForExistingBooks)
 {
-    test::addBooks(*db, {3, 4, 6, 9, 12});
+    test::labels::addBooks(*db, {3, 4, 6, 9, 12});
     TitleLabels r{QStringLiteral("4"), QStringLiteral("10"), common(2)};
     const auto rows = selectRows(*db, r, prompter);
     ASSERT_TRUE(rows);
-    EXPECT_EQ(test::keys(**rows, QStringLiteral("BOOK_ID")), (std::vector<qint64>{-12, -11, 4, 6, 9}));
+    EXPECT_EQ(test::labels::keys(**rows, QStringLiteral("BOOK_ID")), (std::vector<qint64>{-12, -11, 4, 6, 9}));
     EXPECT_EQ((*rows)->value(2, (*rows)->column(QStringLiteral("syomei2"))).toString(), QStringLiteral(u"本4"));
 
     struct Case {
@@ -114,9 +114,9 @@ TEST_P(BookLabels, TitleLabelsOnlyForExistingBooks)
 
 TEST_P(BookLabels, SpineLabelsMarkTheRangeOrPrintTheScannedBooks)
 {
-    std::vector<qint64> ids = test::numbers(1, 70);
+    std::vector<qint64> ids = test::labels::numbers(1, 70);
     ids.erase(std::remove(ids.begin(), ids.end(), 20), ids.end());
-    test::addBooks(*db, ids);
+    test::labels::addBooks(*db, ids);
     ASSERT_TRUE(marks::mark(*db, 70));  // left over from an earlier run
 
     SpineLabels r;
@@ -125,7 +125,7 @@ TEST_P(BookLabels, SpineLabelsMarkTheRangeOrPrintTheScannedBooks)
     const auto rows = selectRows(*db, r, prompter);
     ASSERT_TRUE(rows);
     // One Hisago page: 60 labels less 3 skipped marks 5 to 61; number 20 has no book.
-    const auto k = test::keys(**rows, QStringLiteral("BOOK_ID"));
+    const auto k = test::labels::keys(**rows, QStringLiteral("BOOK_ID"));
     ASSERT_EQ(k.size(), 3u + 56u);
     EXPECT_EQ(k[3], 5);
     EXPECT_EQ(k.back(), 61);
@@ -143,8 +143,8 @@ TEST_P(BookLabels, SpineLabelsMarkTheRangeOrPrintTheScannedBooks)
     r.common = common(0);
     const auto scanned = selectRows(*db, r, prompter);
     ASSERT_TRUE(scanned);
-    EXPECT_EQ(test::keys(**scanned, QStringLiteral("BOOK_ID")), (std::vector<qint64>{2, 33}));
-    EXPECT_EQ(test::keys(*marks::marked(*db), QStringLiteral("BOOK_ID")), (std::vector<qint64>{2, 33}));
+    EXPECT_EQ(test::labels::keys(**scanned, QStringLiteral("BOOK_ID")), (std::vector<qint64>{2, 33}));
+    EXPECT_EQ(test::labels::keys(*marks::marked(*db), QStringLiteral("BOOK_ID")), (std::vector<qint64>{2, 33}));
     EXPECT_TRUE(prompter.entries.empty());
 
     // Nothing marked: told, nothing printed.
@@ -162,11 +162,11 @@ TEST_P(BookLabels, SpineLabelsMarkTheRangeOrPrintTheScannedBooks)
 
 TEST_P(BookLabels, MainClassIsTheFirstDigitOfTheClassWhereNoColourIsSet)
 {
-    test::addBooks(*db, {1}, {{QStringLiteral("NDC_ID"), 913}});
-    test::addBooks(*db, {2}, {{QStringLiteral("NDC_ID"), 480}, {QStringLiteral("yobi1_ID"), 11}});
-    test::addBooks(*db, {3});
-    test::addBooks(*db, {4}, {{QStringLiteral("NDC_ID"), 70}});
-    test::addBooks(*db, {5}, {{QStringLiteral("NDC_ID"), 290}, {QStringLiteral("yobi1_ID"), 0}});
+    test::labels::addBooks(*db, {1}, {{QStringLiteral("NDC_ID"), 913}});
+    test::labels::addBooks(*db, {2}, {{QStringLiteral("NDC_ID"), 480}, {QStringLiteral("yobi1_ID"), 11}});
+    test::labels::addBooks(*db, {3});
+    test::labels::addBooks(*db, {4}, {{QStringLiteral("NDC_ID"), 70}});
+    test::labels::addBooks(*db, {5}, {{QStringLiteral("NDC_ID"), 290}, {QStringLiteral("yobi1_ID"), 0}});
     EXPECT_EQ(setMainClasses(*db), 2);
     Query q(*db, QStringLiteral("SELECT BOOK_ID, yobi1_ID FROM BOOK ORDER BY BOOK_ID"));
     q.exec();

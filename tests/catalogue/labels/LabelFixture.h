@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-namespace soramiru::test {
+namespace soramiru::test::labels {
 
 // Books with the given numbers; the title is "本<n>", the call number "913-ア-<n>".
 inline void addBooks(Database &db, const std::vector<qint64> &ids, const BookRow &extra = {})
@@ -56,7 +56,7 @@ inline std::vector<qint64> keys(const report::DataSource &rows, const QString &f
     return out;
 }
 
-class RecordingReports : public report::ReportPresenter {
+class LabelReportRecorder : public report::ReportPresenter {
 public:
     void present(const report::Report &report, QWidget *) override { docs.push_back(report.layout()); }
     std::vector<report::Document> docs;
@@ -88,7 +88,7 @@ protected:
     QTemporaryDir dir;
     TDM dm;
     RecordingPrompter prompter;
-    RecordingReports reports;
+    LabelReportRecorder reports;
 };
 
-}  // namespace soramiru::test
+}  // namespace soramiru::test::labels

@@ -144,7 +144,7 @@ TEST_F(LabelPrint, TwoPagesAndMarginAdjustments)
 TEST_F(LabelPrint, EveryTitleLabelScansAndOnlyBooksAreLabelled)
 {
     SORAMIRU_REQUIRE_TOOL("zbarimg");
-    test::addBooks(*db, test::numbers(2001, 2040), {{QStringLiteral("syomei1"), QStringLiteral(u"かいけつゾロリ")}});
+    test::labels::addBooks(*db, test::labels::numbers(2001, 2040), {{QStringLiteral("syomei1"), QStringLiteral(u"かいけつゾロリ")}});
     for (const bool below : {false, true}) {
         TitleLabels r{QStringLiteral("2001"), QStringLiteral("2050"), common(4)};
         r.common.nameBelow = below;
@@ -176,9 +176,9 @@ TEST_F(LabelPrint, SpineLabelsTakeTheColoursOfTheirCodes)
 {
     // Codes 0 to 12, one out of the table and one empty.
     for (int code = 0; code <= 12; ++code)
-        test::addBooks(*db, {100 + code}, {{QStringLiteral("yobi1_ID"), code}});
-    test::addBooks(*db, {113}, {{QStringLiteral("yobi1_ID"), 42}});
-    test::addBooks(*db, {114}, {{QStringLiteral("seikyu"), QStringLiteral("913")}});
+        test::labels::addBooks(*db, {100 + code}, {{QStringLiteral("yobi1_ID"), code}});
+    test::labels::addBooks(*db, {113}, {{QStringLiteral("yobi1_ID"), 42}});
+    test::labels::addBooks(*db, {114}, {{QStringLiteral("seikyu"), QStringLiteral("913")}});
     const std::vector<int> codes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 42, -1};
     const QRgb table[] = {0x000000, 0x000080, 0xFF8000, 0x00FFFF, 0xB48C43, 0xFFFF00, 0x808080,
                           0x00FF00, 0x800000, 0xFF0000, 0x008000, 0x008080, 0x8000FF};
@@ -226,7 +226,7 @@ TEST_F(LabelPrint, SpineLabelsTakeTheColoursOfTheirCodes)
 
 TEST_F(LabelPrint, FirstPagesMatchTheirGoldenDumps)
 {
-    test::addBooks(*db, test::numbers(7, 10), {{QStringLiteral("syomei1"), QStringLiteral(u"ずかん")}});
+    test::labels::addBooks(*db, test::labels::numbers(7, 10), {{QStringLiteral("syomei1"), QStringLiteral(u"ずかん")}});
     NumberLabels n;
     n.sheet = Sheet::Sheet3x10;
     n.listed = true;

@@ -20,11 +20,11 @@ using namespace soramiru::catalogue::labels;
 
 namespace {
 
-class LabelWindows : public test::LabelWindowTest {
+class LabelWindows : public test::labels::LabelWindowTest {
 protected:
     void SetUp() override
     {
-        test::LabelWindowTest::SetUp();
+        test::labels::LabelWindowTest::SetUp();
         tables::createIfMissing(dm.settings(), schema::head());
     }
     // Types into the focused input and presses Enter.
@@ -158,7 +158,7 @@ TEST_F(LabelWindows, NumberLabelChoicesAreRemembered)
 
 TEST_F(LabelWindows, TitleLabelsRefuseAReversedRange)
 {
-    test::addBooks(dm.data(), test::numbers(10, 15));
+    test::labels::addBooks(dm.data(), test::labels::numbers(10, 15));
     TFBOOK_WK2 w(dm, prompter, &reports);
     w.show();
     QApplication::setActiveWindow(&w);
@@ -190,7 +190,7 @@ TEST_F(LabelWindows, TitleLabelsRefuseAReversedRange)
 
 TEST_F(LabelWindows, SpineLabelsByScanningAndByRange)
 {
-    test::addBooks(dm.data(), test::numbers(1, 80), {{QStringLiteral("NDC_ID"), 480}});
+    test::labels::addBooks(dm.data(), test::labels::numbers(1, 80), {{QStringLiteral("NDC_ID"), 480}});
     ASSERT_TRUE(marks::mark(dm.data(), 7));  // left by an earlier run
     TFBOOK_WK3 w(dm, prompter, &reports);
     w.show();
