@@ -96,6 +96,10 @@ TEST_F(LabelWindows, NumberLabelsUnderTheKeyboard)
     EXPECT_EQ(doc.pages[0].named(QStringLiteral("Barcode")).size(), 41u);
     EXPECT_EQ(doc.pages[1].named(QStringLiteral("Barcode")).back()->text(), QStringLiteral("0005085"));
     EXPECT_NEAR(doc.pages[0].named(QStringLiteral("Barcode"))[0]->rect.top(), 8.8 - 1 + report::px(30.236), 0.01);
+    EXPECT_NEAR(doc.pages[0].named(QStringLiteral("Barcode"))[0]->rect.left(), 8.4 + 2 + 3 * 48.3 + report::px(33.2596), 0.01);
+    const auto *name = static_cast<const report::TextObject *>(doc.pages[0].named(QStringLiteral("Name"))[0]->object);
+    EXPECT_DOUBLE_EQ(name->font().sizePt, 11);
+    EXPECT_EQ(doc.pages[0].named(QStringLiteral("Name"))[0]->text(), QStringLiteral(u"ひまわり小学校"));
     test::saveScreenshot(&w, QStringLiteral("TFBOOK_WK1"));
 
     // Typed numbers: Enter stores a row and opens the next; printed in number order.
