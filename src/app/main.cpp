@@ -8,6 +8,7 @@
 #include "catalogue/TFBOOK.h"
 #include "catalogue/TFBook2.h"
 #include "catalogue/batch/BatchWindows.h"
+#include "catalogue/labels/LabelWindows.h"
 #include "circulation/TFgyoumu1.h"
 #include "circulation/TFyoyaku.h"
 #include "circulation/register/RegisterWindows.h"
@@ -158,6 +159,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerPatronWindows();
     registerCatalogueWindows();
     registerBatchWindows();
+    registerLabelWindows();
     registerRegisterWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
