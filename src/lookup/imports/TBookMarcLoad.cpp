@@ -119,6 +119,7 @@ TBookMarcLoad::TBookMarcLoad(TDM &dm, Prompter &prompter, QWidget *parent)
     chooseFile_ = [this] { return askFile(); };
     connect(run_, &QPushButton::clicked, this, guard(prompter_, [this] { Button1Click(); }));
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumWidth(420);
     nissyoren_->setFocus();
 }
 

@@ -18,6 +18,25 @@ QT_END_NAMESPACE
 
 namespace soramiru::test {
 
+inline QString importFixture(const QString &name) { return QStringLiteral(SORAMIRU_LOOKUP_FIXTURES "/imports/") + name; }
+
+// Two rows in each of the three code tables the imports read.
+inline void seedCodes(Database &db)
+{
+    using Rows = std::vector<std::pair<int, QString>>;
+    for (const auto &[table, rows] : std::vector<std::pair<QString, Rows>>{
+             {QStringLiteral("HKN"), {{1, QStringLiteral(u"図書室")}, {2, QStringLiteral(u"学級文庫")}}},
+             {QStringLiteral("ZAIGEN"), {{1, QStringLiteral(u"公費")}, {5, QStringLiteral(u"寄贈")}}},
+             {QStringLiteral("UKEIRE"), {{1, QStringLiteral(u"書店")}, {3, QStringLiteral(u"寄贈")}}}}) {
+        Query(db, QStringLiteral("DELETE FROM ") + table).exec();
+        for (const auto &[id, name] : rows)
+            Query(db, QStringLiteral("INSERT INTO %1 (%1_ID, %1) VALUES (:PM1, :PM2)").arg(table))
+                .bind(QStringLiteral("PM1"), id)
+                .bind(QStringLiteral("PM2"), name)
+                .exec();
+    }
+}
+
 class ImportTest : public DataTablesTest {
 protected:
     void SetUp() override
@@ -26,20 +45,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         settings = Database::openSqlite(path(QStringLiteral("settings.sqlite")), QStringLiteral("import-settings"));
-        for (const auto &[table, rows] : std::vector<std::pair<QString, std::vector<std::pair<int, QString>>>>{
-                 {QStringLiteral("HKN"), {{1, QStringLiteral(u"図書室")}, {2, QStringLiteral(u"学級文庫")}}},
-                 {QStringLiteral("ZAIGEN"), {{1, QStringLiteral(u"公費")}, {5, QStringLiteral(u"寄贈")}}},
-                 {QStringLiteral("UKEIRE"), {{1, QStringLiteral(u"書店")}, {3, QStringLiteral(u"寄贈")}}}}) {
-            Query(*db, QStringLiteral("DELETE FROM ") + table).exec();
-            for (const auto &[id, name] : rows)
-                Query(*db, QStringLiteral("INSERT INTO %1 (%1_ID, %1) VALUES (:PM1, :PM2)").arg(table))
-                    .bind(QStringLiteral("PM1"), id)
-                    .bind(QStringLiteral("PM2"), name)
-                    .exec();
-        }
+        seedCodes(*db);
     }
 
-    static QString fixture(const QString &name) { return QStringLiteral(SORAMIRU_LOOKUP_FIXTURES "/imports/") + name; }
+    static QString fixture(const QString &name) { return importFixture(name); }
     static QByteArray fixtureBytes(const QString &name)
     {
         QFile f(fixture(name));
