@@ -206,4 +206,31 @@ TEST_P(MarcImport, CancelUndoesTheFileAndOplIsRefused)
     EXPECT_EQ(whole.steps.back(), std::make_pair(qint64(250), qint64(250)));
 }
 
+
+// A book the engine refuses is reported with its line; the others are stored.
+TEST_P(MarcImport, RefusedBookIsToldAndTheImportGoesOn)
+{
+    if (db->dialect().isSQLite()) {
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
+                                  "IF NEW.syomei2 = 'NG' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+    const QString file = writeSjis(QStringLiteral("refused.txt"),
+                                   QStringList{marcLine({{2, QStringLiteral("1")}, {3, QStringLiteral("OK")}}),
+                                               marcLine({{2, QStringLiteral("2")}, {3, QStringLiteral("NG")}}),
+                                               marcLine({{2, QStringLiteral("3")}, {3, QStringLiteral("OK")}})}
+                                       .join(QStringLiteral("\r\n")));
+    const auto result = run(file, fromFile());
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.added, 2);
+    EXPECT_EQ(result.notStored, QList<int>{2});
+    EXPECT_EQ(prompter.texts().value(0), u"登録番号が重複している等の原因で登録できません。\n（2 行目）");
+    EXPECT_TRUE(BookStore(*db).exists(1));
+    EXPECT_FALSE(BookStore(*db).exists(2));
+    EXPECT_TRUE(BookStore(*db).exists(3));
+}
+
 SORAMIRU_ON_BOTH_ENGINES(MarcImport);
