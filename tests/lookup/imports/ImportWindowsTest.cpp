@@ -147,6 +147,44 @@ TEST_F(ImportWindows, CsvWindowByKeysStaysOpenOnAFaultAndClosesWhenDone)
     EXPECT_EQ(prompter.texts().size(), 1);  // success is silent
 }
 
+TEST_F(ImportWindows, EscapeWhileAFileIsReadStopsItAndKeepsTheWindow)
+{
+    QString csv = QStringLiteral(u"ISBN,書名,著者,価格\r\n");
+    for (int i = 0; i < 300; ++i)
+        csv += QStringLiteral(u"4%1,本,,500\r\n").arg(i, 9, 10, QChar(u'0'));
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("many.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cp932::encode(csv));
+    }
+    TBookCSVLoad window(dm, prompter);
+    window.setFileChooser([&](CsvSource) {
+        // Pressed as soon as the import lets the window answer.
+        QTimer::singleShot(0, &window, [&] {
+            EXPECT_TRUE(window.progress()->running());
+            EXPECT_EQ(window.focusWidget(), window.progress()->cancelButton());
+            press(window, Qt::Key_Escape);
+        });
+        return file;
+    });
+    const int result = runModal(window, [&] {
+        press(window, Qt::Key_Tab);
+        press(window, Qt::Key_Tab);
+        press(window, Qt::Key_Tab);
+        press(window, Qt::Key_Tab);
+        ASSERT_EQ(window.focusWidget(), window.sourceButton(CsvSource::Kaiseisha));
+        press(window, Qt::Key_Space);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.lastResult().cancelled);
+        EXPECT_FALSE(window.progress()->running());
+        window.closeButton()->click();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(books(), 0);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral(u"読込みを中止しました。図書データは変更していません。")});
+}
+
 TEST_F(ImportWindows, BothWindowsAreRegisteredByName)
 {
     registerImportWindows();

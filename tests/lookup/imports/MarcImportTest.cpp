@@ -101,13 +101,17 @@ TEST_P(MarcImport, HoldingNumbersFromTheFileWithEveryFieldMapped)
     EXPECT_EQ(bookCount(), 3);
 }
 
-TEST_P(MarcImport, UtfEightFileReadsAsTheShiftJisOne)
+TEST_P(MarcImport, UtfEightFileWithOrWithoutMarkReadsAsTheShiftJisOne)
 {
     const QString content = cp932::decode(fixtureBytes(QStringLiteral("marc_basic.txt")));
-    const QString file = writeFile(QStringLiteral("utf8.txt"), QByteArray("\xEF\xBB\xBF") + content.toUtf8());
-    ASSERT_FALSE(run(file, fromFile()).stopped);
-    EXPECT_EQ(text(1001, "key1"), u"ﾊﾗﾍﾟｺｱｵﾑｼ");
-    EXPECT_EQ(text(1002, "seikyu"), u"489-ニ-1");
+    for (const QByteArray &mark : {QByteArray("\xEF\xBB\xBF"), QByteArray()}) {
+        SCOPED_TRACE(mark.isEmpty() ? "without mark" : "with mark");
+        Query(*db, QStringLiteral("DELETE FROM BOOK")).exec();
+        ASSERT_FALSE(run(writeFile(QStringLiteral("utf8.txt"), mark + content.toUtf8()), fromFile()).stopped);
+        EXPECT_EQ(bookCount(), 3);
+        EXPECT_EQ(text(1001, "key1"), u"ﾊﾗﾍﾟｺｱｵﾑｼ");
+        EXPECT_EQ(text(1002, "seikyu"), u"489-ニ-1");
+    }
 }
 
 TEST_P(MarcImport, AutomaticNumbersUseUpTakenNumbersAndStartEmptyAtZero)
