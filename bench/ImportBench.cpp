@@ -1,5 +1,6 @@
 // Figures: a MARC text file of 10,000 books and a 10,000-line りいぶる CSV,
-// each imported into an empty catalogue on SQLite.
+// each imported into an empty catalogue on SQLite (argument 0) and, when
+// SORAMIRU_TEST_PG names a server, on PostgreSQL (argument 1).
 
 #include "core/db/Database.h"
 #include "core/schema/MakeTable.h"
@@ -65,6 +66,25 @@ QString riiburuText()
     return out;
 }
 
+// A fresh catalogue database; null when the server is not named.
+std::unique_ptr<Database> openData(bool server, const QTemporaryDir &dir)
+{
+    if (!server) {
+        const QString dataFile = QDir(dir.path()).filePath(QStringLiteral("data.sqlite"));
+        QFile::remove(dataFile);
+        return Database::openSqlite(dataFile, QStringLiteral("bench-data"));
+    }
+    const QStringList parts = qEnvironmentVariable("SORAMIRU_TEST_PG").split(u':');
+    if (parts.size() < 4)
+        return nullptr;
+    ServerSettings s{parts[0], parts[1].toInt(), parts[2], parts[3], {}, 5};
+    auto db = Database::openPostgres(s, QStringLiteral("bench-data"));
+    db->exec(QStringLiteral("DROP SCHEMA IF EXISTS bench_import CASCADE"));
+    db->exec(QStringLiteral("CREATE SCHEMA bench_import"));
+    db->exec(QStringLiteral("SET search_path TO bench_import"));
+    return db;
+}
+
 template <typename Run>
 void importLoop(benchmark::State &state, const QString &text, Run run)
 {
@@ -74,9 +94,11 @@ void importLoop(benchmark::State &state, const QString &text, Run run)
     QuietPrompter prompter;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString dataFile = QDir(dir.path()).filePath(QStringLiteral("data.sqlite"));
-        QFile::remove(dataFile);
-        auto data = Database::openSqlite(dataFile, QStringLiteral("bench-data"));
+        auto data = openData(state.range(0) == 1, dir);
+        if (!data) {
+            state.SkipWithError("no PostgreSQL (SORAMIRU_TEST_PG)");
+            return;
+        }
         auto settings = Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("settings.sqlite")), QStringLiteral("bench-settings"));
         MakeTable(prompter).createAndConvertDataTables(*data);
         state.ResumeTiming();
@@ -103,5 +125,5 @@ void BM_RiiburuCsvImport10000(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_MarcFileImport10000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RiiburuCsvImport10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MarcFileImport10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RiiburuCsvImport10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -286,6 +286,7 @@ CsvImportResult BookCsvImport::run(CsvSource source, const QString &file, Progre
 
     BookStore store(data_);
     Transaction whole(data_);
+    QSet<qint64> taken = source == CsvSource::Riiburu ? bookNumbers(data_) : QSet<qint64>();
     try {
         ProgressSteps steps(progress, static_cast<qint64>(lines.size()));
         qint64 next = store.nextNumber();
@@ -305,12 +306,13 @@ CsvImportResult BookCsvImport::run(CsvSource source, const QString &file, Progre
                     // re-read file updates the books it added before.
                     const qint64 id = 1000000 + raw % 1000000;
                     BookRow row = riiburuRow(l);
-                    if (store.exists(id)) {
+                    row.insert(QStringLiteral("BOOK_ID"), id);
+                    if (taken.contains(id) || !store.insert(row)) {
+                        row.remove(QStringLiteral("BOOK_ID"));
                         store.update(id, row);
                         ++result.updated;
                     } else {
-                        row.insert(QStringLiteral("BOOK_ID"), id);
-                        store.insert(row);
+                        taken.insert(id);
                         ++result.added;
                     }
                 } else {

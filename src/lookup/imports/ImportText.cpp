@@ -1,5 +1,6 @@
 #include "lookup/imports/ImportText.h"
 
+#include "core/db/Query.h"
 #include "core/text/Cp932.h"
 
 #include <QRegularExpression>
@@ -42,6 +43,16 @@ std::optional<double> decimalNumber(const QString &text, bool allowCommas)
     if (!form.match(s).hasMatch())
         return std::nullopt;
     return s.toDouble();
+}
+
+QSet<qint64> bookNumbers(Database &db)
+{
+    QSet<qint64> out;
+    Query q(db, QStringLiteral("SELECT BOOK_ID FROM BOOK"));
+    q.exec();
+    while (q.next())
+        out.insert(q.value(0).toLongLong());
+    return out;
 }
 
 QString lineList(const QList<int> &lines)

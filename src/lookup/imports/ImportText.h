@@ -4,8 +4,10 @@
 
 #include "core/AppError.h"
 #include "core/Progress.h"
+#include "core/db/Database.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -76,6 +78,10 @@ private:
     Progress *p_;
     qint64 total_;
 };
+
+// The numbers of the catalogue's books, read once so that a long file asks
+// the engine nothing per line before it writes.
+QSet<qint64> bookNumbers(Database &db);
 
 // Line numbers for a message: "3, 7, 12" and, past a dozen, how many more.
 QString lineList(const QList<int> &lines);

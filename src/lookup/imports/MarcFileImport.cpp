@@ -218,6 +218,7 @@ MarcImportResult MarcFileImport::run(const QString &file, const MarcImportOption
     const Codes codes(db_);
     BookStore store(db_);
     Transaction whole(db_);
+    QSet<qint64> taken = bookNumbers(db_);
     try {
         ProgressSteps steps(progress, lines.size());
         for (int i = 0; i < lines.size(); ++i) {
@@ -251,7 +252,7 @@ MarcImportResult MarcFileImport::run(const QString &file, const MarcImportOption
             }
             if (id > 2147483647LL)
                 throw LineFault(lineNo, QStringLiteral("図書番号「%1」が大きすぎます。").arg(id));
-            if (store.exists(id)) {
+            if (taken.contains(id)) {
                 result.numberInUse << lineNo;
                 continue;
             }
@@ -260,7 +261,8 @@ MarcImportResult MarcFileImport::run(const QString &file, const MarcImportOption
                 if (store.insert(row))
                     ++result.added;
                 else
-                    result.numberInUse << lineNo;
+                    result.numberInUse << lineNo;  // added by another workstation meanwhile
+                taken.insert(id);
             } catch (const BookValueError &e) {
                 throw LineFault(lineNo, e.message());
             } catch (const DbError &) {
