@@ -26,6 +26,7 @@
 #include "lookup/LookupSettings.h"
 #include "lookup/LookupSettingsPanel.h"
 #include "lookup/MarcDb.h"
+#include "lookup/imports/ImportWindows.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
 #include "reports/ReportPresenter.h"
@@ -165,6 +166,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerLedgerWindows();
     registerCirculationWindows();
     lookup::registerLookupSettingsPanel();
+    imports::registerImportWindows();
     TDM dm;
     dm.values.workingFolder = workdir;
     MessageBoxPrompter prompter;

@@ -1,0 +1,70 @@
+#include "lookup/imports/ImportText.h"
+
+#include "core/db/Query.h"
+#include "core/text/Cp932.h"
+
+#include <QRegularExpression>
+
+namespace soramiru::imports {
+
+QString unfitCharacter(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 && c != u'\t')
+            return QStringLiteral("読み込めない制御文字（%1）があります。").arg(c.unicode(), 2, 16, QChar(u'0'));
+        if (c.unicode() == 0x7F || !cp932::isRepresentable(c.unicode())) {
+            if (c.isSurrogate() || c == QChar::ReplacementCharacter)
+                return QStringLiteral("Shift-JIS で表せない文字があります。");
+            return QStringLiteral("Shift-JIS で表せない文字「%1」があります。").arg(c);
+        }
+    }
+    return {};
+}
+
+std::optional<QString> storedIsbn(const QString &text)
+{
+    QString s = text;
+    s.remove(u'-').remove(u' ').remove(u'　');
+    static const QRegularExpression ten(QStringLiteral("^[0-9]{9}[0-9Xx]$"));
+    static const QRegularExpression thirteen(QStringLiteral("^97[89][0-9]{10}$"));
+    if (ten.match(s).hasMatch())
+        return QStringLiteral("978") + s.left(9);
+    if (thirteen.match(s).hasMatch())
+        return s.left(12);
+    return std::nullopt;
+}
+
+std::optional<double> decimalNumber(const QString &text, bool allowCommas)
+{
+    QString s = text.trimmed();
+    if (allowCommas)
+        s.remove(u',');
+    static const QRegularExpression form(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!form.match(s).hasMatch())
+        return std::nullopt;
+    return s.toDouble();
+}
+
+QSet<qint64> bookNumbers(Database &db)
+{
+    QSet<qint64> out;
+    Query q(db, QStringLiteral("SELECT BOOK_ID FROM BOOK"));
+    q.exec();
+    while (q.next())
+        out.insert(q.value(0).toLongLong());
+    return out;
+}
+
+QString lineList(const QList<int> &lines)
+{
+    constexpr int kShown = 12;
+    QStringList shown;
+    for (int i = 0; i < lines.size() && i < kShown; ++i)
+        shown << QString::number(lines[i]);
+    QString out = shown.join(QStringLiteral(", "));
+    if (lines.size() > kShown)
+        out += QStringLiteral(" ほか %1 行").arg(lines.size() - kShown);
+    return out;
+}
+
+}  // namespace soramiru::imports

@@ -1,0 +1,52 @@
+#pragma once
+// "他社図書館ソフトのＣＳＶデータ読込": one button per source of book CSV
+// files; each asks for a file, imports it and closes the window.
+
+#include "core/startup/TDM.h"
+#include "core/ui/Prompter.h"
+#include "lookup/imports/BookCsvImport.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+
+class QPushButton;
+
+namespace soramiru::imports {
+
+class ImportProgress;
+
+class TBookCSVLoad : public QDialog {
+    Q_OBJECT
+public:
+    TBookCSVLoad(TDM &dm, Prompter &prompter, QWidget *parent = nullptr);
+
+    // Asks for the file of a source; an empty answer is a cancel. Tests answer without a dialog.
+    void setFileChooser(std::function<QString(CsvSource)> chooser) { chooseFile_ = std::move(chooser); }
+    // A source's button.
+    void load(CsvSource source);
+
+    QPushButton *sourceButton(CsvSource source) const { return buttons_.at(source); }
+    QPushButton *closeButton() const { return close_; }
+    ImportProgress *progress() const { return progress_; }
+    const CsvImportResult &lastResult() const { return last_; }
+
+protected:
+    void reject() override;
+
+private:
+    QString askFile();
+    void setButtonsEnabled(bool enabled);
+
+    TDM &dm_;
+    Prompter &prompter_;
+    BookCsvImport import_;
+    std::function<QString(CsvSource)> chooseFile_;
+    CsvImportResult last_;
+    std::map<CsvSource, QPushButton *> buttons_;
+    QPushButton *close_;
+    ImportProgress *progress_;
+};
+
+}  // namespace soramiru::imports

@@ -1,0 +1,240 @@
+#include "ImportFixtures.h"
+
+#include "lookup/imports/MarcFileImport.h"
+#include "support/RecordingProgress.h"
+
+using namespace soramiru;
+using namespace soramiru::imports;
+using namespace soramiru::test;
+
+namespace {
+
+// One MARC line from its non-empty fields.
+QString marcLine(const std::map<int, QString> &fields)
+{
+    QStringList f(29);
+    for (const auto &[k, v] : fields)
+        f[k] = v;
+    return f.join(u'\t');
+}
+
+const QString kGoodLine = marcLine({{0, QStringLiteral("20241201")}, {2, QStringLiteral("700")}, {3, QStringLiteral(u"よい本")}});
+
+}  // namespace
+
+class MarcImport : public ImportTest {
+protected:
+    MarcImportOptions fromFile() const
+    {
+        MarcImportOptions o;
+        o.defaultHkn = 2;
+        o.defaultZaigen = 1;
+        o.defaultUkeire = 1;
+        o.today = QDate(2026, 12, 15);
+        return o;
+    }
+    MarcImportResult run(const QString &file, const MarcImportOptions &o, Progress *progress = nullptr)
+    {
+        return MarcFileImport(*db, prompter).run(file, o, progress);
+    }
+};
+
+TEST_P(MarcImport, HoldingNumbersFromTheFileWithEveryFieldMapped)
+{
+    const auto result = run(fixture(QStringLiteral("marc_basic.txt")), fromFile());
+    ASSERT_FALSE(result.stopped) << prompter.texts().join(u'\n').toStdString();
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(result.withoutNumber, QList<int>{4});
+    EXPECT_EQ(result.numberInUse, QList<int>{5});
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_EQ(prompter.texts()[0], QStringLiteral(u"図書データの読み込みは完了しました。\n登録した図書：3 冊\n"
+                                                  u"図書番号が登録済みのため読み込まなかった行：5\n"
+                                                  u"図書番号が無いため読み込まなかった行：4"));
+
+    // Picture book "E": class 910, biko 913, main class 11, readings half-width.
+    const BookRow e = book(1001);
+    EXPECT_EQ(e.value("tourokubi").toDate(), QDate(2024, 12, 1));
+    EXPECT_EQ(e.value("syomei2").toString(), u"はらぺこあおむし");
+    EXPECT_EQ(e.value("key1").toString(), u"ﾊﾗﾍﾟｺｱｵﾑｼ");
+    EXPECT_EQ(e.value("key2").toString(), u"ｶｰﾙ ｴﾘｯｸ");
+    EXPECT_EQ(e.value("NDC_ID").toDouble(), 910);
+    EXPECT_EQ(e.value("biko").toString(), u"913");
+    EXPECT_EQ(e.value("yobi1_ID").toLongLong(), 11);
+    EXPECT_EQ(e.value("seikyu").toString(), u"E-カ-");
+    EXPECT_EQ(e.value("ISBN").toString(), u"978403328010");  // ten digits: 978 and the first nine
+    EXPECT_EQ(e.value("cyosya1").toString(), u"エリック・カール");
+    EXPECT_EQ(e.value("cyosya2").toString(), u"もり ひさし");
+    EXPECT_EQ(e.value("syuppansya").toString(), u"偕成社");
+    EXPECT_EQ(e.value("HKN_ID").toLongLong(), 1);     // named, found in HKN
+    EXPECT_EQ(e.value("UKEIRE_ID").toLongLong(), 3);  // given as a code
+    EXPECT_EQ(e.value("ZAIGEN_ID").toLongLong(), 1);  // empty: the default
+    EXPECT_EQ(e.value("kakaku").toDouble(), 1200);
+    EXPECT_EQ(e.value("syuppannen").toString(), u"1976");
+    EXPECT_EQ(e.value("ookisa").toString(), u"27cm");
+    EXPECT_EQ(e.value("pageSuu").toString(), u"32p");
+    EXPECT_EQ(e.value("kenmei1").toString(), u"あおむしのおはなし");
+
+    // 489.5: class 480, main class 4, call number from its first three characters.
+    const BookRow n = book(1002);
+    EXPECT_EQ(n.value("NDC_ID").toDouble(), 480);
+    EXPECT_EQ(n.value("yobi1_ID").toLongLong(), 4);
+    EXPECT_EQ(n.value("biko").toString(), u"489.5");
+    EXPECT_EQ(n.value("seikyu").toString(), u"489-ニ-1");
+    EXPECT_EQ(n.value("ISBN").toString(), u"978406512345");  // hyphens do not count
+    EXPECT_EQ(n.value("syomei1").toString(), u"学習まんが");
+    EXPECT_EQ(n.value("syomei3").toString(), u"古代");
+    EXPECT_EQ(n.value("cyosya4").toString(), u"四郎");  // the fifth is dropped
+    EXPECT_EQ(n.value("HKN_ID").toLongLong(), 2);      // unknown location: the default
+    EXPECT_EQ(n.value("ZAIGEN_ID").toLongLong(), 5);
+
+    // "Y", a full-width blank for ISBN, a date of another length.
+    const BookRow y = book(1003);
+    EXPECT_EQ(y.value("NDC_ID").toDouble(), 930);
+    EXPECT_EQ(y.value("biko").toString(), u"933");
+    EXPECT_EQ(y.value("yobi1_ID").toLongLong(), 12);
+    EXPECT_EQ(y.value("seikyu").toString(), u"Y-C-");
+    EXPECT_TRUE(y.value("ISBN").toString().isEmpty());
+    EXPECT_EQ(y.value("tourokubi").toDate(), QDate(2026, 12, 15));
+
+    // The line whose number was in use changed nothing.
+    EXPECT_EQ(e.value("syomei2").toString(), u"はらぺこあおむし");
+    EXPECT_EQ(bookCount(), 3);
+}
+
+TEST_P(MarcImport, UtfEightFileWithOrWithoutMarkReadsAsTheShiftJisOne)
+{
+    const QString content = cp932::decode(fixtureBytes(QStringLiteral("marc_basic.txt")));
+    for (const QByteArray &mark : {QByteArray("\xEF\xBB\xBF"), QByteArray()}) {
+        SCOPED_TRACE(mark.isEmpty() ? "without mark" : "with mark");
+        Query(*db, QStringLiteral("DELETE FROM BOOK")).exec();
+        ASSERT_FALSE(run(writeFile(QStringLiteral("utf8.txt"), mark + content.toUtf8()), fromFile()).stopped);
+        EXPECT_EQ(bookCount(), 3);
+        EXPECT_EQ(text(1001, "key1"), u"ﾊﾗﾍﾟｺｱｵﾑｼ");
+        EXPECT_EQ(text(1002, "seikyu"), u"489-ニ-1");
+    }
+}
+
+TEST_P(MarcImport, AutomaticNumbersUseUpTakenNumbersAndStartEmptyAtZero)
+{
+    ASSERT_TRUE(BookStore(*db).insert({{QStringLiteral("BOOK_ID"), 2}, {QStringLiteral("syomei2"), QStringLiteral(u"既存")}}));
+    QStringList lines;
+    for (int i = 1; i <= 4; ++i)
+        lines << marcLine({{2, QStringLiteral("99")}, {3, QStringLiteral(u"本%1").arg(i)}});
+    const QString file = writeSjis(QStringLiteral("auto.txt"), lines.join(QStringLiteral("\r\n")));
+    MarcImportOptions o = fromFile();
+    o.numbering = MarcNumbering::FromStart;
+    o.startNumber = QString();
+    const auto result = run(file, o);
+    ASSERT_FALSE(result.stopped);
+    EXPECT_EQ(result.withoutNumber, QList<int>{1});  // number 0
+    EXPECT_EQ(result.numberInUse, QList<int>{3});    // number 2, used up all the same
+    EXPECT_EQ(text(1, "syomei2"), u"本2");
+    EXPECT_EQ(text(2, "syomei2"), u"既存");
+    EXPECT_EQ(text(3, "syomei2"), u"本4");
+    EXPECT_FALSE(BookStore(*db).exists(99));
+
+    o.startNumber = QStringLiteral("10");
+    ASSERT_FALSE(run(file, o).stopped);
+    EXPECT_EQ(text(13, "syomei2"), u"本4");
+    EXPECT_EQ(MarcFileImport(*db, prompter).suggestedStart(), 14);
+}
+
+// Every fault names its line and leaves the catalogue as it was, the good
+// line before it included.
+TEST_P(MarcImport, BadInputNamesTheLineAndChangesNothing)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString message;
+    };
+    auto withGood = [](const QString &bad) { return cp932::encode(QString(kGoodLine + QStringLiteral("\r\n") + bad + QStringLiteral("\r\n"))); };
+    const std::vector<Case> cases{
+        {"empty file", QByteArray(), QStringLiteral(u"「bad.txt」には図書データがありません。")},
+        {"blank lines only", QByteArray("\r\n \r\n"), QStringLiteral(u"「bad.txt」には図書データがありません。")},
+        {"binary", QByteArray("\x7F" "ELF\x02\x01\x00\x00\x00\x10\x20", 11), QStringLiteral(u"このファイルの文字コードは読み込めません")},
+        {"line over the byte limit", withGood(marcLine({{2, QStringLiteral("701")}, {28, QString(1491, QChar(u'あ'))}})),
+         QStringLiteral(u"2 行目: 1 行が 3000 バイトを超えています（3013 バイト）。")},
+        {"month 13", withGood(marcLine({{0, QStringLiteral("20241345")}, {2, QStringLiteral("701")}})),
+         QStringLiteral(u"2 行目: 登録日「20241345」は日付ではありません。")},
+        {"ISBN with letters", withGood(marcLine({{2, QStringLiteral("701")}, {12, QStringLiteral("4-06-ABCDE-X")}})),
+         QStringLiteral(u"2 行目: ISBN「4-06-ABCDE-X」は 10 桁または 13 桁の ISBN ではありません。")},
+        {"class ABC", withGood(marcLine({{2, QStringLiteral("701")}, {9, QStringLiteral("ABC")}})),
+         QStringLiteral(u"2 行目: 分類「ABC」は NDC の番号でも E、Y でもありません。")},
+        {"price in words", withGood(marcLine({{2, QStringLiteral("701")}, {21, QStringLiteral(u"千円")}})),
+         QStringLiteral(u"2 行目: 価格「千円」は数値ではありません。")},
+        {"character Shift-JIS lacks", QString(kGoodLine + QStringLiteral("\r\n") + marcLine({{2, QStringLiteral("701")}, {3, QStringLiteral(u"Caf\u00e9 \U0001F600")}})).toUtf8(),
+         QStringLiteral(u"2 行目: Shift-JIS で表せない文字「é」があります。")},
+        {"control character", withGood(marcLine({{2, QStringLiteral("701")}, {3, QStringLiteral(u"A\u0007B")}})),
+         QStringLiteral(u"2 行目: 読み込めない制御文字（07）があります。")},
+    };
+    addKeeper();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.entries.clear();
+        const QString file = writeFile(QStringLiteral("bad.txt"), c.bytes);
+        const auto result = run(file, fromFile());
+        EXPECT_TRUE(result.stopped);
+        ASSERT_EQ(prompter.entries.size(), 1u);
+        EXPECT_EQ(prompter.entries[0].kind, RecordingPrompter::Entry::Warn);
+        EXPECT_TRUE(prompter.entries[0].text.startsWith(c.message)) << prompter.entries[0].text.toStdString();
+        expectOnlyKeeper();
+    }
+}
+
+TEST_P(MarcImport, CancelUndoesTheFileAndOplIsRefused)
+{
+    QStringList lines;
+    for (int i = 1; i <= 250; ++i)
+        lines << marcLine({{2, QString::number(i)}, {3, QStringLiteral(u"本")}});
+    const QString file = writeSjis(QStringLiteral("many.txt"), lines.join(QStringLiteral("\r\n")));
+    RecordingProgress progress;
+    progress.cancelAt = 200;
+    const auto result = run(file, fromFile(), &progress);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(bookCount(), 0);
+    EXPECT_EQ(progress.begins, 1);
+    EXPECT_EQ(progress.ends, 1);
+    EXPECT_EQ(prompter.texts().value(0), u"読込みを中止しました。このファイルの図書は登録していません。");
+
+    prompter.entries.clear();
+    MarcImportOptions o = fromFile();
+    o.kind = MarcKind::Opl;
+    EXPECT_TRUE(run(file, o).stopped);
+    EXPECT_EQ(bookCount(), 0);
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
+
+    // The whole file without a cancel; the progress reached its end.
+    RecordingProgress whole;
+    EXPECT_EQ(run(file, fromFile(), &whole).added, 250);
+    EXPECT_EQ(whole.steps.back(), std::make_pair(qint64(250), qint64(250)));
+}
+
+
+// A book the engine refuses is reported with its line; the others are stored.
+TEST_P(MarcImport, RefusedBookIsToldAndTheImportGoesOn)
+{
+    if (db->dialect().isSQLite()) {
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
+                                  "IF NEW.syomei2 = 'NG' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+    const QString file = writeSjis(QStringLiteral("refused.txt"),
+                                   QStringList{marcLine({{2, QStringLiteral("1")}, {3, QStringLiteral("OK")}}),
+                                               marcLine({{2, QStringLiteral("2")}, {3, QStringLiteral("NG")}}),
+                                               marcLine({{2, QStringLiteral("3")}, {3, QStringLiteral("OK")}})}
+                                       .join(QStringLiteral("\r\n")));
+    const auto result = run(file, fromFile());
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.added, 2);
+    EXPECT_EQ(result.notStored, QList<int>{2});
+    EXPECT_EQ(prompter.texts().value(0), u"登録番号が重複している等の原因で登録できません。\n（2 行目）");
+    EXPECT_TRUE(BookStore(*db).exists(1));
+    EXPECT_FALSE(BookStore(*db).exists(2));
+    EXPECT_TRUE(BookStore(*db).exists(3));
+}
+
+SORAMIRU_ON_BOTH_ENGINES(MarcImport);
