@@ -9,6 +9,7 @@
 #include "catalogue/TFBook2.h"
 #include "circulation/TFgyoumu1.h"
 #include "circulation/TFyoyaku.h"
+#include "circulation/overdue/OverdueWindows.h"
 #include "circulation/register/RegisterWindows.h"
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
@@ -157,6 +158,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerPatronWindows();
     registerCatalogueWindows();
     registerRegisterWindows();
+    registerOverdueWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
     registerCirculationWindows();
