@@ -58,8 +58,8 @@ const std::vector<Column> &listColumns()
 {
     static const std::vector<Column> c{
         {QStringLiteral("番　号"), QStringLiteral("seito"), 16},     {QStringLiteral("氏　　名"), QStringLiteral("pname"), 34},
-        {QStringLiteral("図書番号"), QStringLiteral("book"), 18},    {QStringLiteral("図　　　書"), QStringLiteral("title"), 60},
-        {QStringLiteral("貸　出　日"), QStringLiteral("lent"), 20},  {QStringLiteral("返却予定日"), QStringLiteral("due"), 20},
+        {QStringLiteral("図書番号"), QStringLiteral("book"), 18},    {QStringLiteral("図　　　書"), QStringLiteral("title"), 54},
+        {QStringLiteral("貸　出　日"), QStringLiteral("lent"), 23},  {QStringLiteral("返却予定日"), QStringLiteral("due"), 23},
         {QStringLiteral("予約"), QStringLiteral("reserved"), 12}};
     return c;
 }
@@ -209,10 +209,10 @@ report::Report requestLetters(const std::vector<OverdueRow> &rows, const QString
     r.page().paperMm = PageSetup::a5();
     r.page().setMargins(10, 10, 10, 10);
     const double width = r.page().printableWidth();
-    const std::vector<Column> cols{{QStringLiteral("図書番号"), QStringLiteral("book"), 20},
-                                   {QStringLiteral("書　　名"), QStringLiteral("title"), width - 68},
-                                   {QStringLiteral("貸出日"), QStringLiteral("lent"), 18},
-                                   {QStringLiteral("返却予定日"), QStringLiteral("due"), 18},
+    const std::vector<Column> cols{{QStringLiteral("図書番号"), QStringLiteral("book"), 18},
+                                   {QStringLiteral("書　　名"), QStringLiteral("title"), width - 76},
+                                   {QStringLiteral("貸出日"), QStringLiteral("lent"), 23},
+                                   {QStringLiteral("返却予定日"), QStringLiteral("due"), 23},
                                    {QStringLiteral("予約"), QStringLiteral("reserved"), 12}};
     Band &line = r.setMasterData(7, tableOf(rows));
     double x = 0;
@@ -354,8 +354,8 @@ report::Report onLoanList(const std::vector<OverdueRow> &rows, const QString &or
     titleBlock(r.setPageHeader(19), width, QStringLiteral("貸 出 中 図 書 一 覧 表"), organisation);
     const std::vector<Column> cols{
         {QStringLiteral("番　号"), QStringLiteral("seito"), 16},    {QStringLiteral("氏　　名"), QStringLiteral("pname"), 34},
-        {QStringLiteral("図書番号"), QStringLiteral("book"), 18},   {QStringLiteral("図　　　書"), QStringLiteral("title"), width - 108},
-        {QStringLiteral("貸　出　日"), QStringLiteral("lent"), 20}, {QStringLiteral("返却予定日"), QStringLiteral("due"), 20}};
+        {QStringLiteral("図書番号"), QStringLiteral("book"), 18},   {QStringLiteral("図　　　書"), QStringLiteral("title"), width - 114},
+        {QStringLiteral("貸　出　日"), QStringLiteral("lent"), 23}, {QStringLiteral("返却予定日"), QStringLiteral("due"), 23}};
     heads(r.setColumnHeader(6), 0, cols);
     cells(r.setMasterData(6, tableOf(rows)), cols);
     r.addCount(QStringLiteral("rows"));
