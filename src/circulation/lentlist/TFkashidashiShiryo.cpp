@@ -57,7 +57,7 @@ TFkashidashiShiryo::TFkashidashiShiryo(RunContext &run, QWidget *parent) : QDial
         GridColumn g;
         g.field = c.field;
         g.title = c.title;
-        g.width = c.field.startsWith(u"syomei") || c.field == u"Adress" ? 200 : 90;
+        g.width = c.field.startsWith(u"syomei") || c.field == u"Adress" ? 200 : c.field == u"ISBN" ? 120 : 90;
         if (c.field == u"BOOK_ID")
             g.format = QStringLiteral("0000000");
         columns << g;
