@@ -125,6 +125,16 @@ void LentListModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || atEnd_)
         return;
+    try {
+        readBatch();
+    } catch (const AppError &e) {
+        atEnd_ = true;
+        Q_EMIT failed(e.message());
+    }
+}
+
+void LentListModel::readBatch()
+{
     const QString rid = db_.dialect().isSQLite() ? QStringLiteral("k.rowid") : QStringLiteral("k.ctid");
     QStringList where;
     if (filter_.search == LentSearch::BookNumber)

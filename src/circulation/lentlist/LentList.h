@@ -48,9 +48,16 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
+    // The view calls this while scrolling, outside any guard: a failed read
+    // ends the list where it is and is reported through failed().
     void fetchMore(const QModelIndex &parent) override;
 
+Q_SIGNALS:
+    void failed(const QString &message);
+
 private:
+    void readBatch();
+
     Database &db_;
     LentFilter filter_;
     std::vector<QVariantList> rows_;  // identity last

@@ -66,6 +66,7 @@ TFkashidashiShiryo::TFkashidashiShiryo(RunContext &run, QWidget *parent) : QDial
     layout->addWidget(grid_, 1);
 
     auto &p = run_.prompter;
+    connect(model_, &LentListModel::failed, this, [&p](const QString &m) { p.warn(m); });
     connect(book_, &QLineEdit::returnPressed, this, guard(p, [this] { search(LentSearch::BookNumber); }));
     connect(isbn_, &QLineEdit::returnPressed, this, guard(p, [this] { search(LentSearch::Isbn); }));
     connect(student_, &QLineEdit::returnPressed, this, guard(p, [this] { search(LentSearch::Student); }));

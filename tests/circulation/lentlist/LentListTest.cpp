@@ -121,6 +121,18 @@ TEST_P(LentList, BatchesNeitherSkipNorRepeatLoansOfOneBook)
     EXPECT_EQ(model->batchesRead(), 3);
 }
 
+TEST_P(LentList, AFailedReadEndsTheListAndIsReported)
+{
+    // The grid asks for rows outside any guard; nothing may be thrown there.
+    QStringList messages;
+    QObject::connect(model.get(), &LentListModel::failed, [&](const QString &m) { messages << m; });
+    Query(*db, QStringLiteral("DROP TABLE name")).exec();
+    EXPECT_NO_THROW(model->setFilter({}));
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_FALSE(model->canFetchMore({}));
+    EXPECT_EQ(messages.size(), 1);
+}
+
 SORAMIRU_ON_BOTH_ENGINES(LentList);
 
 }  // namespace

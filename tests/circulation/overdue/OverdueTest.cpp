@@ -110,6 +110,19 @@ TEST_P(Overdue, ClassListsBreakOrFollowOnByClass)
     }
 }
 
+TEST_P(Overdue, PagedClassRepeatsItsHeaderOnEveryPage)
+{
+    for (int i = 0; i < 50; ++i)
+        dueLoan(100 + i, QStringLiteral("000001"), QStringLiteral("10101"), QStringLiteral("1"), QDate(2026, 12, 1));
+    const report::Document paged = classList(overdue(), organisation(), true).layout();
+    ASSERT_EQ(paged.pageCount(), 3);  // class 101 over two pages, then 201
+    for (int p : {0, 1})
+        EXPECT_EQ(paged.pages[std::size_t(p)].withText(QStringLiteral("クラス　101")).size(), 1u) << p;
+    EXPECT_EQ(paged.pages[1].withText(QStringLiteral("返却予定日")).size(), 1u);
+    EXPECT_EQ(paged.pages[1].withText(QStringLiteral("件数　　53")).size(), 1u);
+    EXPECT_EQ(paged.pages[2].withText(QStringLiteral("件数　　1")).size(), 1u);
+}
+
 TEST_P(Overdue, DueDateListCountsPagesOfAll)
 {
     const report::Document doc = dueDateList(overdue(QStringLiteral("10101"), QStringLiteral("99999"), OverdueOrder::ByDueDate),
