@@ -126,7 +126,7 @@ TEST_P(LentList, AFailedReadEndsTheListAndIsReported)
     // The grid asks for rows outside any guard; nothing may be thrown there.
     QStringList messages;
     QObject::connect(model.get(), &LentListModel::failed, [&](const QString &m) { messages << m; });
-    Query(*db, QStringLiteral("DROP TABLE name")).exec();
+    db->exec(QStringLiteral("DROP TABLE name"));
     EXPECT_NO_THROW(model->setFilter({}));
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_FALSE(model->canFetchMore({}));
