@@ -3,6 +3,7 @@
 
 #include "support/DataFixtures.h"
 #include "support/KeyInput.h"
+#include "support/RecordingProgress.h"
 #include "support/Screenshot.h"
 
 #include "circulation/lentlist/TFkashidashiShiryo.h"
@@ -14,6 +15,7 @@
 #include "core/db/TableOps.h"
 #include "core/schema/Schema.h"
 #include "core/startup/HeadRow.h"
+#include "core/text/Cp932.h"
 #include "core/widgets/MainMenu.h"
 #include "reports/Document.h"
 #include "reports/ReportPresenter.h"
@@ -69,10 +71,20 @@ protected:
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
+    // The grid's work file as the export writes it, one text per line.
+    static QStringList exported(TLibXGrid *grid)
+    {
+        test::RecordingProgress progress;
+        grid->exporter().settings.showMessages = false;
+        EXPECT_GT(grid->exporter().copyCsvFile(progress), 0);
+        QFile f(grid->exporter().csvPath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return cp932::decode(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
     QString memo1() const { return QDir(dir.path()).filePath(QStringLiteral("Memo1.txt")); }
 
     RecordingPresenter reports;
-    RunContext run{dm, prompter, &reports, nullptr, nullptr, {}, {}, {}};
+    RunContext run{dm, prompter, &reports, nullptr, nullptr, dir.path(), {}, {}};
 };
 
 TEST_F(OverdueWindows, MenuButtonsOpenTheirWindows)
@@ -168,6 +180,12 @@ TEST_F(OverdueWindows, OnLoanListByTabsPrintsAndReturnsToTheFirstRow)
     ASSERT_EQ(reports.docs.size(), 1u);
     EXPECT_EQ(reports.docs[0].pages[0].withText(QStringLiteral("件数　　3")).size(), 1u);
     EXPECT_EQ(w.grid()->currentIndex().row(), 0);
+
+    // The spreadsheet export hands over the grid as shown, in the tab's order.
+    const QStringList lines = exported(w.grid());
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("\"番号\",\"氏名\",\"図書code\",\"書名\",\"貸出日\",\"返却予定日\",\"貸出Ｆ\""));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\"10101\",\"青木　一郎\",\"0000001\",\"ぐりとぐら\"")));
 }
 
 TEST_F(OverdueWindows, LentListSearchesByKeys)
@@ -195,6 +213,12 @@ TEST_F(OverdueWindows, LentListSearchesByKeys)
 
     QTest::mouseClick(w.clearButton(), Qt::LeftButton);
     EXPECT_EQ(rows.rowCount(), 3);
+
+    const QStringList lines = exported(w.grid());
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\"登録番号\",\"ISBNコード\",\"シリーズ名\",\"書名\"")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\"所属_ID\",\"登録日\"")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\"0000001\",\"978403330000\"")));
 }
 
 }  // namespace
