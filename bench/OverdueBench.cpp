@@ -118,6 +118,19 @@ void BM_OnLoanList(benchmark::State &state)
     state.SetLabel(engineLabel(int(state.range(0))));
 }
 
+// The reading alone, to tell it from the layout.
+void BM_OnLoanRows(benchmark::State &state)
+{
+    Database *db = registerOn(int(state.range(0)));
+    if (!db)
+        return state.SkipWithError("no PostgreSQL server (SORAMIRU_TEST_PG)");
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = circulation::onLoanRows(*db, circulation::OnLoanOrder::ByNumber).size();
+    state.counters["rows"] = double(rows);
+    state.SetLabel(engineLabel(int(state.range(0))));
+}
+
 // "クラス別一覧表(改頁)" with every open loan overdue.
 void BM_OverdueClassList(benchmark::State &state)
 {
@@ -181,6 +194,7 @@ void BM_LentListDeepBatch(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_OnLoanList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OnLoanRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OverdueClassList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LentListFirstRows)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
