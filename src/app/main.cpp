@@ -11,6 +11,7 @@
 #include "catalogue/labels/LabelWindows.h"
 #include "circulation/TFgyoumu1.h"
 #include "circulation/TFyoyaku.h"
+#include "circulation/overdue/OverdueWindows.h"
 #include "circulation/register/RegisterWindows.h"
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
@@ -162,6 +163,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     registerBatchWindows();
     registerLabelWindows();
     registerRegisterWindows();
+    registerOverdueWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
     registerCirculationWindows();
