@@ -116,7 +116,10 @@ enum Scope { ScopeReport, ScopeGroup, ScopePage, ScopeColumn };
 class Layouter {
 public:
     Layouter(const Report &report, const PageSetup &page, Document &doc);
+    // With a sink, each finished page goes to it and is not kept.
+    void setSink(const PageSink *sink) { sink_ = sink; }
     void run();
+    int pagesLaidOut() const { return pageNo_; }
     double total(const QString &name, int scope, int level) const;
 
 private:
@@ -180,6 +183,7 @@ private:
     int openLevels_ = 0;
     RowContext cur_;
     std::vector<std::pair<int, int>> totalPageItems_;
+    const PageSink *sink_ = nullptr;
 
     std::vector<QString> aggNames_;
     std::vector<double> reportT_, pageT_, columnT_;
@@ -515,6 +519,11 @@ void Layouter::finishPage()
             }
         }
     }
+    if (sink_) {
+        (*sink_)(pageNo_ - 1, std::move(doc_.pages.back()));
+        doc_.pages.pop_back();
+        totalPageItems_.clear();
+    }
 }
 
 void Layouter::newPage()
@@ -706,6 +715,8 @@ void Layouter::run()
         placeFlow(*s, cur_, ScopeReport, 0);
     finishPage();
 
+    if (sink_)
+        return;  // the sink resolves the total itself
     const QString total = QString::number(doc_.pageCount());
     for (const auto &[p, i] : totalPageItems_)
         doc_.pages[static_cast<size_t>(p)].items[static_cast<size_t>(i)].lines.replaceInStrings(kTotalPagesToken, total);
@@ -725,6 +736,17 @@ Document Report::layout(const PageSetup &page) const
     doc.pageSizeMm = page.sizeMm();
     detail::Layouter(*this, page, doc).run();
     return doc;
+}
+
+int Report::layout(const PageSetup &page, Document &doc, const PageSink &sink) const
+{
+    doc.title = title_;
+    doc.pageSizeMm = page.sizeMm();
+    doc.pages.clear();
+    detail::Layouter l(*this, page, doc);
+    l.setSink(&sink);
+    l.run();
+    return l.pagesLaidOut();
 }
 
 }  // namespace soramiru::report
