@@ -6,7 +6,9 @@
 #include "reports/PdfWriter.h"
 #include "reports/Renderer.h"
 #include "reports/Report.h"
+#include "reports/ReportPreview.h"
 #include "ExternalTools.h"
+#include "support/RecordingPrompter.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -129,7 +131,7 @@ TEST(PageStreaming, StreamedPdfReadsLikeQtsPdf)
     QTemporaryDir dir;
     const QString qt = dir.filePath(QStringLiteral("qt.pdf")), ours = dir.filePath(QStringLiteral("ours.pdf"));
     const Document doc = r.layout();
-    ASSERT_TRUE(writePdf(doc, qt));
+    ASSERT_TRUE(writePdfWithQt(doc, qt));
     QString error;
     int pages = 0;
     ASSERT_TRUE(writeReportPdf(r, ours, &error, &pages)) << error.toStdString();
@@ -179,4 +181,38 @@ TEST(PageStreaming, PicturesFallBackAndUnwritableFilesFail)
 
     EXPECT_FALSE(writeReportPdf(sample(2), dir.filePath(QStringLiteral("no/such/folder/x.pdf")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A long report's preview keeps its pages packed and still shows, finds and
+// saves every page as the fully kept document would.
+TEST(PageStreaming, PreviewOfALongReportKeepsPagesPacked)
+{
+    const int before = TReportPreview::packedFromRows();
+    TReportPreview::setPackedFromRows(100);
+    const Report r = sample(130);
+    const Document kept = r.layout();
+    soramiru::test::RecordingPrompter prompter;
+    TReportPreview preview(r, prompter);
+    TReportPreview::setPackedFromRows(before);
+    ASSERT_TRUE(preview.keepsPagesPacked());
+    ASSERT_EQ(preview.document().pageCount(), kept.pageCount());
+    for (int p : {0, 3, kept.pageCount() - 1}) {
+        preview.setCurrentPage(p);
+        EXPECT_EQ(preview.document().dump(p), kept.dump(p)) << "page " << p;
+    }
+    // Only the page shown is unpacked.
+    EXPECT_TRUE(preview.document().pages[0].items.empty());
+
+    preview.setCurrentPage(0);
+    const QString wanted = QStringLiteral(u"だい120かん");
+    ASSERT_TRUE(preview.findNext(wanted));
+    EXPECT_EQ(preview.currentPage(), kept.find(wanted)->page);
+
+    SORAMIRU_REQUIRE_TOOL("pdftotext");
+    QTemporaryDir dir;
+    const QString packed = dir.filePath(QStringLiteral("packed.pdf")), whole = dir.filePath(QStringLiteral("whole.pdf"));
+    ASSERT_TRUE(preview.savePdf(packed));
+    ASSERT_TRUE(writePdfWithQt(kept, whole));
+    EXPECT_EQ(pageTexts(packed), pageTexts(whole));
+    EXPECT_TRUE(prompter.texts().isEmpty());
 }
