@@ -84,6 +84,8 @@ struct Catalogue {
     }
 };
 
+// The kept document through Qt's PDF engine: the way every report went before
+// PdfWriter.
 void BM_Ledger_BookLedgerToPdf(benchmark::State &state)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -107,7 +109,7 @@ void BM_Ledger_BookLedgerToPdf(benchmark::State &state)
         report::Document doc = r.layout();
         layoutMs += t.nsecsElapsed() / 1e6;
         t.restart();
-        if (!report::writePdf(doc, pdf)) {
+        if (!report::writePdfWithQt(doc, pdf)) {
             state.SkipWithError("cannot write the PDF");
             return;
         }
@@ -162,6 +164,52 @@ void BM_Ledger_BookLedgerToPdfStreamed(benchmark::State &state)
     state.counters["pdf_MB"] = QFileInfo(pdf).size() / (1024.0 * 1024.0);
 }
 
+// The preview's way with a long ledger: laid out into packed pages, then
+// saved from them as PDF.
+void BM_Ledger_BookLedgerPackedToPdf(benchmark::State &state)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("fonts need a QGuiApplication");
+        return;
+    }
+    Catalogue cat(static_cast<int>(state.range(0)));
+    const QString pdf = cat.dir.filePath(QStringLiteral("ledger.pdf"));
+    LedgerInputs in;
+    double layoutMs = 0, pdfMs = 0, packedMb = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        auto rows = selectRows(*cat.data, Ledger::Prt, in);
+        QElapsedTimer t;
+        t.start();
+        const report::Report r = ledgerReport(Ledger::Prt, rows, titleText(Ledger::Prt, in.range), rangeText(Ledger::Prt, in),
+                                              QStringLiteral(u"ひまわり市立ひまわり小学校"));
+        report::Document doc;
+        report::PackedPages packed(doc);
+        pages = r.layout(r.page(), doc, [&packed](int, report::Page &&p) { packed.add(p); });
+        layoutMs += t.nsecsElapsed() / 1e6;
+        packedMb = packed.bytes() / (1024.0 * 1024.0);
+        t.restart();
+        report::PdfWriter writer;
+        if (!writer.open(pdf, doc.title, doc.pageSizeMm)) {
+            state.SkipWithError("cannot write the PDF");
+            return;
+        }
+        for (int p = 0; p < packed.count(); ++p)
+            writer.addPage(packed.page(p));
+        if (!writer.finish()) {
+            state.SkipWithError("cannot write the PDF");
+            return;
+        }
+        pdfMs += t.nsecsElapsed() / 1e6;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["layout_ms"] = layoutMs / n;
+    state.counters["pdf_ms"] = pdfMs / n;
+    state.counters["packed_MB"] = packedMb;
+    state.counters["peak_MB"] = peakMb();
+}
+
 void BM_Ledger_RegistrationStatistics(benchmark::State &state)
 {
     const auto kind = static_cast<Statistic>(state.range(1));
@@ -180,6 +228,7 @@ void BM_Ledger_RegistrationStatistics(benchmark::State &state)
 
 BENCHMARK(BM_Ledger_BookLedgerToPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Ledger_BookLedgerToPdfStreamed)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Ledger_BookLedgerPackedToPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Ledger_RegistrationStatistics)
     ->Args({100000, static_cast<int>(Statistic::YearCount)})
     ->Args({100000, static_cast<int>(Statistic::ZaigenAmount)})
