@@ -37,6 +37,32 @@ public:
 
     double lineHeight(const QFont &font) const { return QFontMetricsF(font, &device_).lineSpacing() / kPxPerMm; }
 
+    // Most cells hold a short text that fits: adding up cached advances tells
+    // so without shaping it (shaping every paragraph was half the time of a
+    // long ledger). Only plain text qualifies, and only with half an em to
+    // spare, so kerning cannot make a "fits" wrong; the rest is shaped.
+    bool surelyFits(const QString &p, const QFont &font, double width) const
+    {
+        Advances &a = advances(font);
+        const double spare = a.em / 2;
+        double sum = 0;
+        for (QChar c : p) {
+            const char16_t u = c.unicode();
+            float &w = a.width[u];
+            if (w < 0) {
+                const bool plain = u >= 0x20 && !c.isSurrogate() && !c.isMark() && c.category() != QChar::Other_Format &&
+                                   c.direction() != QChar::DirR && c.direction() != QChar::DirAL;
+                w = plain ? static_cast<float>(QFontMetricsF(font, &device_).horizontalAdvance(c)) : kShaped;
+            }
+            if (w == kShaped)
+                return false;
+            sum += w;
+            if (sum + spare > width)
+                return false;
+        }
+        return true;
+    }
+
     QStringList lines(const QString &text, const QFont &font, double widthMm, bool wrap) const
     {
         QStringList out;
@@ -49,6 +75,8 @@ public:
         for (const QString &p : paragraphs) {
             if (p.isEmpty())
                 out << QString();
+            else if (surelyFits(p, font, width))
+                out << p;
             else if (wrap)
                 wrapInto(out, p, font, width);
             else
@@ -102,7 +130,29 @@ private:
         return p.left(lo);
     }
 
+    static constexpr float kShaped = -2;
+    struct Advances {
+        std::vector<float> width = std::vector<float>(0x10000, -1);  // -1 not yet measured
+        double em = 0;
+    };
+    Advances &advances(const QFont &font) const
+    {
+        if (&font == lastFont_ && lastAdvances_)
+            return *lastAdvances_;
+        auto &slot = advances_[font.key()];
+        if (!slot) {
+            slot = std::make_unique<Advances>();
+            slot->em = QFontMetricsF(font, &device_).height();
+        }
+        lastFont_ = &font;
+        lastAdvances_ = slot.get();
+        return *slot;
+    }
+
     QImage device_;
+    mutable std::unordered_map<QString, std::unique_ptr<Advances>> advances_;
+    mutable const QFont *lastFont_ = nullptr;
+    mutable Advances *lastAdvances_ = nullptr;
 };
 
 bool isDataBand(BandKind k) { return k == BandKind::MasterData || k == BandKind::DetailData; }
