@@ -389,8 +389,11 @@ struct PdfWriter::Impl {
         }
         u.font = ef;
         u.sizeMm = f.pointSizeF() / kPtPerMm;
-        u.bold = f.bold() && raw.weight() < QFont::DemiBold;
-        u.italic = f.italic() && raw.style() == QFont::StyleNormal;
+        // The face's own style bits: QRawFont reports the weight asked for,
+        // even when the face has no bold and Qt would embolden it.
+        const quint16 macStyle = u16(raw.fontTable("head"), 44);
+        u.bold = f.bold() && !(macStyle & 1);
+        u.italic = f.italic() && !(macStyle & 2);
         u.underline = f.underline();
         return uses.emplace(o, u).first->second;
     }

@@ -216,3 +216,26 @@ TEST(PageStreaming, PreviewOfALongReportKeepsPagesPacked)
     EXPECT_EQ(pageTexts(packed), pageTexts(whole));
     EXPECT_TRUE(prompter.texts().isEmpty());
 }
+
+// The Japanese faces have no bold: bold text is drawn heavier, as Qt's engine
+// does, not silently regular.
+TEST(PageStreaming, BoldWithoutABoldFaceIsDrawnHeavier)
+{
+    SORAMIRU_REQUIRE_TOOL("pdftoppm");
+    QTemporaryDir dir;
+    const auto ink = [&](bool bold) {
+        Report r;
+        r.setReportTitle(20).addText({0, 0, 150, 15}, QStringLiteral(u"図書台帳　太字の見出し")).setFont({QStringLiteral(u"メイリオ"), 20, bold});
+        const QString pdf = dir.filePath(bold ? QStringLiteral("bold.pdf") : QStringLiteral("plain.pdf"));
+        EXPECT_TRUE(writeReportPdf(r, pdf));
+        const QImage page = soramiru::test::pdfPage(pdf, pdf + QStringLiteral(".page"), 100);
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                dark += qGray(page.pixel(x, y)) < 128;
+        return dark;
+    };
+    const int plain = ink(false), bold = ink(true);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(bold, plain * 11 / 10);
+}
