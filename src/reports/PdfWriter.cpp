@@ -133,16 +133,20 @@ struct EmbeddedFont {
     std::vector<char32_t> unicode;  // first character drawn with each glyph
     std::vector<int> bmp;           // character -> glyph, -1 unknown
     QHash<char32_t, int> astral;
-    bool ok = false;
 
     explicit EmbeddedFont(const QFont &font)
     {
+        // Safe defaults (everything draws as glyph 0) should the tables be unusable.
+        advances.assign(1, 1000);
+        unicode.assign(1, 0);
+        bmp.assign(0x10000, -1);
+        glyphCount = 1;
         raw = QRawFont::fromFont(font);
         if (!raw.isValid())
             return;
         const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), maxp = raw.fontTable("maxp"),
                          hmtx = raw.fontTable("hmtx"), loca = raw.fontTable("loca");
-        if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || loca.isEmpty())
+        if (!usable(head, hhea, maxp, loca) || u16(maxp, 4) == 0)
             return;
         unitsPerEm = std::max<int>(16, u16(head, 18));
         glyphCount = u16(maxp, 4);
@@ -151,7 +155,6 @@ struct EmbeddedFont {
         for (int g = 0; g < glyphCount; ++g)
             advances[static_cast<size_t>(g)] = u16(hmtx, 4 * std::min(g, metrics - 1));
         unicode.assign(static_cast<size_t>(glyphCount), 0);
-        bmp.assign(0x10000, -1);
         if (raw.pixelSize() > 0)
             ascent = raw.ascent() / raw.pixelSize();
         QByteArray name = raw.familyName().toLatin1() + raw.styleName().toLatin1();
@@ -159,7 +162,11 @@ struct EmbeddedFont {
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '-';
         baseName = name.isEmpty() ? QByteArray("Font") : name;
-        ok = glyphCount > 0;
+    }
+
+    static bool usable(const QByteArray &head, const QByteArray &hhea, const QByteArray &maxp, const QByteArray &loca)
+    {
+        return head.size() >= 54 && hhea.size() >= 36 && maxp.size() >= 6 && !loca.isEmpty();
     }
 
     int glyph(char32_t c)
@@ -736,7 +743,9 @@ bool embeddable(const QFont &f)
     const auto it = seen.constFind(face);
     if (it != seen.constEnd())
         return *it;
-    const bool ok = raw.isValid() && !raw.fontTable("loca").isEmpty() && !raw.fontTable("head").isEmpty();
+    const bool ok = raw.isValid() && EmbeddedFont::usable(raw.fontTable("head"), raw.fontTable("hhea"),
+                                                          raw.fontTable("maxp"), raw.fontTable("loca")) &&
+                    u16(raw.fontTable("maxp"), 4) > 0;
     seen.insert(face, ok);
     return ok;
 }
