@@ -2,8 +2,10 @@
 // laid out and written to PDF, and the registration statistics over the same
 // catalogue. Prints the time of each pass, the pages and the process's peak
 // memory (run one benchmark per process for a clean peak:
-// --benchmark_filter=BM_Ledger_Book).
+// --benchmark_filter=BM_Ledger_Book). SORAMIRU_BENCH_PG runs them on a
+// PostgreSQL server instead of SQLite (see BenchDatabases.h).
 
+#include "BenchDatabases.h"
 #include "core/db/Database.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
@@ -13,6 +15,7 @@
 #include "ledgers/Ledgers.h"
 #include "ledgers/RegistrationStats.h"
 #include "reports/Document.h"
+#include "reports/PdfWriter.h"
 #include "reports/Renderer.h"
 
 #include <QCoreApplication>
@@ -44,7 +47,7 @@ struct Catalogue {
 
     explicit Catalogue(int n)
     {
-        data = Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("data.sqlite")), QStringLiteral("benchdata"));
+        data = bench::openBenchData(dir.path(), QStringLiteral("benchdata"));
         settings = Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("settings.sqlite")), QStringLiteral("benchwww"));
         ConsolePrompter prompter;
         MakeTable(prompter).createAndConvertDataTables(*data);
@@ -77,9 +80,12 @@ struct Catalogue {
                               (i % 30) * 33 + (i % 7) * 0.1, 1 + i % 5, 1 + i % 8, 1});
         }
         t.commit();
+        bench::analyze(*data);
     }
 };
 
+// The kept document through Qt's PDF engine: the way every report went before
+// PdfWriter.
 void BM_Ledger_BookLedgerToPdf(benchmark::State &state)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -103,7 +109,7 @@ void BM_Ledger_BookLedgerToPdf(benchmark::State &state)
         report::Document doc = r.layout();
         layoutMs += t.nsecsElapsed() / 1e6;
         t.restart();
-        if (!report::writePdf(doc, pdf)) {
+        if (!report::writePdfWithQt(doc, pdf)) {
             state.SkipWithError("cannot write the PDF");
             return;
         }
@@ -118,6 +124,90 @@ void BM_Ledger_BookLedgerToPdf(benchmark::State &state)
     state.counters["peak_MB"] = peakMb();
     state.counters["peak_growth_MB"] = peakMb() - before;
     state.counters["pdf_MB"] = QFileInfo(pdf).size() / (1024.0 * 1024.0);
+}
+
+// The same ledger laid out and written page by page (what the window's PDF
+// output does): layout and writing interleave, so one time covers both.
+void BM_Ledger_BookLedgerToPdfStreamed(benchmark::State &state)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("fonts need a QGuiApplication");
+        return;
+    }
+    Catalogue cat(static_cast<int>(state.range(0)));
+    const QString pdf = cat.dir.filePath(QStringLiteral("ledger.pdf"));
+    LedgerInputs in;
+    double selectMs = 0, writeMs = 0;
+    int pages = 0;
+    const double before = peakMb();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto rows = selectRows(*cat.data, Ledger::Prt, in);
+        selectMs += t.nsecsElapsed() / 1e6;
+        t.restart();
+        const report::Report r = ledgerReport(Ledger::Prt, rows, titleText(Ledger::Prt, in.range), rangeText(Ledger::Prt, in),
+                                              QStringLiteral(u"ひまわり市立ひまわり小学校"));
+        QString error;
+        if (!report::writeReportPdf(r, pdf, &error, &pages)) {
+            state.SkipWithError("cannot write the PDF");
+            return;
+        }
+        writeMs += t.nsecsElapsed() / 1e6;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["select_ms"] = selectMs / n;
+    state.counters["layout_and_pdf_ms"] = writeMs / n;
+    state.counters["peak_MB"] = peakMb();
+    state.counters["peak_growth_MB"] = peakMb() - before;
+    state.counters["pdf_MB"] = QFileInfo(pdf).size() / (1024.0 * 1024.0);
+}
+
+// The preview's way with a long ledger: laid out into packed pages, then
+// saved from them as PDF.
+void BM_Ledger_BookLedgerPackedToPdf(benchmark::State &state)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("fonts need a QGuiApplication");
+        return;
+    }
+    Catalogue cat(static_cast<int>(state.range(0)));
+    const QString pdf = cat.dir.filePath(QStringLiteral("ledger.pdf"));
+    LedgerInputs in;
+    double layoutMs = 0, pdfMs = 0, packedMb = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        auto rows = selectRows(*cat.data, Ledger::Prt, in);
+        QElapsedTimer t;
+        t.start();
+        const report::Report r = ledgerReport(Ledger::Prt, rows, titleText(Ledger::Prt, in.range), rangeText(Ledger::Prt, in),
+                                              QStringLiteral(u"ひまわり市立ひまわり小学校"));
+        report::Document doc;
+        report::PackedPages packed(doc);
+        pages = r.layout(r.page(), doc, [&packed](int, report::Page &&p) { packed.add(p); });
+        layoutMs += t.nsecsElapsed() / 1e6;
+        packedMb = packed.bytes() / (1024.0 * 1024.0);
+        t.restart();
+        report::PdfWriter writer;
+        if (!writer.open(pdf, doc.title, doc.pageSizeMm)) {
+            state.SkipWithError("cannot write the PDF");
+            return;
+        }
+        for (int p = 0; p < packed.count(); ++p)
+            writer.addPage(packed.page(p));
+        if (!writer.finish()) {
+            state.SkipWithError("cannot write the PDF");
+            return;
+        }
+        pdfMs += t.nsecsElapsed() / 1e6;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["layout_ms"] = layoutMs / n;
+    state.counters["pdf_ms"] = pdfMs / n;
+    state.counters["packed_MB"] = packedMb;
+    state.counters["peak_MB"] = peakMb();
 }
 
 void BM_Ledger_RegistrationStatistics(benchmark::State &state)
@@ -137,6 +227,8 @@ void BM_Ledger_RegistrationStatistics(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_Ledger_BookLedgerToPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Ledger_BookLedgerToPdfStreamed)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Ledger_BookLedgerPackedToPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Ledger_RegistrationStatistics)
     ->Args({100000, static_cast<int>(Statistic::YearCount)})
     ->Args({100000, static_cast<int>(Statistic::ZaigenAmount)})

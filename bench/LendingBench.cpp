@@ -1,8 +1,10 @@
 // Figures, not tests: the lending statistics over one school year with
-// 100,000 books, 2,000 patrons and 1,000,000 loans on SQLite. Each ranking
+// 100,000 books, 2,000 patrons and 1,000,000 loans on SQLite, or on the
+// PostgreSQL server named by SORAMIRU_BENCH_PG (see BenchDatabases.h). Each ranking
 // (by book number, ISBN and title; by borrower) and the class-by-month table,
 // from the statements to the rows the report is built on.
 
+#include "BenchDatabases.h"
 #include "core/db/Database.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
@@ -29,7 +31,7 @@ struct LoanRegister {
 
     LoanRegister(int books, int patrons, int loans)
     {
-        data = Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("data.sqlite")), QStringLiteral("lendingdata"));
+        data = bench::openBenchData(dir.path(), QStringLiteral("lendingdata"));
         settings = Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("settings.sqlite")), QStringLiteral("lendingwww"));
         ConsolePrompter prompter;
         MakeTable(prompter).createAndConvertDataTables(*data);
@@ -68,6 +70,7 @@ struct LoanRegister {
             }
         }
         t.commit();
+        bench::analyze(*data);
     }
 };
 

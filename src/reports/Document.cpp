@@ -1,5 +1,7 @@
 #include "reports/Document.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QTextStream>
 
 namespace soramiru::report {
@@ -83,6 +85,57 @@ std::optional<Document::Hit> Document::find(const QString &text, Hit after) cons
         }
     }
     return std::nullopt;
+}
+
+void PackedPages::add(const Page &page)
+{
+    if (objects_.size() != doc_.objects().size()) {
+        objects_.clear();
+        index_.clear();
+        for (const auto &o : doc_.objects()) {
+            index_.insert(o.get(), static_cast<int>(objects_.size()));
+            objects_.push_back(o.get());
+        }
+    }
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << static_cast<qint32>(page.items.size());
+    for (const Item &it : page.items)
+        out << static_cast<qint32>(index_.value(it.object, -1)) << it.rect << it.lines << it.bars << it.lineHeight
+            << it.fill;
+    pages_.push_back(qCompress(bytes, 1));
+}
+
+Page PackedPages::page(int index, const QString &totalPages) const
+{
+    Page page;
+    if (index < 0 || index >= count())
+        return page;
+    const QByteArray bytes = qUncompress(pages_[static_cast<size_t>(index)]);
+    QDataStream in(bytes);
+    qint32 n = 0;
+    in >> n;
+    page.items.reserve(static_cast<size_t>(std::max(0, n)));
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        Item it;
+        qint32 object = -1;
+        in >> object >> it.rect >> it.lines >> it.bars >> it.lineHeight >> it.fill;
+        if (object < 0 || object >= static_cast<qint32>(objects_.size()))
+            continue;
+        it.object = objects_[static_cast<size_t>(object)];
+        if (!totalPages.isEmpty())
+            it.lines.replaceInStrings(QStringLiteral("[TOTALPAGES#]"), totalPages);
+        page.items.push_back(std::move(it));
+    }
+    return page;
+}
+
+qint64 PackedPages::bytes() const
+{
+    qint64 n = 0;
+    for (const QByteArray &b : pages_)
+        n += b.size();
+    return n;
 }
 
 }  // namespace soramiru::report

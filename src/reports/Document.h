@@ -5,6 +5,7 @@
 #include "reports/Report.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 
 #include <optional>
@@ -61,9 +62,33 @@ public:
     // The next text item after `after` that contains text (case-insensitive).
     std::optional<Hit> find(const QString &text, Hit after = {0, -1}) const;
 
+    // The objects the items point to.
+    const std::vector<std::unique_ptr<ReportObject>> &objects() const { return objects_; }
+
 private:
     friend class detail::Layouter;
     std::vector<std::unique_ptr<ReportObject>> objects_;
+};
+
+// Pages packed into bytes as a long report is laid out: a page takes a few
+// kilobytes instead of tens, and is unpacked when it is shown, printed or
+// written. The items point into the document the pages were laid out in,
+// which must outlive them.
+class PackedPages {
+public:
+    explicit PackedPages(const Document &doc) : doc_(doc) {}
+    void add(const Page &page);
+    int count() const { return static_cast<int>(pages_.size()); }
+    // The page as laid out; a non-empty total replaces "[TOTALPAGES#]".
+    Page page(int index, const QString &totalPages = {}) const;
+    // Bytes held, for figures.
+    qint64 bytes() const;
+
+private:
+    const Document &doc_;
+    std::vector<const ReportObject *> objects_;
+    QHash<const ReportObject *, int> index_;
+    std::vector<QByteArray> pages_;
 };
 
 }  // namespace soramiru::report

@@ -37,6 +37,32 @@ public:
 
     double lineHeight(const QFont &font) const { return QFontMetricsF(font, &device_).lineSpacing() / kPxPerMm; }
 
+    // Most cells hold a short text that fits: adding up cached advances tells
+    // so without shaping it (shaping every paragraph was half the time of a
+    // long ledger). Only plain text qualifies, and only with half an em to
+    // spare, so kerning cannot make a "fits" wrong; the rest is shaped.
+    bool surelyFits(const QString &p, const QFont &font, double width) const
+    {
+        Advances &a = advances(font);
+        const double spare = a.em / 2;
+        double sum = 0;
+        for (QChar c : p) {
+            const char16_t u = c.unicode();
+            float &w = a.width[u];
+            if (w < 0) {
+                const bool plain = u >= 0x20 && !c.isSurrogate() && !c.isMark() && c.category() != QChar::Other_Format &&
+                                   c.direction() != QChar::DirR && c.direction() != QChar::DirAL;
+                w = plain ? static_cast<float>(QFontMetricsF(font, &device_).horizontalAdvance(c)) : kShaped;
+            }
+            if (w == kShaped)
+                return false;
+            sum += w;
+            if (sum + spare > width)
+                return false;
+        }
+        return true;
+    }
+
     QStringList lines(const QString &text, const QFont &font, double widthMm, bool wrap) const
     {
         QStringList out;
@@ -49,6 +75,8 @@ public:
         for (const QString &p : paragraphs) {
             if (p.isEmpty())
                 out << QString();
+            else if (surelyFits(p, font, width))
+                out << p;
             else if (wrap)
                 wrapInto(out, p, font, width);
             else
@@ -102,7 +130,29 @@ private:
         return p.left(lo);
     }
 
+    static constexpr float kShaped = -2;
+    struct Advances {
+        std::vector<float> width = std::vector<float>(0x10000, -1);  // -1 not yet measured
+        double em = 0;
+    };
+    Advances &advances(const QFont &font) const
+    {
+        if (&font == lastFont_ && lastAdvances_)
+            return *lastAdvances_;
+        auto &slot = advances_[font.key()];
+        if (!slot) {
+            slot = std::make_unique<Advances>();
+            slot->em = QFontMetricsF(font, &device_).height();
+        }
+        lastFont_ = &font;
+        lastAdvances_ = slot.get();
+        return *slot;
+    }
+
     QImage device_;
+    mutable std::unordered_map<QString, std::unique_ptr<Advances>> advances_;
+    mutable const QFont *lastFont_ = nullptr;
+    mutable Advances *lastAdvances_ = nullptr;
 };
 
 bool isDataBand(BandKind k) { return k == BandKind::MasterData || k == BandKind::DetailData; }
@@ -116,7 +166,10 @@ enum Scope { ScopeReport, ScopeGroup, ScopePage, ScopeColumn };
 class Layouter {
 public:
     Layouter(const Report &report, const PageSetup &page, Document &doc);
+    // With a sink, each finished page goes to it and is not kept.
+    void setSink(const PageSink *sink) { sink_ = sink; }
     void run();
+    int pagesLaidOut() const { return pageNo_; }
     double total(const QString &name, int scope, int level) const;
 
 private:
@@ -180,6 +233,7 @@ private:
     int openLevels_ = 0;
     RowContext cur_;
     std::vector<std::pair<int, int>> totalPageItems_;
+    const PageSink *sink_ = nullptr;
 
     std::vector<QString> aggNames_;
     std::vector<double> reportT_, pageT_, columnT_;
@@ -515,6 +569,11 @@ void Layouter::finishPage()
             }
         }
     }
+    if (sink_) {
+        (*sink_)(pageNo_ - 1, std::move(doc_.pages.back()));
+        doc_.pages.pop_back();
+        totalPageItems_.clear();
+    }
 }
 
 void Layouter::newPage()
@@ -706,6 +765,8 @@ void Layouter::run()
         placeFlow(*s, cur_, ScopeReport, 0);
     finishPage();
 
+    if (sink_)
+        return;  // the sink resolves the total itself
     const QString total = QString::number(doc_.pageCount());
     for (const auto &[p, i] : totalPageItems_)
         doc_.pages[static_cast<size_t>(p)].items[static_cast<size_t>(i)].lines.replaceInStrings(kTotalPagesToken, total);
@@ -725,6 +786,17 @@ Document Report::layout(const PageSetup &page) const
     doc.pageSizeMm = page.sizeMm();
     detail::Layouter(*this, page, doc).run();
     return doc;
+}
+
+int Report::layout(const PageSetup &page, Document &doc, const PageSink &sink) const
+{
+    doc.title = title_;
+    doc.pageSizeMm = page.sizeMm();
+    doc.pages.clear();
+    detail::Layouter l(*this, page, doc);
+    l.setSink(&sink);
+    l.run();
+    return l.pagesLaidOut();
 }
 
 }  // namespace soramiru::report

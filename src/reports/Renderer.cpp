@@ -1,6 +1,7 @@
 #include "reports/Renderer.h"
 
 #include "reports/Code39.h"
+#include "reports/PdfWriter.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -226,6 +227,19 @@ QPageLayout pageLayoutOf(const QSizeF &pageSizeMm)
 
 bool writePdf(const Document &doc, const QString &path, QString *error)
 {
+    if (PdfWriter::canWrite(doc)) {
+        PdfWriter writer;
+        if (!writer.open(path, doc.title, doc.pageSizeMm, error))
+            return false;
+        for (const Page &page : doc.pages)
+            writer.addPage(page);
+        return writer.finish(error);
+    }
+    return writePdfWithQt(doc, path, error);
+}
+
+bool writePdfWithQt(const Document &doc, const QString &path, QString *error)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (error)
@@ -261,9 +275,16 @@ bool writePdf(const Document &doc, const QString &path, QString *error)
 
 bool printDocument(const Document &doc, QPrinter &printer, QString *error)
 {
+    return printPages(doc.pageCount(), doc.title, printer,
+                      [&doc](QPainter &painter, int page) { paintPage(painter, doc, page); }, error);
+}
+
+bool printPages(int pageCount, const QString &title, QPrinter &printer,
+                const std::function<void(QPainter &, int page)> &paint, QString *error)
+{
     printer.setFullPage(true);
-    printer.setDocName(doc.title);
-    int first = 1, last = doc.pageCount();
+    printer.setDocName(title);
+    int first = 1, last = pageCount;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::max(1, printer.fromPage());
         last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
@@ -277,7 +298,7 @@ bool printDocument(const Document &doc, QPrinter &printer, QString *error)
     for (int p = first; p <= last; ++p) {
         if (p > first && !printer.newPage())
             break;
-        paintPage(painter, doc, p - 1);
+        paint(painter, p - 1);
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {

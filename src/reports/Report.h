@@ -28,6 +28,8 @@ namespace soramiru::report {
 
 class Document;
 class ReportObject;
+struct Page;
+using PageSink = std::function<void(int index, Page &&page)>;
 namespace detail {
 class Layouter;
 }
@@ -499,6 +501,12 @@ public:
     // preview's page set-up).
     Document layout() const;
     Document layout(const PageSetup &page) const;
+    // Lays the report out page by page, handing each finished page to sink
+    // (0-based index) instead of keeping it, so memory stays flat however long
+    // the report. "[TOTALPAGES#]" is left in the texts: the count is known
+    // only at the end, and is returned. doc keeps the objects the items point
+    // to and the problems, but no pages.
+    int layout(const PageSetup &page, Document &doc, const PageSink &sink) const;
 
     struct Aggregate {
         QString name;

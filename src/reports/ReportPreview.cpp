@@ -4,6 +4,7 @@
 #include "controls/grid/GridExport.h"
 #include "controls/grid/GridModel.h"
 #include "core/ui/Prompter.h"
+#include "reports/PdfWriter.h"
 #include "reports/Renderer.h"
 #include "reports/Report.h"
 
@@ -31,13 +32,15 @@ namespace soramiru::report {
 namespace {
 
 constexpr double kScreenDpi = 96;
+int packedRows = 3000;
 const double kZooms[] = {0.5, 0.75, 1.0, 1.5, 2.0};
 
 }  // namespace
 
 TReportPreview::TReportPreview(const Report &report, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), report_(&report), prompter_(prompter), doc_(report.layout())
+    : QDialog(parent), report_(&report), prompter_(prompter)
 {
+    layOut(report.page());
     build();
 }
 
@@ -48,6 +51,55 @@ TReportPreview::TReportPreview(Document doc, Prompter &prompter, QWidget *parent
 }
 
 TReportPreview::~TReportPreview() = default;
+
+int TReportPreview::packedFromRows() { return packedRows; }
+
+void TReportPreview::setPackedFromRows(int rows) { packedRows = rows; }
+
+void TReportPreview::layOut(const PageSetup &page)
+{
+    setup_ = page;
+    packed_.reset();
+    unpacked_ = -1;
+    const auto &rows = report_->masterRows();
+    if (!rows || rows->rowCount() < packedRows) {
+        doc_ = report_->layout(page);
+        return;
+    }
+    doc_ = Document();
+    packed_ = std::make_unique<PackedPages>(doc_);
+    const int count = report_->layout(page, doc_, [this](int, Page &&p) { packed_->add(p); });
+    doc_.pages.resize(static_cast<size_t>(count));
+}
+
+void TReportPreview::ensureUnpacked(int page)
+{
+    if (!packed_ || page == unpacked_ || page < 0 || page >= doc_.pageCount())
+        return;
+    if (unpacked_ >= 0)
+        std::vector<Item>().swap(doc_.pages[static_cast<size_t>(unpacked_)].items);
+    doc_.pages[static_cast<size_t>(page)] = packed_->page(page, QString::number(doc_.pageCount()));
+    unpacked_ = page;
+}
+
+std::optional<Document::Hit> TReportPreview::search(const QString &text, Document::Hit after) const
+{
+    if (!packed_)
+        return doc_.find(text, after);
+    if (text.isEmpty())
+        return std::nullopt;
+    const QString total = QString::number(doc_.pageCount());
+    for (int p = std::max(0, after.page); p < doc_.pageCount(); ++p) {
+        const Page page = packed_->page(p, total);
+        const int start = p == after.page ? after.item + 1 : 0;
+        for (int i = std::max(0, start); i < static_cast<int>(page.items.size()); ++i) {
+            const Item &it = page.items[static_cast<size_t>(i)];
+            if (it.kind() == ObjectKind::Text && it.text().contains(text, Qt::CaseInsensitive))
+                return Document::Hit{p, i};
+        }
+    }
+    return std::nullopt;
+}
 
 void TReportPreview::build()
 {
@@ -161,6 +213,7 @@ void TReportPreview::fitPage()
 
 void TReportPreview::showPage()
 {
+    ensureUnpacked(page_);
     const double dpr = devicePixelRatioF();
     QImage img = renderPage(doc_, page_, static_cast<int>(std::lround(kScreenDpi * zoom_ * dpr)));
     if (hit_ && hit_->page == page_) {
@@ -211,7 +264,7 @@ void TReportPreview::relayout(const PageSetup &page)
 {
     if (!report_)
         return;
-    doc_ = report_->layout(page);
+    layOut(page);
     page_ = std::min(page_, doc_.pageCount() - 1);
     hit_.reset();
     updateControls();
@@ -220,7 +273,7 @@ void TReportPreview::relayout(const PageSetup &page)
 
 void TReportPreview::pageSetup()
 {
-    PageSetup setup = report_ ? report_->page() : PageSetup{};
+    PageSetup setup = report_ ? setup_ : PageSetup{};
     if (!report_)
         setup.paperMm = doc_.pageSizeMm;
     QPageLayout layout = pageLayoutOf(doc_.pageSizeMm);
@@ -251,7 +304,15 @@ void TReportPreview::print()
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString error;
-    if (!printDocument(doc_, printer_, &error))
+    const bool printed = packed_ ? printPages(doc_.pageCount(), doc_.title, printer_,
+                                              [this](QPainter &p, int page) {
+                                                  ensureUnpacked(page);
+                                                  paintPage(p, doc_, page);
+                                              },
+                                              &error)
+                                 : printDocument(doc_, printer_, &error);
+    ensureUnpacked(page_);
+    if (!printed)
         prompter_.warn(QStringLiteral(u"印刷できませんでした。\n%1").arg(error));
 }
 
@@ -267,7 +328,21 @@ void TReportPreview::saveAsPdf()
 bool TReportPreview::savePdf(const QString &path)
 {
     QString error;
-    if (writePdf(doc_, path, &error))
+    bool written = false;
+    if (!packed_) {
+        written = writePdf(doc_, path, &error);
+    } else if (PdfWriter::canWrite(*report_)) {
+        // Page by page from the packed pages; the writer fills in the page count.
+        PdfWriter writer;
+        if (writer.open(path, doc_.title, doc_.pageSizeMm, &error)) {
+            for (int p = 0; p < packed_->count(); ++p)
+                writer.addPage(packed_->page(p));
+            written = writer.finish(&error);
+        }
+    } else {
+        written = writePdf(report_->layout(setup_), path, &error);
+    }
+    if (written)
         return true;
     prompter_.warn(QStringLiteral(u"PDFファイルに保存できませんでした。\n%1\n%2").arg(path, error));
     return false;
@@ -277,9 +352,9 @@ bool TReportPreview::findNext(const QString &text)
 {
     if (text.isEmpty())
         return false;
-    auto hit = doc_.find(text, hit_ ? *hit_ : Document::Hit{page_, -1});
+    auto hit = search(text, hit_ ? *hit_ : Document::Hit{page_, -1});
     if (!hit && hit_)
-        hit = doc_.find(text);  // wrap round to the first page
+        hit = search(text, {0, -1});  // wrap round to the first page
     if (!hit) {
         prompter_.inform(QStringLiteral(u"「%1」は見つかりません。").arg(text));
         return false;

@@ -4,6 +4,7 @@
 // saves as PDF, and finds text.
 
 #include "reports/Document.h"
+#include "reports/Report.h"
 
 #include <QDialog>
 #include <QPrinter>
@@ -64,6 +65,12 @@ public:
     // The sheet file of the last export, empty before one.
     QString sheetPath() const { return sheetPath_; }
 
+    // Reports of at least this many data rows keep their pages packed (see
+    // PackedPages): a 100,000-book ledger then holds a few kilobytes a page.
+    static int packedFromRows();
+    static void setPackedFromRows(int rows);
+    bool keepsPagesPacked() const { return packed_ != nullptr; }
+
     // Whether a printer is installed; tests replace it.
     void setPrinterCheck(std::function<bool()> check) { hasPrinter_ = std::move(check); }
 
@@ -73,12 +80,19 @@ protected:
 private:
     void build();
     void relayout(const PageSetup &page);
+    void layOut(const PageSetup &page);
+    // Packed pages: unpacks the page into doc_, packing the one shown before.
+    void ensureUnpacked(int page);
+    std::optional<Document::Hit> search(const QString &text, Document::Hit after) const;
     void showPage();
     void updateControls();
 
     const Report *report_ = nullptr;
     Prompter &prompter_;
     Document doc_;
+    std::unique_ptr<PackedPages> packed_;
+    int unpacked_ = -1;
+    PageSetup setup_;
     QPrinter printer_{QPrinter::HighResolution};
     std::function<bool()> hasPrinter_;
     QString exportFolder_;
