@@ -86,9 +86,10 @@ qint64 AuxWork::convertIsbn()
 
 QString AuxWork::withoutCutCharacter(const QString &text)
 {
-    // Read from CP932, a lead byte without its second half becomes the
-    // replacement character; that is all that is left of the cut character.
-    if (text.endsWith(QChar(QChar::ReplacementCharacter)))
+    // Our text never holds half a character; what is left of one cut by
+    // another program is the character its reading put in place of the lone
+    // first byte: "・" from CP932 (as Windows shows it), U+FFFD from UTF-8.
+    if (text.endsWith(QChar(0x30FB)) || text.endsWith(QChar(QChar::ReplacementCharacter)))
         return text.chopped(1);
     return text;
 }

@@ -37,7 +37,8 @@ public:
     // "テキスト清書": asks first; answers the books changed (-1 when declined).
     qint64 tidyTexts();
 
-    // A title or author that ends in half a two-byte character, without that half.
+    // A title or author that ends in what is left of half a two-byte
+    // character, without it.
     static QString withoutCutCharacter(const QString &text);
 
 private:
