@@ -502,6 +502,7 @@ QWidget *TFBOOK::makeStockPage()
     col(QStringLiteral("seikyu"), QStringLiteral(u"請求記号"), 100);
     col(QStringLiteral("HKN"), QStringLiteral(u"保管場所"), 120);
     stockGrid_->setColumns(columns);
+    stockGrid_->UsingSet(QStringLiteral("BOOK_ID"), QStringLiteral("0000000"));
     outer->addWidget(stockGrid_, 1);
     return page;
 }
@@ -676,6 +677,7 @@ QWidget *TFBOOK::makeDeletionPage()
     col(QStringLiteral("syomei1"), QStringLiteral(u"書名１"), 200);
     col(QStringLiteral("syomei2"), QStringLiteral(u"書名"), 280);
     deleteGrid_->setColumns(columns);
+    deleteGrid_->UsingSet(QStringLiteral("BOOK_ID"), QStringLiteral("0000000"));
     connect(deleteGrid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { toggleDeletionMark(i.row()); });
     deleteGrid_->installEventFilter(new SpaceToggle(deleteGrid_, [this] {
         if (deleteGrid_->currentIndex().isValid())
