@@ -250,7 +250,7 @@ QWidget *TFBOOK::makeAuxPage()
             setProperty("wk6Panel", panel);
             openRegistered(window, [this] { afterCatalogueChange(false); });
         });
-        outer->addWidget(b, r + i % 2, 1 + i / 2);
+        outer->addWidget(b, r + i % 2, i / 2);
     }
     r += 2;
 

@@ -11,6 +11,7 @@
 #include "core/widgets/MainMenu.h"
 #include "reports/Document.h"
 #include "reports/ReportPresenter.h"
+#include "support/KeyInput.h"
 #include "support/Screenshot.h"
 
 #include <QApplication>
@@ -94,9 +95,10 @@ protected:
         w->pages()->setCurrentIndex(page);
         return w;
     }
+    // A barcode reader types the code and Enter.
     static void scan(QLineEdit *e, const QString &code)
     {
-        QTest::keyClicks(e, code);
+        typeText(e, code);
         QTest::keyClick(e, Qt::Key_Return);
     }
     QList<qint64> gridIds(TLibXGrid *grid, int column)
@@ -169,6 +171,14 @@ TEST_P(BookPagesTest, StockCheckByScannerAtTheShelfAndFromItsFile)
     EXPECT_EQ(gridIds(w->stockGrid(), 0), (QList<qint64>{5, 6}));
     QTest::mouseClick(w->button(QStringLiteral(u"印　　刷")), Qt::LeftButton);
     EXPECT_EQ(reports.titles, QStringList{QStringLiteral(u"未確認図書(貸出除く・廃棄を除く)")});
+    QStringList sheets;
+    w->stockGrid()->exporter().setOpener([&](const QString &f) {
+        sheets << f;
+        return true;
+    });
+    QTest::mouseClick(w->button(QStringLiteral(u"エクセル出力")), Qt::LeftButton);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_TRUE(QFile::exists(sheets[0]));
 
     // Changing pages clears the choice.
     w->pages()->setCurrentIndex(0);

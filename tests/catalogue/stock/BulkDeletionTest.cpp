@@ -69,6 +69,30 @@ TEST_P(BulkDeletionTest, DeletionAsksWithCountsAndRemovesTheBooksWithTheirRegist
     EXPECT_EQ(del.deleteMarked(), 0);  // the choice is cleared
 }
 
+// Fails on the deletion of books, after the register rows were gone.
+struct FailingListener : BookChangeListener {
+    void booksChanged(Database &d, const QList<qint64> &) override
+    {
+        if (Query(d, "SELECT COUNT(*) FROM kashibo").exec().scalar().toInt() == 1)
+            throw AppError(QStringLiteral("disk full"));
+    }
+};
+
+TEST_P(BulkDeletionTest, AFailureHalfWayLeavesBooksRegisterAndCountsAsTheyWere)
+{
+    BulkDeletion del(*db, prompter);
+    ASSERT_EQ(del.choose(2), 4);
+    FailingListener failing;
+    BookStore::addListener(&failing);
+    prompter.answers = {Answer::Yes};
+    EXPECT_THROW(del.deleteMarked(), AppError);
+    BookStore::removeListener(&failing);
+    EXPECT_EQ(books().size(), 8);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kashibo"), 3);
+    EXPECT_EQ(scalar("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000001'"), 2);
+    EXPECT_EQ(marks(), (QList<qint64>{5, 6, 7, 8}));
+}
+
 TEST_P(BulkDeletionTest, NothingMarkedIsSaidAndNothingAsked)
 {
     BulkDeletion del(*db, prompter);
