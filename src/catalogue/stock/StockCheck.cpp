@@ -186,7 +186,7 @@ ScanAnswer StockCheck::scan(const QString &code)
     a.bookId = *id;
     const QString number = QStringLiteral("%1").arg(*id, 7, 10, QLatin1Char('0'));
     Transaction tx(data_);
-    Query q(data_, QStringLiteral("SELECT syomei2, tenkenF, kashidashiF FROM BOOK WHERE BOOK_ID = :PM1"));
+    Query q(data_, QStringLiteral("SELECT syomei2, tenkenF, kashidashiF, haikiF FROM BOOK WHERE BOOK_ID = :PM1"));
     q.bind(QStringLiteral("PM1"), *id).exec();
     if (!q.next()) {
         a.outcome = ScanOutcome::NotRegistered;
@@ -207,7 +207,10 @@ ScanAnswer StockCheck::scan(const QString &code)
     }
     BookStore(data_).setFlag({*id}, QStringLiteral("tenkenF"), true);
     tx.commit();
-    if (lent) {
+    if (q.flag(QStringLiteral("haikiF"))) {
+        a.outcome = ScanOutcome::Discarded;
+        a.text = number + QStringLiteral(u"　廃棄図書です。書架から除いてください。　") + a.title;
+    } else if (lent) {
         a.outcome = ScanOutcome::OnLoan;
         a.text = number + QStringLiteral(u"　貸出中の図書です。返却処理を確認してください。　") + a.title;
     } else {

@@ -28,6 +28,7 @@ enum class ScanOutcome {
     Confirmed,       // found, now marked
     AlreadyChecked,  // found, marked before
     OnLoan,          // found on the shelf although the register says lent: marked, worth a look
+    Discarded,       // a discarded book still on the shelf: marked, to be taken off
     NotRegistered,   // no such book number
     NotANumber,      // no book number at all (an ISBN, letters)
 };

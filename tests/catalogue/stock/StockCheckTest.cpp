@@ -118,6 +118,7 @@ TEST_P(StockCheckTest, EachScanIsAnsweredAtOnce)
         {"5", ScanOutcome::AlreadyChecked, 5, u"0000005　点検済みです。　本5"},
         {"0000001", ScanOutcome::OnLoan, 1, u"0000001　貸出中の図書です。返却処理を確認してください。　本1"},
         {"0000008", ScanOutcome::OnLoan, 8, nullptr},  // lent by the register only
+        {"0000002", ScanOutcome::Discarded, 2, u"0000002　廃棄図書です。書架から除いてください。　本2"},
         {"0000099", ScanOutcome::NotRegistered, 99, u"0000099　登録されていない図書番号です。"},
         {"9784065123454", ScanOutcome::NotANumber, 0, u"9784065123454　図書番号ではありません。"},
         {"ACTION", ScanOutcome::NotANumber, 0, nullptr},
@@ -132,7 +133,7 @@ TEST_P(StockCheckTest, EachScanIsAnsweredAtOnce)
             EXPECT_EQ(a.text, QString::fromUtf16(c.says));
         }
     }
-    EXPECT_EQ(checked(), (QList<qint64>{1, 3, 4, 5, 8}));
+    EXPECT_EQ(checked(), (QList<qint64>{1, 2, 3, 4, 5, 8}));
     EXPECT_TRUE(prompter.entries.empty());
 }
 
