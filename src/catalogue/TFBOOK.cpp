@@ -86,7 +86,8 @@ QString shown(const QString &field, const QVariant &v)
 }  // namespace
 
 TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
-    : QDialog(parent), run_(run), form_(run.dm.data(), run.dm.settings(), run.prompter, run.lookups)
+    : QDialog(parent), run_(run), form_(run.dm.data(), run.dm.settings(), run.prompter, run.lookups),
+      stock_(run.dm.data(), run.prompter), deletion_(run.dm.data(), run.prompter), aux_(run.dm.data(), run.prompter)
 {
     setWindowTitle(QStringLiteral(u"図書登録"));
     setObjectName(QStringLiteral("TFBOOK"));
@@ -96,13 +97,11 @@ TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
     pages_ = new QTabWidget(this);
     pages_->addTab(makeRegistrationPage(), QStringLiteral(u"図書登録"));
     pages_->addTab(makeListPage(), QStringLiteral(u"一覧表"));
-    // Filled by the label, auxiliary, stock-check and bulk-deletion work.
-    for (const QString &caption : {QStringLiteral(u"図書ラベル印刷"), QStringLiteral(u"補助作業"),
-                                   QStringLiteral(u"蔵書点検"), QStringLiteral(u"一括図書削除")}) {
-        auto *page = new QWidget(pages_);
-        page->setObjectName(caption);
-        pages_->addTab(page, caption);
-    }
+    pages_->addTab(makeLabelPage(), QStringLiteral(u"図書ラベル印刷"));
+    pages_->addTab(makeAuxPage(), QStringLiteral(u"補助作業"));
+    pages_->setTabToolTip(3, QStringLiteral(u"分担して入力した図書データの併合処理が出来ます。"));
+    pages_->addTab(makeStockPage(), QStringLiteral(u"蔵書点検"));
+    pages_->addTab(makeDeletionPage(), QStringLiteral(u"一括図書削除"));
     layout->addWidget(pages_, 1);
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { onPageChanged(i); });
 
@@ -705,6 +704,9 @@ void TFBOOK::showEvent(QShowEvent *event)
     pages_->setCurrentIndex(0);
     act([this] {
         form_.activate(QDate::currentDate());
+        // An empty catalogue offers the import of another program's file at once.
+        if (!form_.hasRecord())
+            importPanel_->setVisible(true);
         for (int i = 0; i < 4; ++i) {
             const codes::CodeTableInfo &info = codes::info(static_cast<codes::CodeTable>(i));
             listCodes_[i]->clear();
@@ -800,10 +802,16 @@ QColor TFBOOK::stripColour(int i) const
 
 QPushButton *TFBOOK::button(const QString &caption) const
 {
+    // Several pages have a button of the same caption: the one shown wins.
+    QPushButton *hidden = nullptr;
     for (QPushButton *b : findChildren<QPushButton *>())
-        if (b->text() == caption || b->accessibleName() == caption)
-            return b;
-    return nullptr;
+        if (b->text() == caption || b->accessibleName() == caption) {
+            if (b->isVisible())
+                return b;
+            if (!hidden)
+                hidden = b;
+        }
+    return hidden;
 }
 
 void TFBOOK::setColour(QFrame *swatch, const QString &text, int highest)
@@ -815,6 +823,10 @@ void TFBOOK::setColour(QFrame *swatch, const QString &text, int highest)
 
 void TFBOOK::onPageChanged(int index)
 {
+    // Leaving or entering a page closes the lists of the stock-check and
+    // deletion pages and clears both choices.
+    chooseStockItem(-1);
+    chooseDeletionItem(-1);
     if (index == 1)
         applyListFilter();
     else
@@ -837,6 +849,10 @@ bool TFBOOK::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == searchEdit_) {
                 numberSearch();
+                return true;
+            }
+            if (watched == scanEdit_) {
+                stockScan();
                 return true;
             }
             if (watched == frozenEdit_) {

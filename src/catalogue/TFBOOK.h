@@ -1,9 +1,14 @@
 #pragma once
 // The book registration window (図書登録): the bar with the count, the
-// navigator and the number search over six pages, of which "図書登録" and
-// "一覧表" are built here. All behaviour is in BookForm; this class shows it.
+// navigator and the number search over six pages: "図書登録" and "一覧表"
+// (TFBOOK.cpp), the label, auxiliary, stock-check and bulk-deletion pages
+// (TFBOOKPages.cpp). The behaviour is in BookForm, StockCheck, BulkDeletion
+// and AuxWork; this class shows it.
 
 #include "catalogue/BookForm.h"
+#include "catalogue/pages/AuxWork.h"
+#include "catalogue/stock/BulkDeletion.h"
+#include "catalogue/stock/StockCheck.h"
 #include "core/widgets/RunContext.h"
 
 #include <QDialog>
@@ -18,6 +23,8 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
+class QRadioButton;
 class QPushButton;
 class QSqlQueryModel;
 class QTabWidget;
@@ -54,6 +61,30 @@ public:
     // How the help page and web addresses are opened (the desktop browser unless replaced).
     void setUrlOpener(std::function<void(const QUrl &)> opener) { openUrl_ = std::move(opener); }
 
+    // How files are chosen (a file dialog unless replaced): save or open, the
+    // suggested name in the working folder, the filter; empty when cancelled.
+    using FileChooser = std::function<QString(bool save, const QString &suggested, const QString &filter)>;
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // The tone of a scan at the shelf: one for a confirmed book, two otherwise.
+    void setScanSound(std::function<void(bool accepted)> sound) { scanSound_ = std::move(sound); }
+
+    // The stock-check and bulk-deletion pages.
+    catalogue::StockCheck &stock() { return stock_; }
+    catalogue::BulkDeletion &deletion() { return deletion_; }
+    QLineEdit *stockScanEdit() const { return scanEdit_; }
+    QLabel *stockAnswer() const { return scanAnswer_; }
+    QLabel *stockCount() const { return stockCount_; }
+    TLibXGrid *stockGrid() const { return stockGrid_; }
+    QRadioButton *stockItem(int i) const;
+    TLibXGrid *deletionGrid() const { return deleteGrid_; }
+    QLabel *deletionCount() const { return deleteCount_; }
+    QRadioButton *deletionItem(int i) const;
+    // Selects an item as a click does (-1 clears).
+    void chooseStockItem(int item);
+    void chooseDeletionItem(int item);
+    // Toggles the deletion mark of a listed row.
+    void toggleDeletionMark(int row);
+
     // The strip colour under each mode button (for tests and the screenshot).
     QColor stripColour(int i) const;
 
@@ -81,6 +112,21 @@ private:
     void fieldEdited(const QString &field, const QVariant &value);
     void onPageChanged(int index);
     void numberSearch();
+
+    QWidget *makeLabelPage();
+    QWidget *makeAuxPage();
+    QWidget *makeStockPage();
+    QWidget *makeDeletionPage();
+    // Opens a window another part of the program registers, with this window's run context.
+    void openRegistered(const QString &name, const std::function<void()> &after = {});
+    void exportRange(bool tabs);
+    void importFile(bool tabs);
+    void mergeCatalogue();
+    void loadStockFile();
+    void stockScan();
+    void showStockList();
+    void showDeletionList();
+    void afterCatalogueChange(bool toLast);
 
     RunContext &run_;
     catalogue::BookForm form_;
@@ -116,6 +162,22 @@ private:
     QButtonGroup *editable_ = nullptr;
     QLineEdit *frozenEdit_ = nullptr;
     FrozenColumns *frozen_ = nullptr;
+
+    catalogue::StockCheck stock_;
+    catalogue::BulkDeletion deletion_;
+    catalogue::AuxWork aux_;
+    FileChooser chooseFile_;
+    std::function<void(bool)> scanSound_;
+    QButtonGroup *mergeMode_ = nullptr;
+    QButtonGroup *stockItems_ = nullptr;
+    QButtonGroup *deleteItems_ = nullptr;
+    QLineEdit *scanEdit_ = nullptr;
+    QLabel *scanAnswer_ = nullptr, *stockCount_ = nullptr, *deleteCount_ = nullptr;
+    QPushButton *resetButton_ = nullptr, *deleteRun_ = nullptr;
+    QProgressBar *progress_ = nullptr;
+    TLibXGrid *stockGrid_ = nullptr;
+    TLibXGrid *deleteGrid_ = nullptr;
+    QWidget *importPanel_ = nullptr;
 };
 
 // Adds the window to the main menu.

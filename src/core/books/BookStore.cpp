@@ -240,6 +240,59 @@ bool BookStore::remove(qint64 id)
     return removed;
 }
 
+namespace {
+
+// Bound numbers per statement: well under the parameter limits of both engines.
+constexpr int kBatch = 500;
+
+QString inList(int n)
+{
+    QStringList params;
+    for (int i = 0; i < n; ++i)
+        params << QStringLiteral(":PM%1").arg(i + 1);
+    return u'(' + params.join(u',') + u')';
+}
+
+}  // namespace
+
+qint64 BookStore::setFlag(const QList<qint64> &ids, const QString &field, bool value)
+{
+    const FieldDef &f = bookField(field);
+    if (f.type != FieldType::Boolean)
+        throw BookValueError(QStringLiteral("BOOK.") + f.name + QStringLiteral(" is no flag"));
+    qint64 found = 0;
+    Transaction tx(db_);
+    for (qsizetype at = 0; at < ids.size(); at += kBatch) {
+        const QList<qint64> part = ids.mid(at, kBatch);
+        Query q(db_, QStringLiteral("UPDATE BOOK SET ") + f.name + (value ? QStringLiteral(" = TRUE") : QStringLiteral(" = FALSE")) +
+                         QStringLiteral(" WHERE BOOK_ID IN ") + inList(int(part.size())));
+        for (int i = 0; i < part.size(); ++i)
+            q.bind(QStringLiteral("PM%1").arg(i + 1), part[i]);
+        q.exec();
+        found += q.rowsAffected();
+    }
+    notify(ids);
+    tx.commit();
+    return found;
+}
+
+qint64 BookStore::removeMany(const QList<qint64> &ids)
+{
+    qint64 removed = 0;
+    Transaction tx(db_);
+    for (qsizetype at = 0; at < ids.size(); at += kBatch) {
+        const QList<qint64> part = ids.mid(at, kBatch);
+        Query q(db_, QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID IN ") + inList(int(part.size())));
+        for (int i = 0; i < part.size(); ++i)
+            q.bind(QStringLiteral("PM%1").arg(i + 1), part[i]);
+        q.exec();
+        removed += q.rowsAffected();
+    }
+    notify(ids);
+    tx.commit();
+    return removed;
+}
+
 void BookStore::tidy()
 {
     Transaction tx(db_);

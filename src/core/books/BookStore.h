@@ -57,6 +57,12 @@ public:
     bool update(qint64 id, const BookRow &changes);
     // Answers whether a row was deleted.
     bool remove(qint64 id);
+    // One flag of many books at once (the stock check, the deletion marks):
+    // written in batches inside one Transaction. Answers how many books
+    // exist among ids; unknown numbers change nothing.
+    qint64 setFlag(const QList<qint64> &ids, const QString &field, bool value);
+    // Many books at once, in one Transaction; answers how many were deleted.
+    qint64 removeMany(const QList<qint64> &ids);
     // Rows left without a number, and null flags read as false.
     void tidy();
 

@@ -105,6 +105,34 @@ TEST_P(BookStoreTest, RangeChangesTouchOnlyTheirBooksAndTellListeners)
     EXPECT_DOUBLE_EQ(store.read(10)->value("NDC_ID").toDouble(), 913);
 }
 
+TEST_P(BookStoreTest, FlagsAndDeletionsOfManyBooksInBatches)
+{
+    BookStore store(*db);
+    {
+        Transaction tx(*db);
+        for (int i = 1; i <= 1200; ++i)
+            ASSERT_TRUE(store.insert({{"BOOK_ID", i}}));
+        tx.commit();
+    }
+    QList<qint64> ids;
+    for (int i = 2; i <= 1202; i += 2)  // more than one batch, the last one unknown
+        ids << i;
+    SeeingListener listener;
+    BookStore::addListener(&listener);
+    EXPECT_EQ(store.setFlag(ids, "tenkenF", true), 600);
+    EXPECT_EQ(Query(*db, "SELECT COUNT(*) FROM BOOK WHERE tenkenF = TRUE").exec().scalar().toInt(), 600);
+    EXPECT_EQ(store.setFlag({4, 6}, "TENKENF", false), 2);
+    EXPECT_EQ(Query(*db, "SELECT COUNT(*) FROM BOOK WHERE tenkenF = TRUE").exec().scalar().toInt(), 598);
+    EXPECT_THROW(store.setFlag({1}, "syomei2", true), BookValueError);
+    EXPECT_EQ(store.removeMany(ids), 600);
+    BookStore::removeListener(&listener);
+    EXPECT_EQ(store.count(), 600);
+    ASSERT_EQ(listener.calls.size(), 3);
+    EXPECT_EQ(listener.calls[0], ids);
+    EXPECT_EQ(listener.calls[2], ids);
+    EXPECT_EQ(listener.seenCount, 600);  // told after the rows were gone, inside the transaction
+}
+
 TEST_P(BookStoreTest, TidyClearsNullFlags)
 {
     db->exec("INSERT INTO BOOK (BOOK_ID, syomei2) VALUES (1, 'a')");

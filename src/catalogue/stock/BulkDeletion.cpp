@@ -1,0 +1,160 @@
+#include "catalogue/stock/BulkDeletion.h"
+
+#include "core/books/BookStore.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+namespace soramiru::catalogue {
+
+namespace {
+
+const QString kFlag = QStringLiteral("sakujoF");
+
+QString groupWhere(int item)
+{
+    switch (item) {
+    case 0:
+        return QStringLiteral("kashidashiF = TRUE");
+    case 1:
+        return QStringLiteral("haikiF = TRUE");
+    case 2:
+        return QStringLiteral("COALESCE(tenkenF, FALSE) = FALSE AND COALESCE(kashidashiF, FALSE) = FALSE AND "
+                              "COALESCE(haikiF, FALSE) = FALSE");
+    default:
+        return {};
+    }
+}
+
+QList<qint64> ids(Database &db, const QString &sql)
+{
+    QList<qint64> out;
+    Query q(db, sql);
+    q.exec();
+    while (q.next())
+        out << q.value(0).toLongLong();
+    return out;
+}
+
+// Marked books the register or the flag says are out.
+const QString kMarkedOnLoan = QStringLiteral(
+    "SELECT BOOK_ID, syomei2 FROM BOOK WHERE sakujoF = TRUE AND (kashidashiF = TRUE OR BOOK_ID IN "
+    "(SELECT BOOK_ID FROM kashibo WHERE kashidashiF = '1')) ORDER BY BOOK_ID");
+
+}  // namespace
+
+namespace deletemsg {
+QString question(qint64 marked, const QStringList &onLoan, qint64 onLoanCount)
+{
+    QString text = kQuestion + QStringLiteral(u"\r削除する図書：%1冊").arg(marked);
+    if (onLoanCount > 0) {
+        text += QStringLiteral(u"\rうち貸出中：%1冊（貸出簿の記録も削除されます）").arg(onLoanCount);
+        for (const QString &line : onLoan)
+            text += QStringLiteral(u"\r　") + line;
+        if (onLoanCount > onLoan.size())
+            text += QStringLiteral(u"\r　ほか%1冊").arg(onLoanCount - onLoan.size());
+    }
+    return text;
+}
+}  // namespace deletemsg
+
+QStringList deletionItems()
+{
+    return {QStringLiteral(u"未返却図書(貸出中)"), QStringLiteral(u"廃棄図書"), QStringLiteral(u"未確認図書(貸出・廃棄を除く)")};
+}
+
+qint64 BulkDeletion::choose(int item)
+{
+    const QString where = groupWhere(item);
+    if (where.isEmpty())
+        return 0;
+    Transaction tx(data_);
+    BookStore store(data_);
+    store.setFlag(ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE")), kFlag, false);
+    const qint64 n = store.setFlag(ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE ") + where), kFlag, true);
+    tx.commit();
+    item_ = item;
+    return n;
+}
+
+QString BulkDeletion::listSql() const
+{
+    const QString where = groupWhere(item_);
+    if (where.isEmpty())
+        return {};
+    return QStringLiteral("SELECT BOOK_ID, sakujoF, syomei1, syomei2 FROM BOOK WHERE ") + where +
+           QStringLiteral(" ORDER BY BOOK_ID");
+}
+
+qint64 BulkDeletion::count()
+{
+    const QString where = groupWhere(item_);
+    if (where.isEmpty())
+        return 0;
+    return Query(data_, QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE ") + where).exec().scalar().toLongLong();
+}
+
+void BulkDeletion::setMark(qint64 id, bool marked)
+{
+    BookStore(data_).setFlag({id}, kFlag, marked);
+}
+
+bool BulkDeletion::marked(qint64 id)
+{
+    Query q(data_, QStringLiteral("SELECT sakujoF FROM BOOK WHERE BOOK_ID = :PM1"));
+    q.bind(QStringLiteral("PM1"), id).exec();
+    return q.next() && q.flag(kFlag);
+}
+
+qint64 BulkDeletion::markedCount()
+{
+    return Query(data_, QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE sakujoF = TRUE")).exec().scalar().toLongLong();
+}
+
+qint64 BulkDeletion::deleteMarked()
+{
+    if (item_ < 0)
+        return 0;
+    const qint64 marked = markedCount();
+    if (marked == 0) {
+        prompter_.inform(deletemsg::kNothingMarked);
+        return 0;
+    }
+    QStringList named;
+    qint64 onLoan = 0;
+    {
+        Query q(data_, kMarkedOnLoan);
+        q.exec();
+        while (q.next()) {
+            if (++onLoan <= 5)
+                named << QStringLiteral("%1 %2").arg(q.integer(QStringLiteral("BOOK_ID")), 7, 10, QLatin1Char('0'))
+                                                .arg(q.text(QStringLiteral("syomei2")));
+        }
+    }
+    if (prompter_.ask(deletemsg::question(marked, named, onLoan), AskButtons::YesNo, Tone::Warning) != Answer::Yes)
+        return 0;
+
+    Transaction tx(data_);
+    const QList<qint64> doomed = ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE ORDER BY BOOK_ID"));
+    const QString marks = QStringLiteral("(SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE)");
+    // The borrowers of books deleted while out have one book fewer on loan.
+    {
+        Query q(data_, QStringLiteral("SELECT NAME_ID, COUNT(*) AS n FROM kashibo WHERE kashidashiF = '1' AND BOOK_ID IN ") +
+                           marks + QStringLiteral(" GROUP BY NAME_ID"));
+        q.exec();
+        std::vector<std::pair<QString, qint64>> lower;
+        while (q.next())
+            lower.emplace_back(q.text(QStringLiteral("NAME_ID")), q.integer(QStringLiteral("n")));
+        for (const auto &[nameId, n] : lower) {
+            Query u(data_, QStringLiteral("UPDATE name SET mihenkyakuSU = CASE WHEN COALESCE(mihenkyakuSU, 0) > :PM1 "
+                                          "THEN mihenkyakuSU - :PM2 ELSE 0 END WHERE NAME_ID = :PM3"));
+            u.bind(QStringLiteral("PM1"), n).bind(QStringLiteral("PM2"), n).bind(QStringLiteral("PM3"), nameId).exec();
+        }
+    }
+    data_.exec(QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID IN ") + marks);
+    const qint64 removed = BookStore(data_).removeMany(doomed);
+    tx.commit();
+    item_ = -1;
+    return removed;
+}
+
+}  // namespace soramiru::catalogue
