@@ -1,6 +1,7 @@
 // The label, auxiliary, stock-check and bulk-deletion pages of TFBOOK.
 
 #include "catalogue/TFBOOK.h"
+#include "catalogue/batch/BatchWindows.h"
 
 #include "catalogue/pages/PageHelp.h"
 #include "controls/grid/TLibXGrid.h"
@@ -237,17 +238,15 @@ QWidget *TFBOOK::makeAuxPage()
     outer->addWidget(marc, r++, 0);
 
     const struct {
-        QString caption, window, panel;
-    } batch[] = {{QStringLiteral(u"コードの一括変換"), QStringLiteral("TFBook_wk4"), {}},
-                 {QStringLiteral(u"廃棄図書の連続設定"), QStringLiteral("TFBook_WK6"), QStringLiteral("discard")},
-                 {QStringLiteral(u"禁帯図書の連続設定"), QStringLiteral("TFBook_WK6"), QStringLiteral("noLending")},
-                 {QStringLiteral(u"保管場所の連続設定"), QStringLiteral("TFBook_WK7"), {}}};
+        QString caption, window;
+    } batch[] = {{QStringLiteral(u"コードの一括変換"), QStringLiteral("TFBook_wk4")},
+                 {QStringLiteral(u"廃棄図書の連続設定"), kDiscardWindow},
+                 {QStringLiteral(u"禁帯図書の連続設定"), kNoLendingWindow},
+                 {QStringLiteral(u"保管場所の連続設定"), QStringLiteral("TFBook_WK7")}};
     for (int i = 0; i < 4; ++i) {
         auto *b = pageButton(batch[i].caption, page);
-        const QString window = batch[i].window, panel = batch[i].panel;
-        connect(b, &QPushButton::clicked, this, [this, window, panel] {
-            // TFBook_WK6 reads which of its two panels to show from its parent.
-            setProperty("wk6Panel", panel);
+        const QString window = batch[i].window;
+        connect(b, &QPushButton::clicked, this, [this, window] {
             openRegistered(window, [this] { afterCatalogueChange(false); });
         });
         outer->addWidget(b, r + i % 2, i / 2);

@@ -38,7 +38,6 @@ public:
 // What the fake windows saw.
 struct Opened {
     QString name;
-    QString panel;
     bool sameContext = false;
 };
 std::vector<Opened> opened;
@@ -50,10 +49,10 @@ void registerFakes()
     if (done)
         return;
     done = true;
-    for (const char *name : {"TFBOOK_WK2", "TFBook_WK6", "TBookMarcLoad"}) {
+    for (const char *name : {"TFBOOK_WK2", "TFBook_WK6:haiki", "TFBook_WK6:kintai", "TBookMarcLoad"}) {
         const QString window = QString::fromLatin1(name);
-        WindowRegistry::instance().add(window, [window](QWidget *parent, RunContext &run) {
-            opened.push_back({window, parent->property("wk6Panel").toString(), &run == expectedRun});
+        WindowRegistry::instance().add(window, [window](QWidget *, RunContext &run) {
+            opened.push_back({window, &run == expectedRun});
             // The MARC import adds a book; the window must show it afterwards.
             if (window == u"TBookMarcLoad")
                 BookStore(run.dm.data()).insert({{"BOOK_ID", 50}, {"syomei2", QStringLiteral(u"MARCの本")}});
@@ -238,8 +237,8 @@ TEST_P(BookPagesTest, LabelAndBatchButtonsOpenRegisteredWindowsOrSaySoWhenMissin
     QTest::mouseClick(w->button(QStringLiteral(u"廃棄図書の連続設定")), Qt::LeftButton);
     QTest::mouseClick(w->button(QStringLiteral(u"禁帯図書の連続設定")), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 3u);
-    EXPECT_EQ(opened[1].panel, "discard");
-    EXPECT_EQ(opened[2].panel, "noLending");
+    EXPECT_EQ(opened[1].name, "TFBook_WK6:haiki");
+    EXPECT_EQ(opened[2].name, "TFBook_WK6:kintai");
     QTest::mouseClick(w->button(QStringLiteral(u"MARCデータの読込み")), Qt::LeftButton);
     EXPECT_EQ(w->countLabel()->text(), "3");
     EXPECT_EQ(w->edit("BOOK_ID")->text(), "0000050");  // the last book after an import
