@@ -8,6 +8,7 @@
 #include "core/AppError.h"
 #include "core/db/DbError.h"
 #include "core/db/TableOps.h"
+#include "core/schema/Schema.h"
 
 using namespace soramiru;
 using namespace soramiru::test;
@@ -88,7 +89,7 @@ TEST_P(Readjustment, AFailurePartWayLeavesEverythingAsBefore)
 // The stored numbers are compared patron by patron through the name_seito
 // index; an empty number and a missing one count the same, and a loan already
 // right keeps its value. Run once with few loans (most of the register wrong:
-// the index is rebuilt) and once padded with right loans (the wrong ones are
+// the indexes are rebuilt) and once padded with right loans (the wrong ones are
 // reached through the index).
 class ReadjustNumbers : public RegisterTest {
 protected:
@@ -142,7 +143,8 @@ TEST_P(ReadjustNumbers, OnlyDifferingNumbersAreRewritten)
         circulation::readjust(*db);
         EXPECT_EQ(numbers(), QStringLiteral(R"(11="32001" 12="32002" 13="" 14=null 15=null 16="" )"
                                             R"(17="32007" 17="32007" 18="32008" 18="32008" )"));
-        EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), QStringLiteral("name_seito")));
+        for (const auto &index : schema::kashibo().indexes)
+            EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), index.name)) << index.name.toStdString();
     }
 }
 
