@@ -66,12 +66,12 @@ std::vector<IndexDef> indexesTouchedByNumbers(Database &db)
 }
 
 // Rewrites the wrong numbers of the patrons found above. A few patrons' loans
-// are reached through the index. When a quarter of the register or more is
-// wrong (after the new school year's renumbering) the indexes the rewrite
+// are reached through the index. When their loans make a quarter of the
+// register or more (after the new school year's renumbering) the indexes the rewrite
 // would touch are dropped, the register rewritten in its stored order and the
 // indexes built again: a sort each, where keeping them up to date costs a
-// random write per loan and index (on the test server 75 s against 30 s for
-// a million loans).
+// random write per loan and index (a million loans on the test server:
+// 75-100 s kept up to date, about 30 s dropped and rebuilt).
 void rewriteNumbers(Database &db)
 {
     const qint64 wrong = Query(db, QStringLiteral("SELECT COUNT(*) FROM kashibo "

@@ -84,6 +84,9 @@ TEST_P(Readjustment, AFailurePartWayLeavesEverythingAsBefore)
     EXPECT_THROW(circulation::readjust(*db), DbError);
     EXPECT_EQ(derived(), before);
     EXPECT_EQ(db->transactionDepth(), 0);
+    // The indexes dropped for the rewrite of the numbers come back with the rest.
+    for (const auto &index : schema::kashibo().indexes)
+        EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), index.name)) << index.name.toStdString();
 }
 
 // The stored numbers are compared patron by patron through the name_seito
