@@ -1,6 +1,8 @@
 // Figures, not tests: the register readjustment and the leavers' deletion at
 // 2,000 patrons, 100,000 books and 1,000,000 loans (5,000 of them open), on
-// SQLite and, when SORAMIRU_TEST_PG names a server, on PostgreSQL.
+// SQLite and, when SORAMIRU_TEST_PG names a server, on PostgreSQL. Under
+// load compare the CPU column too: the wall time of SQLite includes waiting
+// for a core, the CPU time of PostgreSQL only the client's share.
 
 #include "circulation/register/NewSchoolYear.h"
 #include "circulation/register/Readjustment.h"
@@ -138,6 +140,27 @@ void BM_Readjust_AfterRenumbering(benchmark::State &state)
     state.SetLabel(engineLabel(int(state.range(0))));
 }
 
+// One class of forty pupils renumbered (20,000 loans): few enough to be
+// rewritten through the indexes, which stay in place.
+void BM_Readjust_OneClassRenumbered(benchmark::State &state)
+{
+    Database *db = registerOn(int(state.range(0)));
+    if (!db)
+        return state.SkipWithError("no PostgreSQL server (SORAMIRU_TEST_PG)");
+    bool up = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db->exec(QStringLiteral("UPDATE name SET seito_No = CAST(CAST(seito_No AS INTEGER) %1 AS VARCHAR(5)) "
+                                "WHERE seito_No LIKE '%2%'")
+                     .arg(up ? QStringLiteral("+ 60000") : QStringLiteral("- 60000"),
+                          up ? QStringLiteral("101") : QStringLiteral("701")));
+        up = !up;
+        state.ResumeTiming();
+        circulation::readjust(*db);
+    }
+    state.SetLabel(engineLabel(int(state.range(0))));
+}
+
 // A tenth of the pupils leave: their returned loans, themselves and their
 // reservations. Undone after each run by an outer transaction.
 void BM_DeleteLeavers(benchmark::State &state)
@@ -163,4 +186,5 @@ void BM_DeleteLeavers(benchmark::State &state)
 BENCHMARK(BM_Readjust_InOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Readjust_Drifted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Readjust_AfterRenumbering)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Readjust_OneClassRenumbered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DeleteLeavers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);

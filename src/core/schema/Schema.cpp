@@ -84,7 +84,12 @@ TableDef makeKashibo()
              {QStringLiteral("kashidashibi"), {QStringLiteral("kashidashibi")}},
              // The desk's open loans of a book and of a patron.
              {QStringLiteral("open_book"), {QStringLiteral("BOOK_ID"), QStringLiteral("kashidashiF")}},
-             {QStringLiteral("open_name"), {QStringLiteral("NAME_ID"), QStringLiteral("kashidashiF")}}}};
+             {QStringLiteral("open_name"), {QStringLiteral("NAME_ID"), QStringLiteral("kashidashiF")}},
+             // The readjustment: each patron's stored numbers and the open
+             // loans, read from the index alone instead of the whole register.
+             {QStringLiteral("name_seito"), {QStringLiteral("NAME_ID"), QStringLiteral("seitoNo")}},
+             {QStringLiteral("open_loans"),
+              {QStringLiteral("kashidashiF"), QStringLiteral("BOOK_ID"), QStringLiteral("NAME_ID")}}}};
 }
 
 TableDef makeYoyaku()

@@ -7,6 +7,8 @@
 #include "circulation/register/Readjustment.h"
 #include "core/AppError.h"
 #include "core/db/DbError.h"
+#include "core/db/TableOps.h"
+#include "core/schema/Schema.h"
 
 using namespace soramiru;
 using namespace soramiru::test;
@@ -82,8 +84,74 @@ TEST_P(Readjustment, AFailurePartWayLeavesEverythingAsBefore)
     EXPECT_THROW(circulation::readjust(*db), DbError);
     EXPECT_EQ(derived(), before);
     EXPECT_EQ(db->transactionDepth(), 0);
+    // The indexes dropped for the rewrite of the numbers come back with the rest.
+    for (const auto &index : schema::kashibo().indexes)
+        EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), index.name)) << index.name.toStdString();
+}
+
+// The stored numbers are compared patron by patron through the name_seito
+// index; an empty number and a missing one count the same, and a loan already
+// right keeps its value. Run once with few loans (most of the register wrong:
+// the indexes are rebuilt) and once padded with right loans (the wrong ones are
+// reached through the index).
+class ReadjustNumbers : public RegisterTest {
+protected:
+    QString numbers()
+    {
+        QString out;
+        Query k(*db, QStringLiteral("SELECT NAME_ID, seitoNo FROM kashibo WHERE NAME_ID <> '000019' ORDER BY NAME_ID, kashidashibi"));
+        k.exec();
+        while (k.next())
+            out += k.text(QStringLiteral("NAME_ID")).right(2) + u'='
+                   + (k.value(1).isNull() ? QStringLiteral("null") : u'"' + k.text(QStringLiteral("seitoNo")) + u'"') + u' ';
+        return out;
+    }
+};
+
+TEST_P(ReadjustNumbers, OnlyDifferingNumbersAreRewritten)
+{
+    const QVariant null;
+    struct Case {
+        const char *id;
+        QVariant patronNo;
+        QList<QVariant> stored;
+    };
+    const Case cases[] = {
+        {"000011", QStringLiteral("32001"), {null}},
+        {"000012", QStringLiteral("32002"), {QStringLiteral("")}},
+        {"000013", QStringLiteral(""), {QStringLiteral("21003")}},
+        {"000014", null, {QStringLiteral("21004")}},
+        {"000015", QStringLiteral(""), {null}},
+        {"000016", null, {QStringLiteral("")}},
+        {"000017", QStringLiteral("32007"), {QStringLiteral("32007"), QStringLiteral("42007")}},
+        {"000018", QStringLiteral("32008"), {QStringLiteral("32008"), QStringLiteral("22008")}},
+        {"000019", QStringLiteral("32009"), {QStringLiteral("32009")}},
+    };
+    for (int padding : {0, 60}) {
+        SCOPED_TRACE(padding);
+        db->exec(QStringLiteral("DELETE FROM kashibo"));
+        db->exec(QStringLiteral("DELETE FROM name"));
+        int day = 0;
+        for (const Case &c : cases) {
+            Query(*db, QStringLiteral("INSERT INTO name (NAME_ID, seito_No, NAME) VALUES (:PM1, :PM2, 'x')"))
+                .bind(QStringLiteral("PM1"), QString::fromLatin1(c.id)).bind(QStringLiteral("PM2"), c.patronNo).exec();
+            for (const QVariant &no : c.stored)
+                Query(*db, QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, kashidashibi) VALUES (1, :PM1, :PM2, :PM3)"))
+                    .bind(QStringLiteral("PM1"), QString::fromLatin1(c.id)).bind(QStringLiteral("PM2"), no)
+                    .bind(QStringLiteral("PM3"), QDate(2026, 4, 1).addDays(++day)).exec();
+        }
+        for (int i = 0; i < padding; ++i)
+            loan(1, QStringLiteral("000019"), QStringLiteral("32009"), QString(), QDate(2026, 5, 1));
+
+        circulation::readjust(*db);
+        EXPECT_EQ(numbers(), QStringLiteral(R"(11="32001" 12="32002" 13="" 14=null 15=null 16="" )"
+                                            R"(17="32007" 17="32007" 18="32008" 18="32008" )"));
+        for (const auto &index : schema::kashibo().indexes)
+            EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), index.name)) << index.name.toStdString();
+    }
 }
 
 SORAMIRU_ON_BOTH_ENGINES(Readjustment);
+SORAMIRU_ON_BOTH_ENGINES(ReadjustNumbers);
 
 }  // namespace

@@ -236,6 +236,9 @@ TEST_P(MakeTableTest, OlderFieldsAndIndexesAreAdded)
     // The desk's indexes reach existing data folders.
     EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), QStringLiteral("open_book")));
     EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), QStringLiteral("open_name")));
+    // And the readjustment's.
+    EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), QStringLiteral("name_seito")));
+    EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("kashibo"), QStringLiteral("open_loans")));
     EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("yoyaku"), QStringLiteral("ISBN_ID")));
 }
 
