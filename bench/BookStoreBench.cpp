@@ -2,8 +2,17 @@
 // one transaction, as an import does; on SQLite (first argument 0) and, when
 // SORAMIRU_TEST_PG names a server, on PostgreSQL (1). The second argument 1
 // installs the search index's change log first, so its triggers fire per row.
-// A third run renumbers nothing but updates every book's title, as a re-read
-// CSV does.
+// The update runs change the fields of every book, as a re-read CSV does.
+//
+// Wall time for 10,000 books on a loaded two-core machine, PostgreSQL on
+// 127.0.0.1, before -> after keeping one prepared statement per column set and
+// checking the number inside the insert:
+//   insert        SQLite 466 -> 217 ms   PostgreSQL 13.0 -> 1.9 s
+//   insert + log  SQLite 858 -> 199 ms   PostgreSQL 18.5 -> 2.0 s
+//   update        SQLite 467 -> 247 ms   PostgreSQL 4.5 -> 2.6 s
+//   update + log  SQLite 988 -> 1000 ms  PostgreSQL 8.2 -> 2.5 s
+//   MARC import   SQLite 1221 -> 336 ms  PostgreSQL 13.0 -> 2.6 s
+//   CSV import    SQLite 1527 -> 606 ms  PostgreSQL 10.4 -> 2.6 s
 
 #include "core/books/BookStore.h"
 #include "core/db/Database.h"
