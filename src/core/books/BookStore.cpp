@@ -135,8 +135,10 @@ std::optional<BookRow> BookStore::read(qint64 id)
 
 bool BookStore::exists(qint64 id)
 {
-    Query q(db_, QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE BOOK_ID = :PM1"));
-    return q.bind(QStringLiteral("PM1"), id).exec().scalar().toLongLong() > 0;
+    const auto q = db_.cachedQuery(QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE BOOK_ID = :PM1"));
+    const bool found = q->bind(QStringLiteral("PM1"), id).scalar().toLongLong() > 0;
+    q->finish();
+    return found;
 }
 
 qint64 BookStore::count()
@@ -169,7 +171,6 @@ bool BookStore::insert(const BookRow &row)
     const QVariant idValue = engineValue(QStringLiteral("BOOK_ID"), row.value(QStringLiteral("BOOK_ID")));
     if (idValue.isNull())
         throw BookValueError(QStringLiteral("登録番号がありません。"));
-    const qint64 id = idValue.toLongLong();
     QStringList names, params;
     QVariantList values;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
@@ -178,16 +179,24 @@ bool BookStore::insert(const BookRow &row)
         params << QStringLiteral(":PM%1").arg(params.size() + 1);
         values << engineValue(f.name, it.value());
     }
-    Transaction tx(db_);
-    if (exists(id))
-        return false;
-    Query q(db_, QStringLiteral("INSERT INTO BOOK (") + names.join(u',') + QStringLiteral(") VALUES (") +
-                     params.join(u',') + u')');
+    // The number check rides in the insert itself: one statement, which
+    // writes nothing when the number is taken.
+    const QString idParam = QStringLiteral(":PM%1").arg(params.size() + 1);
+    std::optional<Transaction> tx;
+    if (needsOwnTransaction())
+        tx.emplace(db_);
+    const auto q = db_.cachedQuery(QStringLiteral("INSERT INTO BOOK (") + names.join(u',') + QStringLiteral(") SELECT ") +
+                                   params.join(u',') + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM BOOK WHERE BOOK_ID = ") +
+                                   idParam + u')');
     for (int i = 0; i < values.size(); ++i)
-        q.bind(params[i], values[i]);
-    q.exec();
-    notify({id});
-    tx.commit();
+        q->bind(params[i], values[i]);
+    q->bind(idParam, idValue);
+    q->exec();
+    if (q->rowsAffected() < 1)
+        return false;
+    notify({idValue.toLongLong()});
+    if (tx)
+        tx->commit();
     return true;
 }
 
@@ -211,21 +220,38 @@ bool BookStore::update(qint64 id, const BookRow &changes)
     }
     if (sets.isEmpty())
         return true;
-    Transaction tx(db_);
+    std::optional<Transaction> tx;
+    if (needsOwnTransaction())
+        tx.emplace(db_);
     if (newId && exists(*newId))
         return false;
-    Query q(db_, QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) +
-                     QStringLiteral(" WHERE BOOK_ID = :PM1"));
-    q.bind(QStringLiteral("PM1"), id);
+    const auto q = db_.cachedQuery(QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" WHERE BOOK_ID = :PM1"));
+    q->bind(QStringLiteral("PM1"), id);
     for (int i = 0; i < values.size(); ++i)
-        q.bind(QStringLiteral("PM%1").arg(i + 2), values[i]);
-    q.exec();
+        q->bind(QStringLiteral("PM%1").arg(i + 2), values[i]);
+    q->exec();
     QList<qint64> ids{id};
     if (newId)
         ids << *newId;
     notify(ids);
-    tx.commit();
+    if (tx)
+        tx->commit();
     return true;
+}
+
+bool BookStore::needsOwnTransaction() const
+{
+    // A listener writes after the row is written, so its failure must undo
+    // the row too.
+    if (!listeners().empty())
+        return true;
+    // Otherwise the one write is a single statement, whole or not at all on
+    // both engines. On SQLite a failed statement leaves the caller's
+    // transaction usable; on PostgreSQL it poisons it, and only a savepoint
+    // lets a caller that goes on after a failed book (an import skipping a
+    // line) keep the books before it.
+    return db_.kind() == EngineKind::PostgreSQL && db_.transactionDepth() > 0;
 }
 
 bool BookStore::remove(qint64 id)

@@ -49,9 +49,12 @@ public:
     // The book with this stored (twelve-digit) ISBN that has the lowest number.
     std::optional<qint64> findByIsbn(const QString &isbn12);
 
-    // Each of these runs inside its own Transaction, which nests as a
-    // savepoint in the caller's. insert and update answer false (nothing
-    // written) when the book number is already taken by another book.
+    // Each of these happens whole or not at all, and a failed one leaves the
+    // caller's transaction usable: a single statement needs nothing more on
+    // SQLite; on PostgreSQL inside a transaction, or with listeners, it runs
+    // in its own Transaction (a savepoint in the caller's). insert and update
+    // answer false (nothing written) when the book number is already taken
+    // by another book.
     bool insert(const BookRow &row);
     // changes: only the fields to change; a BOOK_ID among them renumbers.
     bool update(qint64 id, const BookRow &changes);
@@ -79,6 +82,7 @@ public:
     static QVariant engineValue(const QString &field, const QVariant &value);
 
 private:
+    bool needsOwnTransaction() const;
     void notify(const QList<qint64> &ids);
     Database &db_;
 };

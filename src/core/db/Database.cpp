@@ -35,6 +35,8 @@ Database::Database(EngineKind kind, QString connectionName)
 
 Database::~Database()
 {
+    // Prepared statements go before their connection does.
+    cachedQueries_.clear();
     {
         QSqlDatabase db = handle();
         if (db.isOpen()) {
@@ -172,9 +174,30 @@ std::optional<FieldInfo> Database::fieldInfo(const QString &table, const QString
     return std::nullopt;
 }
 
+std::shared_ptr<Query> Database::cachedQuery(const QString &sql)
+{
+    if (auto it = cachedQueries_.constFind(sql); it != cachedQueries_.constEnd())
+        return it.value();
+    // The column sets of updates vary; a bounded cache keeps the server's
+    // prepared statements few.
+    constexpr qsizetype kMaxCached = 64;
+    if (cachedQueries_.size() >= kMaxCached)
+        cachedQueries_.clear();
+    auto query = std::make_shared<Query>(*this, sql);
+    cachedQueries_.insert(sql, query);
+    return query;
+}
+
+void Database::forgetCachedQueries()
+{
+    cachedQueries_.clear();
+}
+
 void Database::forgetLayout(const QString &table)
 {
     layouts_.remove(table.toLower());
+    // A changed table gets freshly prepared statements too.
+    cachedQueries_.clear();
 }
 
 }  // namespace soramiru

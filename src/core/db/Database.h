@@ -33,6 +33,8 @@ struct FieldInfo {
     int size = 0;
 };
 
+class Query;
+
 class Database {
 public:
     static std::unique_ptr<Database> openSqlite(const QString &filePath, const QString &role = QStringLiteral("db"));
@@ -60,9 +62,22 @@ public:
     const std::vector<FieldInfo> &fields(const QString &table);
     std::optional<FieldInfo> fieldInfo(const QString &table, const QString &field);
     void forgetLayout(const QString &table);
-    void forgetAllLayouts() { layouts_.clear(); }
+    void forgetAllLayouts()
+    {
+        layouts_.clear();
+        cachedQueries_.clear();
+    }
 
     int transactionDepth() const { return transactionDepth_; }
+
+    // A statement prepared once and kept for this connection, for writes
+    // repeated thousands of times (an import): on a server every fresh
+    // statement costs a prepare and a deallocate round trip besides its
+    // execution. Only for statements whose answer has a fixed shape (no
+    // SELECT *); the caller binds every parameter before each exec().
+    // Shared: the cache may drop an entry while a caller still holds it.
+    std::shared_ptr<Query> cachedQuery(const QString &sql);
+    void forgetCachedQueries();
 
 private:
     Database(EngineKind kind, QString connectionName);
@@ -74,6 +89,7 @@ private:
     ServerSettings server_;
     int transactionDepth_ = 0;
     QHash<QString, std::vector<FieldInfo>> layouts_;
+    QHash<QString, std::shared_ptr<Query>> cachedQueries_;
 };
 
 }  // namespace soramiru

@@ -41,6 +41,8 @@ public:
 
     // One value of a one-row answer (e.g. a count); throws when there is no row.
     QVariant scalar();
+    // Lets go of the answer (a kept statement must not hold SQLite's read lock).
+    void finish() { query_.finish(); }
 
 private:
     Database &db_;

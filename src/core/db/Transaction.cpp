@@ -46,7 +46,12 @@ void Transaction::rollback()
     open_ = false;
     --db_.transactionDepth_;
     // Layout caches may describe tables this transaction created or changed.
-    db_.forgetAllLayouts();
+    // Forgotten after the rollback: on a server, dropping a cached prepared
+    // statement inside an aborted transaction would leave it behind.
+    struct Forget {
+        Database &db;
+        ~Forget() { db.forgetAllLayouts(); }
+    } forget{db_};
     if (level_ == 0) {
         db_.exec(QStringLiteral("ROLLBACK"));
     } else {

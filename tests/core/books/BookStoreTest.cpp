@@ -1,6 +1,7 @@
 #include "support/DataFixtures.h"
 
 #include "core/books/BookStore.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
@@ -131,6 +132,57 @@ TEST_P(BookStoreTest, FlagsAndDeletionsOfManyBooksInBatches)
     EXPECT_EQ(listener.calls[0], ids);
     EXPECT_EQ(listener.calls[2], ids);
     EXPECT_EQ(listener.seenCount, 600);  // told after the rows were gone, inside the transaction
+}
+
+TEST_P(BookStoreTest, KeptStatementsCarryNoValueFromOneBookToTheNext)
+{
+    BookStore store(*db);
+    Transaction tx(*db);
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 1}, {"syomei2", "a"}, {"kakaku", 100}, {"haikiF", true}}));
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 2}, {"syomei2", "b"}}));
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 3}, {"syomei2", "c"}, {"kakaku", ""}, {"haikiF", QVariant()}}));
+    EXPECT_FALSE(store.insert({{"BOOK_ID", 3}, {"syomei2", "d"}, {"kakaku", 5}, {"haikiF", true}}));
+    ASSERT_TRUE(store.update(1, {{"syomei2", "a2"}, {"kakaku", ""}}));
+    ASSERT_TRUE(store.update(2, {{"syomei2", "b2"}, {"kakaku", 7}}));
+    tx.commit();
+    EXPECT_EQ(store.count(), 3);
+    const auto one = store.read(1), two = store.read(2), three = store.read(3);
+    EXPECT_EQ(one->value("syomei2").toString(), "a2");
+    EXPECT_TRUE(one->value("kakaku").isNull());
+    EXPECT_EQ(one->value("haikiF"), QVariant(true));
+    EXPECT_EQ(two->value("syomei2").toString(), "b2");
+    EXPECT_DOUBLE_EQ(two->value("kakaku").toDouble(), 7);
+    EXPECT_EQ(three->value("syomei2").toString(), "c");
+    EXPECT_TRUE(three->value("kakaku").isNull());
+    EXPECT_EQ(three->value("haikiF"), QVariant(false));
+}
+
+TEST_P(BookStoreTest, AFailedBookLeavesTheCallersTransactionUsable)
+{
+    // A second unique key makes the engine itself refuse a book.
+    db->exec("CREATE UNIQUE INDEX book_isbn_once ON BOOK (ISBN)");
+    BookStore store(*db);
+    Transaction tx(*db);
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 1}, {"ISBN", "978406987650"}}));
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 2}, {"ISBN", "978406987651"}}));
+    EXPECT_THROW(store.insert({{"BOOK_ID", 3}, {"ISBN", "978406987650"}}), DbError);
+    EXPECT_THROW(store.update(2, {{"BOOK_ID", 4}, {"ISBN", "978406987650"}}), DbError);
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 5}, {"ISBN", "978406987652"}}));
+    tx.commit();
+    EXPECT_EQ(store.idsInRange(0, 10), (QList<qint64>{1, 2, 5}));
+}
+
+TEST_P(BookStoreTest, KeptStatementsOutliveTheTableBeingMadeAgain)
+{
+    BookStore store(*db);
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 1}, {"syomei2", "old"}}));
+    EXPECT_TRUE(store.exists(1));
+    // A kept statement must hold no lock on the table.
+    db->exec("DROP TABLE BOOK");
+    MakeTable(prompter).createAndConvertDataTables(*db);
+    EXPECT_FALSE(store.exists(1));
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 1}, {"syomei2", "new"}}));
+    EXPECT_EQ(store.read(1)->value("syomei2").toString(), "new");
 }
 
 TEST_P(BookStoreTest, TidyClearsNullFlags)
