@@ -591,11 +591,7 @@ struct PdfWriter::Impl {
             return;
         const double narrow = b.narrowWidth() > 0 ? b.narrowWidth() : r.width() / units;
         const double width = units * narrow;
-        double x = r.left();
-        if (b.alignment() & Qt::AlignHCenter)
-            x = r.left() + (r.width() - width) / 2;
-        else if (b.alignment() & Qt::AlignRight)
-            x = r.right() - width;
+        double x = lineLeft(r, 0, width, b.alignment());
         const double textH = b.showText() ? it.lineHeight : 0;
         const double gap = b.showText() ? 0.5 : 0;
         const double barsH = std::max(0.0, r.height() - textH - gap);

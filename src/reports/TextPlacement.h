@@ -26,7 +26,7 @@ inline double firstLineTop(const QRectF &box, double padY, double block, Qt::Ali
     return box.top() + padY;
 }
 
-// The left end of a line `width` wide.
+// The left end of a line, or a barcode, `width` wide.
 inline double lineLeft(const QRectF &box, double padX, double width, Qt::Alignment a)
 {
     if (a & Qt::AlignHCenter)
