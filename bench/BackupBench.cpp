@@ -1,6 +1,7 @@
 // Figures: backing up a data folder with 100,000 books and 1,000,000 loans
 // (SQLite snapshot, verified), with the size of the copy.
 
+#include "QuietPrompter.h"
 #include "core/backup/DataBackup.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -18,19 +19,13 @@ using namespace soramiru;
 
 namespace {
 
-struct Quiet : Prompter {
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    Answer ask(const QString &, AskButtons, Tone) override { return Answer::Yes; }
-};
-
 void BM_BackupLocal(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath(QStringLiteral("Book"));
     QDir().mkpath(folder);
     auto db = Database::openSqlite(QDir(folder).filePath(backup::databaseFileName()));
-    Quiet quiet;
+    bench::QuietPrompter quiet;
     MakeTable(quiet).createAndConvertDataTables(*db);
     {
         Transaction t(*db);

@@ -3,6 +3,7 @@
 // (p50/p99 over many scans), and a 5-book loan against a raw SQLite
 // transaction doing the same writes. PostgreSQL too when SORAMIRU_TEST_PG names a server.
 
+#include "QuietPrompter.h"
 #include "circulation/Desk.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
@@ -29,13 +30,6 @@ using namespace soramiru::circulation;
 namespace {
 
 constexpr int kBooks = 100000, kPatrons = 2000, kLoans = 1000000, kReservations = 5000;
-
-class QuietPrompter final : public Prompter {
-public:
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    Answer ask(const QString &, AskButtons, Tone) override { return Answer::No; }
-};
 
 // The register, filled by the engine itself (a recursive count on SQLite,
 // generate_series on PostgreSQL).
@@ -111,7 +105,7 @@ void report(benchmark::State &state, const char *engine, const char *step, Figur
 // The scan steps on one register.
 Figures runSteps(benchmark::State &state, Database &data, const QString &folder, const char *engine)
 {
-    QuietPrompter prompter;
+    bench::QuietPrompter prompter{Answer::No};
     auto settings = Database::openSqlite(QDir(folder).filePath(QStringLiteral("settings.sqlite")), QStringLiteral("WWW"));
     MakeTable(prompter).settingsStep(*settings);
     settingsrows::writeReg(data, 2, {{QStringLiteral("N1"), 0}, {QStringLiteral("N2"), 0}});
@@ -238,7 +232,7 @@ void BM_DeskSteps(benchmark::State &state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
-        QuietPrompter prompter;
+        bench::QuietPrompter prompter{Answer::No};
         auto data = Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("data.sqlite")));
         MakeTable(prompter).createAndConvertDataTables(*data);
         MakeTable(prompter).upgradeDataTables(*data);

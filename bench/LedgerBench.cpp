@@ -6,6 +6,7 @@
 // PostgreSQL server instead of SQLite (see BenchDatabases.h).
 
 #include "BenchDatabases.h"
+#include "HaveFonts.h"
 #include "core/db/Database.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
@@ -18,11 +19,9 @@
 #include "reports/PdfWriter.h"
 #include "reports/Renderer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -84,32 +83,50 @@ struct Catalogue {
     }
 };
 
+// The book ledger of every book (numbers 1 to 9999999) over a catalogue of
+// state.range(0) books, and the file its PDF goes to.
+struct BookLedger {
+    Catalogue cat;
+    LedgerInputs in;
+    QString pdf = cat.dir.filePath(QStringLiteral("ledger.pdf"));
+
+    explicit BookLedger(const benchmark::State &state) : cat(static_cast<int>(state.range(0))) {}
+    std::shared_ptr<report::RowTable> select() { return selectRows(*cat.data, Ledger::Prt, in); }
+    report::Report report(std::shared_ptr<const report::DataSource> rows) const
+    {
+        return ledgerReport(Ledger::Prt, std::move(rows), titleText(Ledger::Prt, in.range), rangeText(Ledger::Prt, in),
+                            QStringLiteral(u"ひまわり市立ひまわり小学校"));
+    }
+    // The process's peak memory, its growth since `peakBefore`, and the PDF's size.
+    void memoryAndFileFigures(benchmark::State &state, double peakBefore) const
+    {
+        state.counters["peak_MB"] = peakMb();
+        state.counters["peak_growth_MB"] = peakMb() - peakBefore;
+        state.counters["pdf_MB"] = QFileInfo(pdf).size() / (1024.0 * 1024.0);
+    }
+};
+
 // The kept document through Qt's PDF engine: the way every report went before
 // PdfWriter.
 void BM_Ledger_BookLedgerToPdf(benchmark::State &state)
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        state.SkipWithError("fonts need a QGuiApplication");
+    if (!bench::haveFonts(state))
         return;
-    }
-    Catalogue cat(static_cast<int>(state.range(0)));
-    const QString pdf = cat.dir.filePath(QStringLiteral("ledger.pdf"));
-    LedgerInputs in;  // book numbers 1 to 9999999
+    BookLedger ledger(state);
     double selectMs = 0, layoutMs = 0, pdfMs = 0;
     int pages = 0;
     const double before = peakMb();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        auto rows = selectRows(*cat.data, Ledger::Prt, in);
+        auto rows = ledger.select();
         selectMs += t.nsecsElapsed() / 1e6;
         t.restart();
-        const report::Report r = ledgerReport(Ledger::Prt, rows, titleText(Ledger::Prt, in.range), rangeText(Ledger::Prt, in),
-                                              QStringLiteral(u"ひまわり市立ひまわり小学校"));
+        const report::Report r = ledger.report(rows);
         report::Document doc = r.layout();
         layoutMs += t.nsecsElapsed() / 1e6;
         t.restart();
-        if (!report::writePdfWithQt(doc, pdf)) {
+        if (!report::writePdfWithQt(doc, ledger.pdf)) {
             state.SkipWithError("cannot write the PDF");
             return;
         }
@@ -121,35 +138,28 @@ void BM_Ledger_BookLedgerToPdf(benchmark::State &state)
     state.counters["select_ms"] = selectMs / n;
     state.counters["layout_ms"] = layoutMs / n;
     state.counters["pdf_ms"] = pdfMs / n;
-    state.counters["peak_MB"] = peakMb();
-    state.counters["peak_growth_MB"] = peakMb() - before;
-    state.counters["pdf_MB"] = QFileInfo(pdf).size() / (1024.0 * 1024.0);
+    ledger.memoryAndFileFigures(state, before);
 }
 
 // The same ledger laid out and written page by page (what the window's PDF
 // output does): layout and writing interleave, so one time covers both.
 void BM_Ledger_BookLedgerToPdfStreamed(benchmark::State &state)
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        state.SkipWithError("fonts need a QGuiApplication");
+    if (!bench::haveFonts(state))
         return;
-    }
-    Catalogue cat(static_cast<int>(state.range(0)));
-    const QString pdf = cat.dir.filePath(QStringLiteral("ledger.pdf"));
-    LedgerInputs in;
+    BookLedger ledger(state);
     double selectMs = 0, writeMs = 0;
     int pages = 0;
     const double before = peakMb();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        auto rows = selectRows(*cat.data, Ledger::Prt, in);
+        auto rows = ledger.select();
         selectMs += t.nsecsElapsed() / 1e6;
         t.restart();
-        const report::Report r = ledgerReport(Ledger::Prt, rows, titleText(Ledger::Prt, in.range), rangeText(Ledger::Prt, in),
-                                              QStringLiteral(u"ひまわり市立ひまわり小学校"));
+        const report::Report r = ledger.report(rows);
         QString error;
-        if (!report::writeReportPdf(r, pdf, &error, &pages)) {
+        if (!report::writeReportPdf(r, ledger.pdf, &error, &pages)) {
             state.SkipWithError("cannot write the PDF");
             return;
         }
@@ -159,30 +169,23 @@ void BM_Ledger_BookLedgerToPdfStreamed(benchmark::State &state)
     state.counters["pages"] = pages;
     state.counters["select_ms"] = selectMs / n;
     state.counters["layout_and_pdf_ms"] = writeMs / n;
-    state.counters["peak_MB"] = peakMb();
-    state.counters["peak_growth_MB"] = peakMb() - before;
-    state.counters["pdf_MB"] = QFileInfo(pdf).size() / (1024.0 * 1024.0);
+    ledger.memoryAndFileFigures(state, before);
 }
 
 // The preview's way with a long ledger: laid out into packed pages, then
 // saved from them as PDF.
 void BM_Ledger_BookLedgerPackedToPdf(benchmark::State &state)
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        state.SkipWithError("fonts need a QGuiApplication");
+    if (!bench::haveFonts(state))
         return;
-    }
-    Catalogue cat(static_cast<int>(state.range(0)));
-    const QString pdf = cat.dir.filePath(QStringLiteral("ledger.pdf"));
-    LedgerInputs in;
+    BookLedger ledger(state);
     double layoutMs = 0, pdfMs = 0, packedMb = 0;
     int pages = 0;
     for (auto _ : state) {
-        auto rows = selectRows(*cat.data, Ledger::Prt, in);
+        auto rows = ledger.select();
         QElapsedTimer t;
         t.start();
-        const report::Report r = ledgerReport(Ledger::Prt, rows, titleText(Ledger::Prt, in.range), rangeText(Ledger::Prt, in),
-                                              QStringLiteral(u"ひまわり市立ひまわり小学校"));
+        const report::Report r = ledger.report(rows);
         report::Document doc;
         report::PackedPages packed(doc);
         pages = r.layout(r.page(), doc, [&packed](int, report::Page &&p) { packed.add(p); });
@@ -190,7 +193,7 @@ void BM_Ledger_BookLedgerPackedToPdf(benchmark::State &state)
         packedMb = packed.bytes() / (1024.0 * 1024.0);
         t.restart();
         report::PdfWriter writer;
-        if (!writer.open(pdf, doc.title, doc.pageSizeMm)) {
+        if (!writer.open(ledger.pdf, doc.title, doc.pageSizeMm)) {
             state.SkipWithError("cannot write the PDF");
             return;
         }

@@ -1,6 +1,7 @@
 // Figures, not tests: how fast answers of the online services are read,
 // from memory, as the lookups read them (decoding included).
 
+#include "QuietPrompter.h"
 #include "core/db/Database.h"
 #include "core/ui/Prompter.h"
 #include "lookup/BookLookup.h"
@@ -24,13 +25,6 @@ QByteArray answer(const char *name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class SilentPrompter final : public Prompter {
-public:
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    Answer ask(const QString &, AskButtons, Tone) override { return Answer::No; }
-};
-
 class NoDownloads final : public Downloader {
 public:
     Download get(const QUrl &) override { return {}; }
@@ -40,7 +34,7 @@ struct Lookup {
     QTemporaryDir dir;
     std::unique_ptr<Database> settings = Database::openSqlite(dir.filePath(QStringLiteral("s.sqlite")), QStringLiteral("bench"));
     NoDownloads downloads;
-    SilentPrompter prompter;
+    bench::QuietPrompter prompter{Answer::No};
     BookLookup lookup{*settings, downloads, prompter, QString()};
 };
 

@@ -1,5 +1,6 @@
 // Figure: importing the patron file of a large school (2,000 patrons).
 
+#include "QuietPrompter.h"
 #include "core/db/Database.h"
 #include "core/schema/MakeTable.h"
 #include "core/text/Cp932.h"
@@ -16,12 +17,6 @@ using namespace soramiru;
 
 namespace {
 
-struct QuietPrompter : Prompter {
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    Answer ask(const QString &, AskButtons, Tone) override { return Answer::Yes; }
-};
-
 void BM_PatronCsvImport2000(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -33,7 +28,7 @@ void BM_PatronCsvImport2000(benchmark::State &state)
     f.open(QIODevice::WriteOnly);
     f.write(cp932::encode(csv));
     f.close();
-    QuietPrompter prompter;
+    bench::QuietPrompter prompter;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(QDir(dir.path()).filePath(QStringLiteral("data.sqlite")));

@@ -2,6 +2,8 @@
 // selection with its work table on SQLite, then the layout of every page, for
 // each of the four papers.
 
+#include "HaveFonts.h"
+#include "QuietPrompter.h"
 #include "core/db/Database.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
@@ -10,9 +12,7 @@
 #include "patrons/batch/PatronLabels.h"
 #include "reports/Document.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,13 +22,6 @@ using namespace soramiru;
 namespace {
 
 constexpr int kPatrons = 2000;
-
-class SilentPrompter final : public Prompter {
-public:
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    Answer ask(const QString &, AskButtons, Tone) override { return Answer::No; }
-};
 
 // Six grades of about eleven classes, 30 a class.
 void fillPatrons(Database &db)
@@ -48,13 +41,11 @@ void fillPatrons(Database &db)
 
 void BM_PatronLabels_2000(benchmark::State &state)
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        state.SkipWithError("fonts need a QGuiApplication");
+    if (!bench::haveFonts(state))
         return;
-    }
     QTemporaryDir dir;
     auto db = Database::openSqlite(dir.filePath(QStringLiteral("data.sqlite")));
-    SilentPrompter prompter;
+    bench::QuietPrompter prompter{Answer::No};
     MakeTable(prompter).createAndConvertDataTables(*db);
     fillPatrons(*db);
 

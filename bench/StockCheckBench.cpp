@@ -1,6 +1,7 @@
 // Figure: the stock check of 20,000 scanned codes read from the scanner's
 // file, over a catalogue of 30,000 books (aim: under one second).
 
+#include "QuietPrompter.h"
 #include "catalogue/stock/StockCheck.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -18,16 +19,10 @@ using namespace soramiru;
 
 namespace {
 
-struct QuietPrompter : Prompter {
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    Answer ask(const QString &, AskButtons, Tone) override { return Answer::Yes; }
-};
-
 void BM_StockCheckFile20000(benchmark::State &state)
 {
     QTemporaryDir dir;
-    QuietPrompter prompter;
+    bench::QuietPrompter prompter;
     auto db = Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("data.sqlite")));
     MakeTable(prompter).createAndConvertDataTables(*db);
     {

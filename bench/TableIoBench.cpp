@@ -1,6 +1,7 @@
 // Figures: a 100,000-line book CSV into BOOK (keyed mode) and BOOK back out,
 // on SQLite and, when SORAMIRU_TEST_PG names a server, on PostgreSQL.
 
+#include "QuietPrompter.h"
 #include "core/db/Database.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
@@ -20,12 +21,6 @@ using namespace soramiru;
 namespace {
 
 constexpr int kLines = 100000;
-
-struct Silent : Prompter {
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    Answer ask(const QString &, AskButtons, Tone) override { return Answer::Yes; }
-};
 
 std::unique_ptr<Database> openBench(bool server, const QTemporaryDir &dir)
 {
@@ -71,7 +66,7 @@ std::unique_ptr<Database> booksFor(benchmark::State &state, const QTemporaryDir 
 void BM_TableToCsv(benchmark::State &state)
 {
     QTemporaryDir dir;
-    Silent prompter;
+    bench::QuietPrompter prompter;
     auto db = booksFor(state, dir, prompter);
     if (!db)
         return;
@@ -84,7 +79,7 @@ void BM_TableToCsv(benchmark::State &state)
 void BM_CsvToTableKeyed(benchmark::State &state)
 {
     QTemporaryDir dir;
-    Silent prompter;
+    bench::QuietPrompter prompter;
     auto db = booksFor(state, dir, prompter);
     if (!db)
         return;

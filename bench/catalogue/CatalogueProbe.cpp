@@ -2,6 +2,7 @@
 // opening, "新規登録 F2", "書　込 F4", a navigator step, a list-filter change,
 // and the memory the open window adds. Prints milliseconds and megabytes.
 
+#include "../QuietPrompter.h"
 #include "catalogue/TFBOOK.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
@@ -27,12 +28,6 @@
 using namespace soramiru;
 
 namespace {
-
-struct QuietPrompter : Prompter {
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    Answer ask(const QString &, AskButtons, Tone) override { return Answer::Yes; }
-};
 
 double rssMb()
 {
@@ -69,7 +64,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int books = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
     QTemporaryDir dir;
-    QuietPrompter prompter;
+    bench::QuietPrompter prompter;
     TDM dm;
     dm.setData(Database::openSqlite(QDir(dir.path()).filePath(TDM::dataFileName()), QStringLiteral("AAA")));
     dm.setSettings(Database::openSqlite(QDir(dir.path()).filePath(TDM::settingsFileName()), QStringLiteral("WWW")));

@@ -3,6 +3,7 @@
 // range), the layout of every page, and drawing one page at 300 dpi.
 // Prints the median of five runs in milliseconds.
 
+#include "../QuietPrompter.h"
 #include "catalogue/labels/BookLabels.h"
 #include "core/books/BookStore.h"
 #include "core/db/Transaction.h"
@@ -25,12 +26,6 @@ using namespace soramiru::catalogue::labels;
 
 namespace {
 
-struct QuietPrompter : Prompter {
-    void inform(const QString &) override {}
-    void warn(const QString &) override {}
-    Answer ask(const QString &, AskButtons, Tone) override { return Answer::No; }
-};
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -41,7 +36,7 @@ template <class Request>
 void probe(const char *name, Database &db, const Request &request,
            const std::function<report::Report(const Request &, std::shared_ptr<const report::DataSource>)> &build)
 {
-    QuietPrompter prompter;
+    bench::QuietPrompter prompter{Answer::No};
     std::vector<double> select, layout, paint;
     int labels = 0, pages = 0;
     for (int run = 0; run < 5; ++run) {
@@ -75,7 +70,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     auto db = Database::openSqlite(dir.filePath(QStringLiteral("data.sqlite")));
-    QuietPrompter prompter;
+    bench::QuietPrompter prompter{Answer::No};
     MakeTable(prompter).createAndConvertDataTables(*db);
     {
         Transaction t(*db);

@@ -3,6 +3,7 @@
 #include "reports/Code39.h"
 #include "reports/Renderer.h"
 #include "reports/Report.h"
+#include "reports/TextPlacement.h"
 
 #include <QHash>
 #include <QLineF>
@@ -522,9 +523,6 @@ struct PdfWriter::Impl {
             QRectF box = r;
             const bool turned = t.rotation() != 0;
             if (turned) {
-                const bool sideways = t.rotation() == 90 || t.rotation() == 270;
-                const double w = sideways ? r.height() : r.width();
-                const double h = sideways ? r.width() : r.height();
                 QTransform m;
                 m.translate(r.center().x(), r.center().y());
                 m.rotate(-t.rotation());
@@ -533,17 +531,13 @@ struct PdfWriter::Impl {
                     num(out, v);
                 out.append("cm\n");
                 resetState();
-                box = QRectF(-w / 2, -h / 2, w, h);
+                box = turnedBox(r, t.rotation());
             }
             const double padX = t.paddingX(), padY = t.paddingY();
             const double lh = it.lineHeight;
             const double block = it.lines.size() * lh;
             const Qt::Alignment a = t.alignment();
-            double top = box.top() + padY;
-            if (a & Qt::AlignVCenter)
-                top = box.top() + (box.height() - block) / 2;
-            else if (a & Qt::AlignBottom)
-                top = box.bottom() - padY - block;
+            const double top = firstLineTop(box, padY, block, a);
             const double ascent = u.font->ascent * u.sizeMm;
             fill(t.color());
             std::vector<quint16> glyphs;
@@ -554,11 +548,7 @@ struct PdfWriter::Impl {
                 if (text.isEmpty())
                     continue;
                 const double w = shape(u, text, glyphs);
-                double x = box.left() + padX;
-                if (a & Qt::AlignHCenter)
-                    x = box.left() + (box.width() - w) / 2;
-                else if (a & Qt::AlignRight)
-                    x = box.right() - padX - w;
+                const double x = lineLeft(box, padX, w, a);
                 const double baseline = top + i * lh + ascent;
                 if (!begun) {
                     if (u.bold) {
@@ -601,11 +591,7 @@ struct PdfWriter::Impl {
             return;
         const double narrow = b.narrowWidth() > 0 ? b.narrowWidth() : r.width() / units;
         const double width = units * narrow;
-        double x = r.left();
-        if (b.alignment() & Qt::AlignHCenter)
-            x = r.left() + (r.width() - width) / 2;
-        else if (b.alignment() & Qt::AlignRight)
-            x = r.right() - width;
+        double x = lineLeft(r, 0, width, b.alignment());
         const double textH = b.showText() ? it.lineHeight : 0;
         const double gap = b.showText() ? 0.5 : 0;
         const double barsH = std::max(0.0, r.height() - textH - gap);

@@ -2,6 +2,7 @@
 
 #include "reports/Code39.h"
 #include "reports/PdfWriter.h"
+#include "reports/TextPlacement.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -64,32 +65,23 @@ void drawText(QPainter &p, const Item &it, const Scale &s)
         p.save();
         QRectF box = r;
         if (t.rotation() != 0) {
-            const bool sideways = t.rotation() == 90 || t.rotation() == 270;
-            const double w = sideways ? r.height() : r.width();
-            const double h = sideways ? r.width() : r.height();
             p.translate(r.center());
             p.rotate(-t.rotation());
-            box = QRectF(-w / 2, -h / 2, w, h);
+            box = turnedBox(r, t.rotation());
         }
         const double padX = t.paddingX() * s.perMm;
         const double padY = t.paddingY() * s.perMm;
         const double lh = it.lineHeight * s.perMm;
         const double block = it.lines.size() * lh;
         const Qt::Alignment a = t.alignment();
-        double top = box.top() + padY;
-        if (a & Qt::AlignVCenter)
-            top = box.top() + (box.height() - block) / 2;
-        else if (a & Qt::AlignBottom)
-            top = box.bottom() - padY - block;
+        const double top = firstLineTop(box, padY, block, a);
         for (qsizetype i = 0; i < it.lines.size(); ++i) {
             const QString &line = it.lines[i];
             if (line.isEmpty())
                 continue;
-            double x = box.left() + padX;
-            if (a & (Qt::AlignHCenter | Qt::AlignRight)) {
-                const double w = fm.horizontalAdvance(line);
-                x = (a & Qt::AlignHCenter) ? box.left() + (box.width() - w) / 2 : box.right() - padX - w;
-            }
+            // Measured only where the alignment needs the width.
+            const double w = a & (Qt::AlignHCenter | Qt::AlignRight) ? fm.horizontalAdvance(line) : 0;
+            const double x = lineLeft(box, padX, w, a);
             p.drawText(QPointF(x, top + i * lh + fm.ascent()), line);
         }
         p.restore();
@@ -107,11 +99,7 @@ void drawBarcode(QPainter &p, const Item &it, const Scale &s)
         return;
     const double narrow = b.narrowWidth() > 0 ? b.narrowWidth() * s.perMm : r.width() / units;
     const double width = units * narrow;
-    double x = r.left();
-    if (b.alignment() & Qt::AlignHCenter)
-        x = r.left() + (r.width() - width) / 2;
-    else if (b.alignment() & Qt::AlignRight)
-        x = r.right() - width;
+    double x = lineLeft(r, 0, width, b.alignment());
     const double textH = b.showText() ? it.lineHeight * s.perMm : 0;
     const double gap = b.showText() ? 0.5 * s.perMm : 0;
     const double barsH = std::max(0.0, r.height() - textH - gap);

@@ -13,17 +13,11 @@
 namespace soramiru::imports {
 
 TBookCSVLoad::TBookCSVLoad(TDM &dm, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), dm_(dm), prompter_(prompter), import_(dm.data(), dm.settings(), prompter)
+    : ImportDialog(prompter, QStringLiteral("BookCSVLoad"), QStringLiteral("他社図書館ソフトのＣＳＶデータ読込"), parent),
+      dm_(dm),
+      import_(dm.data(), dm.settings(), prompter)
 {
-    setWindowTitle(QStringLiteral("BookCSVLoad"));
-    auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("他社図書館ソフトのＣＳＶデータ読込"), this);
-    QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setBold(true);
-    heading->setFont(big);
-    layout->addWidget(heading);
-    layout->addWidget(new QLabel(QStringLiteral("この機能は今後、追加をしていきます。"), this));
+    QVBoxLayout *layout = body();
     layout->addWidget(new QLabel(QStringLiteral("①　図書館ソフト「りいぶる」で、図書データをＣＳＶ出力する。\n"
                                                 "②　そのＣＳＶファイルを指定して読込む。"),
                                  this));
@@ -41,8 +35,7 @@ TBookCSVLoad::TBookCSVLoad(TDM &dm, Prompter &prompter, QWidget *parent)
     }
     layout->addLayout(grid);
 
-    progress_ = new ImportProgress(this);
-    layout->addWidget(progress_);
+    layout->addWidget(progress());
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     close_ = new QPushButton(QStringLiteral("閉じる"), this);
@@ -62,13 +55,6 @@ QString TBookCSVLoad::askFile()
                                         QStringLiteral("CSVファイル (*.CSV *.csv)"));
 }
 
-void TBookCSVLoad::setButtonsEnabled(bool enabled)
-{
-    for (auto &[source, button] : buttons_)
-        button->setEnabled(enabled);
-    close_->setEnabled(enabled);
-}
-
 void TBookCSVLoad::load(CsvSource source)
 {
     const QString file = chooseFile_(source);
@@ -76,25 +62,14 @@ void TBookCSVLoad::load(CsvSource source)
         QDialog::reject();  // no file: nothing to load, the window closes
         return;
     }
-    setButtonsEnabled(false);
-    progress_->start();
-    const bool ran = guarded(prompter_, [&] { last_ = import_.run(source, file, progress_); });
-    progress_->finish();
-    setButtonsEnabled(true);
-    if (ran && !last_.stopped)
+    QList<QWidget *> controls;
+    for (auto &[each, button] : buttons_)
+        controls.append(button);
+    controls.append(close_);
+    if (runImport(controls, [&] { last_ = import_.run(source, file, progress()); }) && !last_.stopped)
         accept();
     else
         buttons_.at(source)->setFocus();
-}
-
-void TBookCSVLoad::reject()
-{
-    // Escape while a file is read stops it; the import undoes the file.
-    if (progress_->running()) {
-        progress_->cancel();
-        return;
-    }
-    QDialog::reject();
 }
 
 }  // namespace soramiru::imports

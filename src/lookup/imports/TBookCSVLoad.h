@@ -5,8 +5,7 @@
 #include "core/startup/TDM.h"
 #include "core/ui/Prompter.h"
 #include "lookup/imports/BookCsvImport.h"
-
-#include <QDialog>
+#include "lookup/imports/ImportDialog.h"
 
 #include <functional>
 #include <map>
@@ -15,9 +14,7 @@ class QPushButton;
 
 namespace soramiru::imports {
 
-class ImportProgress;
-
-class TBookCSVLoad : public QDialog {
+class TBookCSVLoad : public ImportDialog {
     Q_OBJECT
 public:
     TBookCSVLoad(TDM &dm, Prompter &prompter, QWidget *parent = nullptr);
@@ -29,24 +26,17 @@ public:
 
     QPushButton *sourceButton(CsvSource source) const { return buttons_.at(source); }
     QPushButton *closeButton() const { return close_; }
-    ImportProgress *progress() const { return progress_; }
     const CsvImportResult &lastResult() const { return last_; }
-
-protected:
-    void reject() override;
 
 private:
     QString askFile();
-    void setButtonsEnabled(bool enabled);
 
     TDM &dm_;
-    Prompter &prompter_;
     BookCsvImport import_;
     std::function<QString(CsvSource)> chooseFile_;
     CsvImportResult last_;
     std::map<CsvSource, QPushButton *> buttons_;
     QPushButton *close_;
-    ImportProgress *progress_;
 };
 
 }  // namespace soramiru::imports

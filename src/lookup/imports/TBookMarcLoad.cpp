@@ -19,17 +19,11 @@
 namespace soramiru::imports {
 
 TBookMarcLoad::TBookMarcLoad(TDM &dm, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), dm_(dm), prompter_(prompter), import_(dm.data(), prompter)
+    : ImportDialog(prompter, QStringLiteral("BookMarcLoad"), QStringLiteral("MARCデータの読込み"), parent),
+      dm_(dm),
+      import_(dm.data(), prompter)
 {
-    setWindowTitle(QStringLiteral("BookMarcLoad"));
-    auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("MARCデータの読込み"), this);
-    QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setBold(true);
-    heading->setFont(big);
-    layout->addWidget(heading);
-    layout->addWidget(new QLabel(QStringLiteral("この機能は今後、追加をしていきます。"), this));
+    QVBoxLayout *layout = body();
 
     auto radio = [this](const QString &caption) {
         auto *r = new QRadioButton(caption, this);
@@ -93,8 +87,7 @@ TBookMarcLoad::TBookMarcLoad(TDM &dm, Prompter &prompter, QWidget *parent)
     defaultsLayout->addLayout(form);
     layout->addWidget(defaultsBox);
 
-    progress_ = new ImportProgress(this);
-    layout->addWidget(progress_);
+    layout->addWidget(progress());
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     run_ = new QPushButton(QStringLiteral("実　　行"), this);
@@ -157,27 +150,10 @@ void TBookMarcLoad::Button1Click()
         QDialog::reject();  // no file: the window closes without importing
         return;
     }
-    run_->setEnabled(false);
-    close_->setEnabled(false);
-    progress_->start();
-    const bool ran = guarded(prompter_, [&] { last_ = import_.run(file, options(), progress_); });
-    progress_->finish();
-    run_->setEnabled(true);
-    close_->setEnabled(true);
-    if (ran && !last_.stopped)
+    if (runImport({run_, close_}, [&] { last_ = import_.run(file, options(), progress()); }) && !last_.stopped)
         accept();
     else
         run_->setFocus();
-}
-
-void TBookMarcLoad::reject()
-{
-    // Escape while the import runs stops it; the import undoes the file.
-    if (progress_->running()) {
-        progress_->cancel();
-        return;
-    }
-    QDialog::reject();
 }
 
 }  // namespace soramiru::imports

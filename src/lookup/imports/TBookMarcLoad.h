@@ -4,9 +4,8 @@
 
 #include "core/startup/TDM.h"
 #include "core/ui/Prompter.h"
+#include "lookup/imports/ImportDialog.h"
 #include "lookup/imports/MarcFileImport.h"
-
-#include <QDialog>
 
 #include <functional>
 
@@ -17,9 +16,7 @@ class QRadioButton;
 
 namespace soramiru::imports {
 
-class ImportProgress;
-
-class TBookMarcLoad : public QDialog {
+class TBookMarcLoad : public ImportDialog {
     Q_OBJECT
 public:
     TBookMarcLoad(TDM &dm, Prompter &prompter, QWidget *parent = nullptr);
@@ -41,18 +38,13 @@ public:
     QComboBox *ukeireBox() const { return ukeire_; }
     QPushButton *runButton() const { return run_; }
     QPushButton *closeButton() const { return close_; }
-    ImportProgress *progress() const { return progress_; }
     const MarcImportResult &lastResult() const { return last_; }
-
-protected:
-    void reject() override;
 
 private:
     QString askFile();
     void fillCodes(QComboBox *box, const QString &table);
 
     TDM &dm_;
-    Prompter &prompter_;
     MarcFileImport import_;
     std::function<QString()> chooseFile_;
     MarcImportResult last_;
@@ -61,7 +53,6 @@ private:
     QWidget *startRow_;
     QComboBox *hkn_, *zaigen_, *ukeire_;
     QPushButton *run_, *close_;
-    ImportProgress *progress_;
 };
 
 }  // namespace soramiru::imports

@@ -43,15 +43,6 @@ protected:
         reservation(3, 1, QStringLiteral("000002"), QStringLiteral("60102"));
         reservation(3, 2, QStringLiteral("000003"), QStringLiteral("50101"));
     }
-    QString list(const QString &sql)
-    {
-        QStringList out;
-        Query q(*db, sql);
-        q.exec();
-        while (q.next())
-            out << q.value(0).toString();
-        return out.join(u' ');
-    }
 };
 
 TEST_P(YearEnd, LettersLeaversNewNumbersReservationsAndReadjustment)
@@ -73,9 +64,9 @@ TEST_P(YearEnd, LettersLeaversNewNumbersReservationsAndReadjustment)
     EXPECT_EQ(gone.loans, 2);
     EXPECT_EQ(gone.patrons, 1);
     EXPECT_EQ(gone.reservations, 1);
-    EXPECT_EQ(list(QStringLiteral("SELECT NAME_ID FROM name ORDER BY NAME_ID")), QStringLiteral("000001 000003 000004"));
-    EXPECT_EQ(list(QStringLiteral("SELECT BOOK_ID FROM kashibo ORDER BY BOOK_ID")), QStringLiteral("1 2 6"));
-    EXPECT_EQ(list(QStringLiteral("SELECT Name_ID FROM yoyaku")), QStringLiteral("000003"));
+    EXPECT_EQ(column(QStringLiteral("SELECT NAME_ID FROM name ORDER BY NAME_ID")), QStringLiteral("000001 000003 000004"));
+    EXPECT_EQ(column(QStringLiteral("SELECT BOOK_ID FROM kashibo ORDER BY BOOK_ID")), QStringLiteral("1 2 6"));
+    EXPECT_EQ(column(QStringLiteral("SELECT Name_ID FROM yoyaku")), QStringLiteral("000003"));
 
     // 3. New numbers from the file the spreadsheet gave back; an unknown
     //    number changes nothing.
@@ -90,15 +81,15 @@ TEST_P(YearEnd, LettersLeaversNewNumbersReservationsAndReadjustment)
     EXPECT_EQ(imported.set, 2);
     EXPECT_EQ(imported.unknown, 1);
     EXPECT_EQ(applyNewNumbers(*db), 2);
-    EXPECT_EQ(list(QStringLiteral("SELECT seito_No || ':' || COALESCE(Seito_NO2, '') FROM name ORDER BY NAME_ID")),
+    EXPECT_EQ(column(QStringLiteral("SELECT seito_No || ':' || COALESCE(Seito_NO2, '') FROM name ORDER BY NAME_ID")),
               QStringLiteral("60101: 60105: 20101:"));
     // The loans still carry the number they were lent under.
-    EXPECT_EQ(list(QStringLiteral("SELECT seitoNo FROM kashibo WHERE NAME_ID = '000003' ORDER BY BOOK_ID")),
+    EXPECT_EQ(column(QStringLiteral("SELECT seitoNo FROM kashibo WHERE NAME_ID = '000003' ORDER BY BOOK_ID")),
               QStringLiteral("50101 50101"));
 
     // 4. The reservations take the new numbers.
     Reservations(*db).refreshPatrons();
-    EXPECT_EQ(list(QStringLiteral("SELECT Seito_No FROM yoyaku")), QStringLiteral("60105"));
+    EXPECT_EQ(column(QStringLiteral("SELECT Seito_No FROM yoyaku")), QStringLiteral("60105"));
 
     // 5. The readjustment brings loans and flags in line with the register.
     readjust(*db);

@@ -38,21 +38,12 @@ protected:
         reservation(7, 1, QStringLiteral("000001"), QStringLiteral("30102"));
         reservation(7, 2, QStringLiteral("000003"), QStringLiteral("20101"));
     }
-    QString patrons() { return ids(QStringLiteral("SELECT NAME_ID FROM name ORDER BY NAME_ID")); }
-    QString loans() { return ids(QStringLiteral("SELECT BOOK_ID FROM kashibo ORDER BY BOOK_ID")); }
-    QString reservations() { return ids(QStringLiteral("SELECT Name_ID FROM yoyaku ORDER BY Name_ID")); }
-    QString ids(const QString &sql)
-    {
-        QStringList out;
-        Query q(*db, sql);
-        q.exec();
-        while (q.next())
-            out << q.value(0).toString();
-        return out.join(u' ');
-    }
+    QString patrons() { return column(QStringLiteral("SELECT NAME_ID FROM name ORDER BY NAME_ID")); }
+    QString loans() { return column(QStringLiteral("SELECT BOOK_ID FROM kashibo ORDER BY BOOK_ID")); }
+    QString reservations() { return column(QStringLiteral("SELECT Name_ID FROM yoyaku ORDER BY Name_ID")); }
     QString numbers()
     {
-        return ids(QStringLiteral("SELECT NAME_ID || ':' || COALESCE(seito_No, '') || '>' || COALESCE(Seito_NO2, '') "
+        return column(QStringLiteral("SELECT NAME_ID || ':' || COALESCE(seito_No, '') || '>' || COALESCE(Seito_NO2, '') "
                                   "FROM name ORDER BY NAME_ID"));
     }
     QString writeFile(const QString &name, const QByteArray &bytes)

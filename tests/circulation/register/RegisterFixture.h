@@ -46,6 +46,16 @@ protected:
     {
         return Query(*db, sql).scalar().toLongLong();
     }
+    // The first column of every row, joined by spaces.
+    QString column(const QString &sql)
+    {
+        QStringList out;
+        Query q(*db, sql);
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString();
+        return out.join(u' ');
+    }
     // Every value that the readjustment derives, as one text to compare.
     QString derived()
     {
