@@ -3,6 +3,7 @@
 #include "catalogue/BookListModel.h"
 #include "catalogue/FrozenColumns.h"
 #include "catalogue/HelpDocument.h"
+#include "catalogue/labels/BookLabels.h"
 #include "codes/CodeTables.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
@@ -41,15 +42,6 @@ using namespace catalogue;
 namespace {
 
 const QColor kPanel(0xC5, 0xC1, 0xA3);
-
-QColor labelColour(int code)
-{
-    static const QColor colours[] = {QColor(QRgb(0x000000)), QColor(QRgb(0x000080)), QColor(QRgb(0xFF8000)), QColor(QRgb(0x00FFFF)),
-                                     QColor(QRgb(0xB48C43)), QColor(QRgb(0xFFFF00)), QColor(QRgb(0x808080)), QColor(QRgb(0x00FF00)),
-                                     QColor(QRgb(0x800000)), QColor(QRgb(0xFF0000)), QColor(QRgb(0x008000)), QColor(QRgb(0x008080)),
-                                     QColor(QRgb(0x8000FF))};
-    return code >= 0 && code <= 12 ? colours[code] : kPanel;
-}
 
 void paint(QWidget *w, const QColor &c)
 {
@@ -818,7 +810,7 @@ void TFBOOK::setColour(QFrame *swatch, const QString &text, int highest)
 {
     bool ok = false;
     const int code = text.trimmed().toInt(&ok);
-    paint(swatch, ok && code <= highest ? labelColour(code) : kPanel);
+    paint(swatch, ok && code <= highest ? labels::spineColour(code, kPanel) : kPanel);
 }
 
 void TFBOOK::onPageChanged(int index)

@@ -58,6 +58,20 @@ QLabel *note(const QString &text, QWidget *parent)
     return l;
 }
 
+// "選択": the items numbered from 0, each button's id its number.
+QGroupBox *choiceBox(const QStringList &items, QButtonGroup *group, QWidget *parent)
+{
+    auto *choice = new QGroupBox(QStringLiteral(u"選択"), parent);
+    auto *rows = new QVBoxLayout(choice);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *radio = new QRadioButton(QStringLiteral("%1 %2").arg(i).arg(items[i]), choice);
+        radio->setAccessibleName(items[i]);
+        group->addButton(radio, i);
+        rows->addWidget(radio);
+    }
+    return choice;
+}
+
 QLabel *step(const QString &mark, QWidget *parent)
 {
     auto *l = new QLabel(mark, parent);
@@ -420,16 +434,8 @@ QWidget *TFBOOK::makeStockPage()
     steps->addLayout(loadBox, 2, 1);
     steps->addWidget(new QLabel(QStringLiteral(u"↓"), page), 3, 0);
     steps->addWidget(step(QStringLiteral(u"③"), page), 4, 0, Qt::AlignTop);
-    auto *choice = new QGroupBox(QStringLiteral(u"選択"), page);
-    auto *choiceRows = new QVBoxLayout(choice);
     stockItems_ = new QButtonGroup(this);
-    const QStringList items = stockListItems();
-    for (int i = 0; i < items.size(); ++i) {
-        auto *radio = new QRadioButton(QStringLiteral("%1 %2").arg(i).arg(items[i]), choice);
-        radio->setAccessibleName(items[i]);
-        stockItems_->addButton(radio, i);
-        choiceRows->addWidget(radio);
-    }
+    auto *choice = choiceBox(stockListItems(), stockItems_, page);
     connect(stockItems_, &QButtonGroup::idClicked, this, [this](int) { showStockList(); });
     steps->addWidget(choice, 4, 1);
     left->addLayout(steps);
@@ -600,16 +606,8 @@ QWidget *TFBOOK::makeDeletionPage()
 
     auto *steps = new QGridLayout;
     steps->addWidget(step(QStringLiteral(u"①"), page), 0, 0, Qt::AlignTop);
-    auto *choice = new QGroupBox(QStringLiteral(u"選択"), page);
-    auto *choiceRows = new QVBoxLayout(choice);
     deleteItems_ = new QButtonGroup(this);
-    const QStringList items = deletionItems();
-    for (int i = 0; i < items.size(); ++i) {
-        auto *radio = new QRadioButton(QStringLiteral("%1 %2").arg(i).arg(items[i]), choice);
-        radio->setAccessibleName(items[i]);
-        deleteItems_->addButton(radio, i);
-        choiceRows->addWidget(radio);
-    }
+    auto *choice = choiceBox(deletionItems(), deleteItems_, page);
     connect(deleteItems_, &QButtonGroup::idClicked, this, [this](int id) {
         guarded(run_.prompter, [&] { deletion_.choose(id); });
         showDeletionList();

@@ -1,8 +1,9 @@
 #include "catalogue/batch/BookBatch.h"
 
+#include "catalogue/BookRemoval.h"
+
 #include "core/books/BookStore.h"
 #include "core/db/Query.h"
-#include "core/db/Transaction.h"
 #include "core/ui/Prompter.h"
 
 #include <algorithm>
@@ -223,25 +224,9 @@ DeletionPlan RangeDeletion::plan(qint64 from, qint64 to, bool discardedOnly)
 
 DeletionResult RangeDeletion::execute(qint64 from, qint64 to, bool discardedOnly)
 {
-    Transaction tx(data_);
-    // Borrowers of books still on loan hold one book fewer each.
-    QList<std::pair<QString, qint64>> borrowers;
-    Query open(data_, QStringLiteral("SELECT NAME_ID, COUNT(*) FROM kashibo WHERE kashidashiF = '1' AND BOOK_ID IN (") +
-                          booksOfRange(discardedOnly) + QStringLiteral(") GROUP BY NAME_ID"));
-    range(open, from, to).exec();
-    while (open.next())
-        borrowers.append({open.value(0).toString(), open.value(1).toLongLong()});
-    Query lower(data_, QStringLiteral("UPDATE name SET mihenkyakuSU = CASE WHEN COALESCE(mihenkyakuSU, 0) > :PM2 "
-                                      "THEN COALESCE(mihenkyakuSU, 0) - :PM3 ELSE 0 END WHERE NAME_ID = :PM1"));
-    for (const auto &[nameId, count] : borrowers)
-        lower.bind(QStringLiteral("PM1"), nameId).bind(QStringLiteral("PM2"), count).bind(QStringLiteral("PM3"), count).exec();
-
-    Query loans(data_, QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID IN (") + booksOfRange(discardedOnly) + u')');
-    range(loans, from, to).exec();
-    const int loanRows = loans.rowsAffected();
-    const int books = BookStore(data_).removeRange(from, to, discardedOnly);
-    tx.commit();
-    return {DeletionResult::Deleted, books, loanRows};
+    const catalogue::BookRemovalCount r = catalogue::removeBooks(
+        data_, {booksOfRange(discardedOnly), {{QStringLiteral("PM1"), from}, {QStringLiteral("PM2"), to}}});
+    return {DeletionResult::Deleted, int(r.books), int(r.loans)};
 }
 
 DeletionResult RangeDeletion::run(const QString &fromText, const QString &toText, bool discardedOnly)

@@ -120,11 +120,11 @@ EmphasisColours emphasisColours(Emphasis e)
     return {Qt::white, Qt::black};
 }
 
-QColor spineColour(qint64 code)
+QColor spineColour(qint64 code, const QColor &otherwise)
 {
     static const QRgb colours[] = {0x000000, 0x000080, 0xFF8000, 0x00FFFF, 0xB48C43, 0xFFFF00, 0x808080,
                                    0x00FF00, 0x800000, 0xFF0000, 0x008000, 0x008080, 0x8000FF};
-    return code >= 1 && code <= 12 ? QColor(colours[code]) : QColor(Qt::black);
+    return code >= 0 && code <= 12 ? QColor(colours[code]) : otherwise;
 }
 
 std::optional<qint64> numberOf(const QString &text)

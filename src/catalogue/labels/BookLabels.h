@@ -46,9 +46,9 @@ struct EmphasisColours {
 };
 EmphasisColours emphasisColours(Emphasis emphasis);
 
-// The frame colour of a spine label: codes 1 to 12 as the book window's
-// swatches, anything else black.
-QColor spineColour(qint64 code);
+// The colour of a spine-label code (yobi1_ID, 0 to 12): the frame of a
+// printed label and the swatch of the book window; `otherwise` for any other code.
+QColor spineColour(qint64 code, const QColor &otherwise = QColor(Qt::black));
 
 // A number input as it is written back on leaving: its integer, 0 when it is not one.
 QString normaliseNumber(const QString &text);

@@ -1,5 +1,7 @@
 #include "catalogue/stock/BulkDeletion.h"
 
+#include "catalogue/BookRemoval.h"
+
 #include "core/books/BookStore.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -133,26 +135,8 @@ qint64 BulkDeletion::deleteMarked()
     if (prompter_.ask(deletemsg::question(marked, named, onLoan), AskButtons::YesNo, Tone::Warning) != Answer::Yes)
         return 0;
 
-    Transaction tx(data_);
-    const QList<qint64> doomed = ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE ORDER BY BOOK_ID"));
-    const QString marks = QStringLiteral("(SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE)");
-    // The borrowers of books deleted while out have one book fewer on loan.
-    {
-        Query q(data_, QStringLiteral("SELECT NAME_ID, COUNT(*) AS n FROM kashibo WHERE kashidashiF = '1' AND BOOK_ID IN ") +
-                           marks + QStringLiteral(" GROUP BY NAME_ID"));
-        q.exec();
-        std::vector<std::pair<QString, qint64>> lower;
-        while (q.next())
-            lower.emplace_back(q.text(QStringLiteral("NAME_ID")), q.integer(QStringLiteral("n")));
-        for (const auto &[nameId, n] : lower) {
-            Query u(data_, QStringLiteral("UPDATE name SET mihenkyakuSU = CASE WHEN COALESCE(mihenkyakuSU, 0) > :PM1 "
-                                          "THEN mihenkyakuSU - :PM2 ELSE 0 END WHERE NAME_ID = :PM3"));
-            u.bind(QStringLiteral("PM1"), n).bind(QStringLiteral("PM2"), n).bind(QStringLiteral("PM3"), nameId).exec();
-        }
-    }
-    data_.exec(QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID IN ") + marks);
-    const qint64 removed = BookStore(data_).removeMany(doomed);
-    tx.commit();
+    const qint64 removed =
+        removeBooks(data_, {QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE"), {}}).books;
     item_ = -1;
     return removed;
 }
