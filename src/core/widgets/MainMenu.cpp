@@ -54,7 +54,17 @@ WindowRegistry &WindowRegistry::instance()
 
 void WindowRegistry::add(const QString &window, WindowOpener opener)
 {
+    for (auto &[name, existing] : openers_)
+        if (name == window) {
+            existing = std::move(opener);
+            return;
+        }
     openers_.emplace_back(window, std::move(opener));
+}
+
+void WindowRegistry::remove(const QString &window)
+{
+    std::erase_if(openers_, [&window](const auto &entry) { return entry.first == window; });
 }
 
 const WindowOpener *WindowRegistry::find(const QString &window) const

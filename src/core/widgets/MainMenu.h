@@ -34,7 +34,9 @@ using WindowOpener = std::function<void(QWidget *parent, RunContext &run)>;
 class WindowRegistry {
 public:
     static WindowRegistry &instance();
+    // A later opener under the same name replaces the earlier one.
     void add(const QString &window, WindowOpener opener);
+    void remove(const QString &window);
     const WindowOpener *find(const QString &window) const;
 
 private:

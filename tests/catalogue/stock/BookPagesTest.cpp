@@ -43,12 +43,12 @@ struct Opened {
 std::vector<Opened> opened;
 RunContext *expectedRun = nullptr;
 
+// Other tests of this binary register the real windows; these take their place,
+// and the two the test expects missing are taken out.
 void registerFakes()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
+    for (const char *name : {"TFBOOK_WK1", "TFBOOK_DEL"})
+        WindowRegistry::instance().remove(QString::fromLatin1(name));
     for (const char *name : {"TFBOOK_WK2", "TFBook_WK6:haiki", "TFBook_WK6:kintai", "TBookMarcLoad"}) {
         const QString window = QString::fromLatin1(name);
         WindowRegistry::instance().add(window, [window](QWidget *, RunContext &run) {
