@@ -1,5 +1,6 @@
 #include "catalogue/labels/LabelWindows.h"
 
+#include "controls/grid/NumberListDelegate.h"
 #include "core/startup/TDM.h"
 #include "core/ui/Prompter.h"
 #include "core/widgets/EnterOrder.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -32,35 +32,6 @@ namespace {
 
 constexpr int kListRows = 200;
 
-// Book numbers typed one per row; Enter stores the row and opens the next.
-class NumberListDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *edit = new QLineEdit(parent);
-        edit->setMaxLength(9);
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        edit->setAccessibleName(QStringLiteral(u"図書番号"));
-        return edit;
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto *editor = static_cast<QWidget *>(object);
-                Q_EMIT commitData(editor);
-                Q_EMIT closeEditor(editor, QAbstractItemDelegate::EditNextItem);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-};
 
 bool isEnter(QEvent *event)
 {
@@ -272,7 +243,7 @@ TFBOOK_WK1::TFBOOK_WK1(TDM &dm, Prompter &prompter, report::ReportPresenter *rep
     list_->setHorizontalHeaderLabels({QStringLiteral(u"図書番号")});
     list_->setAccessibleName(QStringLiteral(u"図書番号"));
     list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setItemDelegate(new NumberListDelegate(list_));
+    list_->setItemDelegate(new NumberListDelegate(9, QStringLiteral(u"図書番号"), list_));
     list_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
                            | QAbstractItemView::EditKeyPressed);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);

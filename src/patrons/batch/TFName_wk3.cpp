@@ -1,5 +1,6 @@
 #include "patrons/batch/TFName_wk3.h"
 
+#include "controls/grid/NumberListDelegate.h"
 #include "controls/range/TSetRenge0.h"
 #include "core/db/DbError.h"
 #include "core/startup/TDM.h"
@@ -24,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -36,34 +36,6 @@ namespace {
 
 constexpr int kTitleBytes = 28;
 
-// Operational numbers typed one per row; Enter stores the row and opens the next.
-class NumberListDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *edit = new QLineEdit(parent);
-        edit->setMaxLength(5);
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        return edit;
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto *editor = static_cast<QWidget *>(object);
-                Q_EMIT commitData(editor);
-                Q_EMIT closeEditor(editor, QAbstractItemDelegate::EditNextItem);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-};
 
 // Leaving rewrites the input in the form it is printed from.
 TLibEdit *numberEdit(QWidget *parent, int maxLength, const QString &initial, const QString &caption,
@@ -149,7 +121,7 @@ void TFName_wk3::build()
     list_ = new QTableWidget(patrons::kMaxListedNumbers, 1, this);
     list_->setHorizontalHeaderLabels({QStringLiteral(u"運用番号")});
     list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setItemDelegate(new NumberListDelegate(list_));
+    list_->setItemDelegate(new NumberListDelegate(5, QStringLiteral(u"運用番号"), list_));
     list_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
                            | QAbstractItemView::EditKeyPressed);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
