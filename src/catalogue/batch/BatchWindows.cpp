@@ -7,7 +7,10 @@
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/RunContext.h"
 
+#include <QBoxLayout>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <memory>
 
@@ -24,6 +27,22 @@ QLineEdit *scanEdit(const QString &caption, QWidget *parent)
     e->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     e->setAttribute(Qt::WA_InputMethodEnabled, false);
     return e;
+}
+
+ScanFooter addScanFooter(QDialog *dialog, QBoxLayout *layout)
+{
+    ScanFooter footer;
+    footer.status = new FlashLabel(dialog);
+    layout->addWidget(footer.status);
+    footer.close = new QPushButton(QStringLiteral(u"閉じる"), dialog);
+    footer.close->setAutoDefault(false);
+    QObject::connect(footer.close, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(footer.close);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return footer;
 }
 
 FlashLabel::FlashLabel(QWidget *parent) : QLabel(parent)

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QTimer>
 
+class QBoxLayout;
+class QDialog;
 class QLineEdit;
+class QPushButton;
 
 namespace soramiru {
 
@@ -21,8 +24,18 @@ void registerBatchWindows();
 
 namespace batch {
 
+class FlashLabel;
+
 // The number input of the scan-and-set windows: what a barcode reader types.
 QLineEdit *scanEdit(const QString &caption, QWidget *parent);
+
+// Ends a scan window's layout: the answer label, then "閉じる" at the right
+// (never pressed by Enter, which belongs to the scan), the window's size fixed.
+struct ScanFooter {
+    FlashLabel *status = nullptr;
+    QPushButton *close = nullptr;
+};
+ScanFooter addScanFooter(QDialog *dialog, QBoxLayout *layout);
 
 // The answer to a scan, shown large for a second and then cleared; a newer
 // answer replaces it at once, so a fast reader is never kept waiting.

@@ -32,17 +32,9 @@ TFBook_WK6::TFBook_WK6(RunContext &run, Panel panel, QWidget *parent)
     number_ = batch::scanEdit(discard ? QStringLiteral(u"廃棄する図書の登録番号") : QStringLiteral(u"貸出を禁止する図書の登録番号"), this);
     form->addRow(number_->accessibleName(), number_);
     layout->addLayout(form);
-    status_ = new batch::FlashLabel(this);
-    layout->addWidget(status_);
-
-    close_ = new QPushButton(QStringLiteral(u"閉じる"), this);
-    close_->setAutoDefault(false);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const batch::ScanFooter footer = batch::addScanFooter(this, layout);
+    status_ = footer.status;
+    close_ = footer.close;
 
     QList<QWidget *> order;
     if (date_)

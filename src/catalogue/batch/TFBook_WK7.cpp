@@ -44,17 +44,9 @@ TFBook_WK7::TFBook_WK7(RunContext &run, const QString &location, QWidget *parent
     number_ = batch::scanEdit(QStringLiteral(u"図書の登録番号"), this);
     form->addRow(number_->accessibleName(), number_);
     layout->addLayout(form);
-    status_ = new batch::FlashLabel(this);
-    layout->addWidget(status_);
-
-    close_ = new QPushButton(QStringLiteral(u"閉じる"), this);
-    close_->setAutoDefault(false);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const batch::ScanFooter footer = batch::addScanFooter(this, layout);
+    status_ = footer.status;
+    close_ = footer.close;
 
     connect(places_, &QComboBox::activated, this, [this](int i) {
         location_->setText(places_->itemData(i).toString());
