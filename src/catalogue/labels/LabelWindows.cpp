@@ -1,6 +1,7 @@
 #include "catalogue/labels/LabelWindows.h"
 
 #include "controls/grid/NumberListDelegate.h"
+#include "controls/range/PrintModeChoice.h"
 #include "core/startup/TDM.h"
 #include "core/ui/Prompter.h"
 #include "core/widgets/EnterOrder.h"
@@ -217,13 +218,9 @@ TFBOOK_WK1::TFBOOK_WK1(TDM &dm, Prompter &prompter, report::ReportPresenter *rep
     emphasis_[settings_.emphasis.value_or(0)]->setChecked(true);
     (settings_.namePosition.value_or(0) == 1 ? nameBelow_ : nameAbove_)->setChecked(true);
 
-    auto *modeBox = new QGroupBox(QStringLiteral(u"選択"), this);
-    auto *modeLayout = new QVBoxLayout(modeBox);
-    rangeMode_ = new QRadioButton(QStringLiteral(u"範囲を指定して印刷する"), modeBox);
-    listMode_ = new QRadioButton(QStringLiteral(u"指定した番号を印刷する"), modeBox);
-    rangeMode_->setChecked(true);
-    modeLayout->addWidget(rangeMode_);
-    modeLayout->addWidget(listMode_);
+    const PrintModeChoice mode = makePrintModeChoice(this);
+    rangeMode_ = mode.range;
+    listMode_ = mode.list;
     connect(rangeMode_, &QRadioButton::toggled, this, [this] { showMode(); });
 
     rangeBox_ = new QGroupBox(QStringLiteral(u"印刷範囲を指定"), this);
@@ -260,7 +257,7 @@ TFBOOK_WK1::TFBOOK_WK1(TDM &dm, Prompter &prompter, report::ReportPresenter *rep
     auto *left = new QVBoxLayout;
     left->addWidget(sheetBox);
     left->addWidget(emphasis);
-    left->addWidget(modeBox);
+    left->addWidget(mode.box);
     left->addStretch();
     auto *right = new QVBoxLayout;
     right->addWidget(rangeBox_);
@@ -440,13 +437,9 @@ TFBOOK_WK3::TFBOOK_WK3(TDM &dm, Prompter &prompter, report::ReportPresenter *rep
     sourceLayout->addWidget(sources_[1]);
     sourceLayout->addStretch();
 
-    auto *modeBox = new QGroupBox(QStringLiteral(u"選択"), this);
-    auto *modeLayout = new QVBoxLayout(modeBox);
-    rangeMode_ = new QRadioButton(QStringLiteral(u"範囲を指定して印刷する"), modeBox);
-    listMode_ = new QRadioButton(QStringLiteral(u"指定した番号を印刷する"), modeBox);
-    rangeMode_->setChecked(true);
-    modeLayout->addWidget(rangeMode_);
-    modeLayout->addWidget(listMode_);
+    const PrintModeChoice mode = makePrintModeChoice(this);
+    rangeMode_ = mode.range;
+    listMode_ = mode.list;
 
     rangeBox_ = new QGroupBox(QStringLiteral(u"印刷範囲を指定"), this);
     start_ = numberEdit(rangeBox_, 9, QStringLiteral(u"開始番号"));
@@ -496,7 +489,7 @@ TFBOOK_WK3::TFBOOK_WK3(TDM &dm, Prompter &prompter, report::ReportPresenter *rep
     left->addWidget(margins);
     left->addStretch();
     auto *right = new QVBoxLayout;
-    right->addWidget(modeBox);
+    right->addWidget(mode.box);
     right->addWidget(rangeBox_);
     right->addWidget(scanBox_);
     right->addWidget(grid_, 1);

@@ -1,6 +1,7 @@
 #include "patrons/batch/TFName_wk3.h"
 
 #include "controls/grid/NumberListDelegate.h"
+#include "controls/range/PrintModeChoice.h"
 #include "controls/range/TSetRenge0.h"
 #include "core/db/DbError.h"
 #include "core/startup/TDM.h"
@@ -98,13 +99,9 @@ void TFName_wk3::build()
     papers_[static_cast<int>(LabelPaper::Sheet4x11)]->setChecked(true);
 
     // Range or list.
-    auto *modeBox = new QGroupBox(QStringLiteral(u"選択"), this);
-    auto *modeLayout = new QVBoxLayout(modeBox);
-    rangeMode_ = new QRadioButton(QStringLiteral(u"範囲を指定して印刷する"), modeBox);
-    listMode_ = new QRadioButton(QStringLiteral(u"指定した番号を印刷する"), modeBox);
-    rangeMode_->setChecked(true);
-    modeLayout->addWidget(rangeMode_);
-    modeLayout->addWidget(listMode_);
+    const PrintModeChoice mode = makePrintModeChoice(this);
+    rangeMode_ = mode.range;
+    listMode_ = mode.list;
     connect(rangeMode_, &QRadioButton::toggled, this, [this] { showMode(); });
 
     rangeBox_ = new QGroupBox(QStringLiteral(u"印刷範囲の指定(運用番号)"), this);
@@ -176,7 +173,7 @@ void TFName_wk3::build()
 
     auto *left = new QVBoxLayout;
     left->addWidget(paperBox);
-    left->addWidget(modeBox);
+    left->addWidget(mode.box);
     left->addWidget(rangeBox_);
     left->addWidget(list_, 1);
     left->addStretch();
