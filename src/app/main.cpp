@@ -4,6 +4,8 @@
 //   soramiru init-server [DIR]               make the server database of DIR's settings ready
 //   soramiru print control-codes [--pdf FILE]   the desk's control code sheet (preview, or a PDF file)
 //   soramiru marc-db import FILE [--workdir DIR]   add a MARC text file to the MARC database
+//   soramiru backup [--workdir DIR] [--to FOLDER]  back the data up (default: the automatic backup)
+//   soramiru restore FOLDER [--workdir DIR] [--yes]   bring a backup back
 
 #include "catalogue/TFBOOK.h"
 #include "catalogue/TFBook2.h"
@@ -16,9 +18,11 @@
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
 #include "controls/range/RangeDialogs.h"
+#include "core/backup/BackupCommands.h"
 #include "core/startup/Installer.h"
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
+#include "core/widgets/AutoBackupPanel.h"
 #include "core/widgets/CoreWindows.h"
 #include "core/widgets/MessageBoxPrompter.h"
 #include "core/widgets/TMain.h"
@@ -49,7 +53,9 @@ int usage()
                            "       soramiru init [DIR] [--data FOLDER]\n"
                            "       soramiru init-server [DIR]\n"
                            "       soramiru print control-codes [--pdf FILE]\n"
-                           "       soramiru marc-db import FILE [--workdir DIR]\n";
+                           "       soramiru marc-db import FILE [--workdir DIR]\n"
+                           "       soramiru backup [--workdir DIR] [--to FOLDER]\n"
+                           "       soramiru restore FOLDER [--workdir DIR] [--yes]\n";
     return 2;
 }
 
@@ -192,6 +198,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
         lookups = std::make_unique<LookupServices>(dm.settings(), prompter, &main);
         started.lookups = lookups.get();
     });
+    main.setOnClosing([&] { runDueAutoBackup(dm, prompter, &main); });
     main.show();
     return app.exec();
 }
@@ -214,6 +221,13 @@ int main(int argc, char **argv)
             return usage();
         QCoreApplication app(argc, argv);
         return runMarcImport(args.mid(2));
+    }
+    if (command == u"backup" || command == u"restore") {
+        QCoreApplication app(argc, argv);
+        ConsolePrompter prompter;
+        QTextStream out(stdout), err(stderr);
+        return command == u"backup" ? backup::backupCommand(args.mid(1), prompter, out, err)
+                                    : backup::restoreCommand(args.mid(1), prompter, out, err);
     }
     if (command == u"print")
         return runPrint(argc, argv, args.mid(1));

@@ -2,16 +2,11 @@
 
 #include <QDir>
 
-#include <limits>
-
 namespace soramiru::circulation {
 
 DeskLock::DeskLock(const QString &workingFolder)
-    : file_(std::make_unique<QLockFile>(QDir(workingFolder).filePath(fileName())))
+    : file_(std::make_unique<platform::HeldLockFile>(QDir(workingFolder).filePath(fileName())))
 {
-    // A desk stays open all day: age alone must never make its lock stale.
-    // Staleness is decided by the holder's process being gone (same host).
-    file_->setStaleLockTime(std::numeric_limits<int>::max());
 }
 
 DeskLock::~DeskLock()

@@ -2,10 +2,12 @@
 // The exclusive use of the desk's selection: one desk at a time may serve
 // patrons for lending among the programs started from one working folder.
 // A lock file beside the settings database; a desk that ended without
-// releasing it (a crash, a kill) leaves a lock whose process is gone, which
-// the next desk takes over.
+// releasing it leaves a lock that the next desk takes over: at once when its
+// process is gone, after the stale time when it was another machine's (a
+// working folder on a share) or the power was cut.
 
-#include <QLockFile>
+#include "core/platform/HeldLockFile.h"
+
 #include <QString>
 
 #include <memory>
@@ -27,7 +29,7 @@ public:
     static QString fileName() { return QStringLiteral("WK01.lock"); }
 
 private:
-    std::unique_ptr<QLockFile> file_;
+    std::unique_ptr<platform::HeldLockFile> file_;
     bool held_ = false;
 };
 

@@ -45,21 +45,39 @@ bool BackupAction::execute(const QString &destination, const QString &target, Me
         prompter_.warn(QStringLiteral("データベースが開かれていません。"));
         return false;
     }
+    if (!onServer()) {
+        if (const auto problem = overlapProblem(destination, dataFolder())) {
+            prompter_.warn(*problem);
+            return false;
+        }
+    }
     const QString folder = onServer() ? server().database : QFileInfo(dataFolder()).fileName();
-    if (method == Method::Overwrite && QDir(QDir(destination).filePath(folder)).exists()
-        && prompter_.ask(QStringLiteral("保存先には前回のバックアップがあります。\n上書きしてよろしいですか？"))
-               != Answer::Yes)
-        return false;
+    QString dest = destination;
+    if (method == Method::Overwrite) {
+        if (QDir(QDir(destination).filePath(folder)).exists()
+            && prompter_.ask(QStringLiteral("保存先には前回のバックアップがあります。\n上書きしてよろしいですか？"))
+                   != Answer::Yes)
+            return false;
+    } else {
+        // A time-stamped backup never goes over another one (a second in the
+        // same minute, or the copy a restore kept).
+        const QFileInfo wanted(destination);
+        dest = claimNewFolder(wanted.absolutePath(), wanted.fileName());
+        if (dest.isEmpty()) {
+            prompter_.warn(QStringLiteral("保存先のフォルダを作れません。\n%1").arg(QDir::toNativeSeparators(destination)));
+            return false;
+        }
+    }
 
-    const Outcome o = onServer() ? backupServer(dm_.data(), server(), destination)
-                                 : backupLocal(dm_.data(), dm_.values.dataFolder, destination, progress);
+    const Outcome o = onServer() ? backupServer(dm_.data(), server(), dest)
+                                 : backupLocal(dm_.data(), dm_.values.dataFolder, dest, progress);
     if (!o.ok) {
         prompter_.warn(o.cancelled ? o.error
                                    : QStringLiteral("データのバックアップができませんでした。\n%1").arg(o.error));
         return false;
     }
     prompter_.inform(QStringLiteral("データのバックアップは終わりました。\n保存先は　%1　のフォルダの中です。")
-                         .arg(QDir::toNativeSeparators(destination)));
+                         .arg(QDir::toNativeSeparators(dest)));
     return true;
 }
 
@@ -84,14 +102,17 @@ bool BackupAction::restore(const QString &backupFolder, const QString &keepTarge
 
     Outcome o;
     if (onServer()) {
-        o = restoreServer(dm_.data(), server(), backupFolder, keepTarget);
+        o = restoreServer(dm_.data(), server(), backupFolder, keepTarget, prompter_);
     } else {
         std::unique_ptr<Database> data = dm_.takeData();
-        o = restoreLocal(data, dm_.values.dataFolder, backupFolder, keepTarget);
+        o = restoreLocal(data, dm_.values.dataFolder, backupFolder, keepTarget, prompter_, dm_.dataUse());
         dm_.setData(std::move(data));
     }
     if (!o.ok) {
-        prompter_.warn(QStringLiteral("データを復元できませんでした。\n%1").arg(o.error));
+        QString text = QStringLiteral("データを復元できませんでした。\n%1").arg(o.error);
+        if (!o.folder.isEmpty())
+            text += QStringLiteral("\n\n復元の前のデータは　%1　に保存してあります。").arg(QDir::toNativeSeparators(o.folder));
+        prompter_.warn(text);
         return false;
     }
     prompter_.inform(QStringLiteral("データを復元しました。（%1）\n復元前のデータは　%2　に保存しました。")

@@ -1,205 +1,42 @@
 #include "core/backup/DataBackup.h"
 
-#include "core/backup/BackupPlan.h"
+#include "core/backup/BackupFiles.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
+#include "core/platform/Paths.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
-
-#include <filesystem>
-#include <system_error>
 
 namespace soramiru::backup {
 
-namespace {
+using namespace files;
 
-const QString kInfoFile = QStringLiteral("backup-info.ini");
-const QStringList kCountedTables{QStringLiteral("BOOK"), QStringLiteral("name"), QStringLiteral("kashibo"),
-                                 QStringLiteral("yoyaku")};
-constexpr int kToolTimeoutMs = 10 * 60 * 1000;
-
-bool isDatabaseFile(const QString &name)
+std::optional<QString> overlapProblem(const QString &destination, const QString &dataFolder)
 {
-    const QString db = databaseFileName();
-    return name == db || name == db + QStringLiteral("-wal") || name == db + QStringLiteral("-shm")
-           || name == db + QStringLiteral("-journal") || name.startsWith(db + QStringLiteral(".part"));
+    if (!platform::foldersOverlap(destination, dataFolder))
+        return std::nullopt;
+    return QStringLiteral("保存先のフォルダ　%1　は、データフォルダ　%2　と重なっています。\n"
+                          "データフォルダの外の、別のフォルダを選んでください。")
+        .arg(QDir::toNativeSeparators(destination), QDir::toNativeSeparators(QDir::cleanPath(dataFolder)));
 }
 
-// Replaces to by from in one step (an existing file is overwritten).
-bool replaceFile(const QString &from, const QString &to, QString *error)
+QString claimNewFolder(const QString &parent, const QString &name)
 {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                            ec);
-    if (ec && error)
-        *error = QString::fromLocal8Bit(ec.message().c_str());
-    return !ec;
+    if (!QDir().mkpath(parent))
+        return {};
+    const QDir dir(parent);
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate = n == 1 ? name : QStringLiteral("%1(%2)").arg(name).arg(n);
+        // mkdir fails on an existing folder: whoever makes it owns it.
+        if (!dir.exists(candidate) && dir.mkdir(candidate))
+            return dir.filePath(candidate);
+    }
+    return {};
 }
-
-bool copyFile(const QString &from, const QString &to, QString *error)
-{
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
-    QFile source(from);
-    if (!source.copy(part)) {
-        *error = QStringLiteral("%1 を %2 へ書き込めませんでした。（%3）")
-                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), source.errorString());
-        QFile::remove(part);
-        return false;
-    }
-    if (!replaceFile(part, to, error)) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
-}
-
-// The files of a folder (relative paths), the database and its side files left out.
-QStringList plainFiles(const QString &folder)
-{
-    QStringList out;
-    const QDir root(folder);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = root.relativeFilePath(path);
-        if (!rel.contains(u'/') && (isDatabaseFile(rel) || rel == kInfoFile))
-            continue;
-        out << rel;
-    }
-    return out;
-}
-
-// The counts of the main tables, each by count(table) (-1 for a missing one).
-Counts countEach(const std::function<qint64(const QString &)> &count)
-{
-    Counts c;
-    qint64 *slots[] = {&c.books, &c.patrons, &c.loans, &c.reservations};
-    for (int i = 0; i < kCountedTables.size(); ++i)
-        *slots[i] = count(kCountedTables[i]);
-    return c;
-}
-
-// A read-only look at a SQLite file that changes nothing in it (no WAL switch).
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const QString &path)
-        : name_(QStringLiteral("backup-check-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        open_ = QFileInfo::exists(path) && db.open();
-    }
-    ~ReadOnlyFile()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    // Empty when the file is a sound database, else what is wrong. The quick
-    // check reads every page (what a torn or cut copy breaks) in a tenth of
-    // the full check's time, which also compares every index with its table.
-    QString check()
-    {
-        if (!open_)
-            return QStringLiteral("データベースを開けません。");
-        QSqlQuery q(QSqlDatabase::database(name_, false));
-        if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
-            return q.lastError().text();
-        const QString answer = q.value(0).toString();
-        return answer == u"ok" ? QString() : answer;
-    }
-    Counts counts()
-    {
-        return countEach([this](const QString &table) -> qint64 {
-            QSqlQuery q(QSqlDatabase::database(name_, false));
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) && q.next())
-                return q.value(0).toLongLong();
-            return -1;
-        });
-    }
-
-private:
-    QString name_;
-    bool open_ = false;
-};
-
-void writeInfo(const QString &folder, bool isDump, const QDateTime &taken, const Counts &c)
-{
-    QSettings info(QDir(folder).filePath(kInfoFile), QSettings::IniFormat);
-    info.setValue(QStringLiteral("kind"), isDump ? QStringLiteral("dump") : QStringLiteral("sqlite"));
-    info.setValue(QStringLiteral("taken"), taken.toString(Qt::ISODate));
-    info.setValue(QStringLiteral("books"), c.books);
-    info.setValue(QStringLiteral("patrons"), c.patrons);
-    info.setValue(QStringLiteral("loans"), c.loans);
-    info.setValue(QStringLiteral("reservations"), c.reservations);
-    info.sync();
-}
-
-QString folderName(const QString &dataFolder)
-{
-    QString f = QDir::cleanPath(QDir::fromNativeSeparators(dataFolder));
-    const QString name = QFileInfo(f).fileName();
-    return name.isEmpty() ? QStringLiteral("Book") : name;
-}
-
-Outcome failure(const QString &error)
-{
-    Outcome o;
-    o.error = error;
-    return o;
-}
-
-// Runs one of the server's tools; the password comes from the libpq password
-// file or the environment, never from the command line.
-bool runTool(const QString &program, const QStringList &args, const ServerSettings &server, QString *error)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!server.password.isEmpty())
-        env.insert(QStringLiteral("PGPASSWORD"), server.password);
-    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(server.connectTimeoutSeconds));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForStarted()) {
-        *error = QStringLiteral("%1 を起動できません。PostgreSQL のクライアントツールをインストールしてください。").arg(program);
-        return false;
-    }
-    if (!p.waitForFinished(kToolTimeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        *error = QStringLiteral("%1 が終わりません。").arg(program);
-        return false;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = QString::fromLocal8Bit(p.readAll()).trimmed();
-        if (error->isEmpty())
-            *error = QStringLiteral("%1 が失敗しました。").arg(program);
-        return false;
-    }
-    return true;
-}
-
-QStringList connectionArgs(const ServerSettings &s)
-{
-    return {QStringLiteral("--host=") + s.host, QStringLiteral("--port=") + QString::number(s.port),
-            QStringLiteral("--username=") + s.user, QStringLiteral("--no-password"), QStringLiteral("--dbname=") + s.database};
-}
-
-}  // namespace
 
 Counts countRows(Database &db)
 {
@@ -212,6 +49,8 @@ Counts countRows(Database &db)
 
 Outcome backupLocal(Database &data, const QString &dataFolder, const QString &destination, const Progress &progress)
 {
+    if (const auto problem = overlapProblem(destination, dataFolder))
+        return failure(*problem);
     const QString target = QDir(destination).filePath(folderName(dataFolder));
     if (!QDir().mkpath(target))
         return failure(QStringLiteral("保存先のフォルダを作れません。\n%1").arg(QDir::toNativeSeparators(target)));
@@ -309,14 +148,22 @@ BackupInfo inspect(const QString &backupFolder)
 {
     BackupInfo info;
     const QDir dir(backupFolder);
-    QSettings ini(dir.filePath(kInfoFile), QSettings::IniFormat);
+    QSettings ini(dir.filePath(infoFileName()), QSettings::IniFormat);
     info.taken = QDateTime::fromString(ini.value(QStringLiteral("taken")).toString(), Qt::ISODate);
-    if (QFileInfo::exists(dir.filePath(dumpFileName()))) {
+    const QString dump = dir.filePath(dumpFileName());
+    if (QFileInfo::exists(dump)) {
         info.isDump = true;
+        QString error;
+        if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), dump}, ServerSettings{}, &error)) {
+            info.error = QStringLiteral("バックアップのデータが正しくありません。\n%1").arg(error);
+            return info;
+        }
         info.counts.books = ini.value(QStringLiteral("books"), -1).toLongLong();
         info.counts.patrons = ini.value(QStringLiteral("patrons"), -1).toLongLong();
         info.counts.loans = ini.value(QStringLiteral("loans"), -1).toLongLong();
         info.counts.reservations = ini.value(QStringLiteral("reservations"), -1).toLongLong();
+        if (!info.taken.isValid())
+            info.taken = QFileInfo(dump).lastModified();
         info.ok = true;
         return info;
     }
@@ -334,82 +181,12 @@ BackupInfo inspect(const QString &backupFolder)
         return info;
     }
     info.counts = file.counts();
+    if (info.counts.books < 0) {
+        info.error = QStringLiteral("このフォルダのデータベースは図書館のデータではありません。");
+        return info;
+    }
     info.ok = true;
     return info;
-}
-
-Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder, const QString &backupFolder,
-                     const QString &keepTarget, const QDateTime &now)
-{
-    const BackupInfo info = inspect(backupFolder);
-    if (!info.ok || info.isDump)
-        return failure(info.ok ? QStringLiteral("サーバのバックアップはローカルのデータに戻せません。") : info.error);
-    if (!data)
-        return failure(QStringLiteral("データベースが開かれていません。"));
-
-    QString keep = keepTarget;
-    const Outcome kept = backupLocal(*data, dataFolder, destination(keep, Method::TimeStamped, now));
-    if (!kept.ok)
-        return failure(QStringLiteral("今のデータを保存できなかったので、復元を中止しました。\n%1").arg(kept.error));
-
-    // The new file is written beside the old one, checked, then swapped in.
-    const QString live = QDir(dataFolder).filePath(databaseFileName());
-    const QString incoming = live + QStringLiteral(".part");
-    QString error;
-    if (!copyFile(QDir(backupFolder).filePath(databaseFileName()), incoming, &error))
-        return failure(error);
-    {
-        ReadOnlyFile check(incoming);
-        const QString problem = check.check();
-        if (!problem.isEmpty()) {
-            QFile::remove(incoming);
-            return failure(problem);
-        }
-    }
-    data.reset();  // the last connection checkpoints and removes its side files
-    QFile::remove(live + QStringLiteral("-wal"));
-    QFile::remove(live + QStringLiteral("-shm"));
-    QFile::remove(live + QStringLiteral("-journal"));
-    const bool swapped = replaceFile(incoming, live, &error);
-    QFile::remove(incoming);
-    for (const QString &file : plainFiles(backupFolder)) {
-        const QString to = QDir(dataFolder).filePath(file);
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        QString fileError;
-        if (!copyFile(QDir(backupFolder).filePath(file), to, &fileError) && error.isEmpty())
-            error = fileError;
-    }
-    data = Database::openSqlite(live, QStringLiteral("AAA"));
-    Outcome o;
-    o.folder = kept.folder;
-    o.ok = swapped && error.isEmpty();
-    o.error = error;
-    o.counts = countRows(*data);
-    return o;
-}
-
-Outcome restoreServer(Database &data, const ServerSettings &server, const QString &backupFolder,
-                      const QString &keepTarget, const QDateTime &now)
-{
-    const BackupInfo info = inspect(backupFolder);
-    if (!info.ok || !info.isDump)
-        return failure(info.ok ? QStringLiteral("ローカルのバックアップはサーバのデータに戻せません。") : info.error);
-    QString keep = keepTarget;
-    const Outcome kept = backupServer(data, server, destination(keep, Method::TimeStamped, now));
-    if (!kept.ok)
-        return failure(QStringLiteral("今のデータを保存できなかったので、復元を中止しました。\n%1").arg(kept.error));
-    QString error;
-    if (!runTool(QStringLiteral("pg_restore"),
-                 connectionArgs(server) + QStringList{QStringLiteral("--clean"), QStringLiteral("--if-exists"),
-                                                      QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
-                                                      QDir(backupFolder).filePath(dumpFileName())},
-                 server, &error))
-        return failure(QStringLiteral("サーバのデータを戻せませんでした。\n%1").arg(error));
-    Outcome o;
-    o.ok = true;
-    o.folder = kept.folder;
-    o.counts = countRows(data);
-    return o;
 }
 
 }  // namespace soramiru::backup

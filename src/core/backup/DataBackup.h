@@ -6,11 +6,17 @@
 // before it is called a backup; a failure is reported as one.
 
 #include "core/db/Database.h"
+#include "core/ui/Prompter.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+namespace soramiru::platform {
+class DataFolderUse;
+}
 
 namespace soramiru::backup {
 
@@ -34,12 +40,24 @@ using Progress = std::function<bool(int done, int total)>;
 
 inline QString databaseFileName() { return QStringLiteral("data.sqlite"); }
 inline QString dumpFileName() { return QStringLiteral("data.dump"); }
+inline QString infoFileName() { return QStringLiteral("backup-info.ini"); }
+
+// The message that stops writing into destination because it is the data
+// folder, lies inside it or holds it (a backup there would be renamed over
+// the live data).
+std::optional<QString> overlapProblem(const QString &destination, const QString &dataFolder);
+
+// A folder under parent that did not exist before: name, else "name(2)",
+// "name(3)"... Made on the spot, so two programs never get the same one.
+// Empty when none could be made.
+QString claimNewFolder(const QString &parent, const QString &name);
 
 // Counts of the main tables (-1 for a table that is missing).
 Counts countRows(Database &db);
 
 // Local data: the data folder arrives as destination/<name of the data folder>,
-// with every file of it and a verified snapshot of its database.
+// with every file of it and a verified snapshot of its database. Refused when
+// the destination overlaps the data folder.
 Outcome backupLocal(Database &data, const QString &dataFolder, const QString &destination,
                     const Progress &progress = {});
 
@@ -48,7 +66,8 @@ Outcome backupLocal(Database &data, const QString &dataFolder, const QString &de
 Outcome backupServer(Database &data, const ServerSettings &server, const QString &destination);
 
 // What a backup folder holds: its kind, time, counts. ok is false (with the
-// reason) when the folder holds no usable backup.
+// reason) when the folder holds no usable backup: a database that fails its
+// check, a dump that the server's restore tool cannot read.
 struct BackupInfo {
     bool ok = false;
     bool isDump = false;
@@ -58,17 +77,26 @@ struct BackupInfo {
 };
 BackupInfo inspect(const QString &backupFolder);
 
-// Replaces the local data by the backup in backupFolder. The current data is
-// first backed up (time-stamped) under keepTarget; the database file is then
-// swapped in one rename, its side files removed, and the data database
-// reopened into reopen (the caller's data module). Files beside the database
-// come back too.
+// Replaces the local data by the backup in backupFolder, all or nothing.
+// Needs the data folder alone (own: this program's registration as a user).
+// The current data is first backed up into a new folder under keepTarget,
+// never over an earlier one. The backup's database is copied beside the live
+// one, upgraded to this version's tables and checked; then the database and
+// the files beside it are swapped in under a journal that the next start
+// reads to undo a swap a power cut stopped. On any failure nothing changes.
+// data is reopened on the restored (or untouched) file.
 Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder, const QString &backupFolder,
-                     const QString &keepTarget, const QDateTime &now = QDateTime::currentDateTime());
+                     const QString &keepTarget, Prompter &prompter, const platform::DataFolderUse *own = nullptr,
+                     const QDateTime &now = QDateTime::currentDateTime());
 
 // Replaces the server's data by the dump in backupFolder in one transaction,
-// after dumping the current data under keepTarget.
+// after dumping the current data into a new folder under keepTarget; needs
+// the server's data alone and upgrades the tables after.
 Outcome restoreServer(Database &data, const ServerSettings &server, const QString &backupFolder,
-                      const QString &keepTarget, const QDateTime &now = QDateTime::currentDateTime());
+                      const QString &keepTarget, Prompter &prompter, const QDateTime &now = QDateTime::currentDateTime());
+
+// Undoes a restore whose swap a power cut or a crash stopped half-way, and
+// clears what a finished or failed one left. True when a swap was undone.
+bool recoverInterruptedRestore(const QString &dataFolder);
 
 }  // namespace soramiru::backup

@@ -48,7 +48,7 @@ Database::~Database()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-std::unique_ptr<Database> Database::openSqlite(const QString &filePath, const QString &role)
+std::unique_ptr<Database> Database::openSqlite(const QString &filePath, const QString &role, Journal journal)
 {
     std::unique_ptr<Database> d(new Database(EngineKind::SQLite, nextConnectionName(role)));
     d->filePath_ = QFileInfo(filePath).absoluteFilePath();
@@ -61,7 +61,8 @@ std::unique_ptr<Database> Database::openSqlite(const QString &filePath, const QS
             throw DbError(db.lastError().text());
     }
     // The first real read tells a database from any other file.
-    d->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    d->exec(journal == Journal::WriteAheadLog ? QStringLiteral("PRAGMA journal_mode=WAL")
+                                              : QStringLiteral("PRAGMA journal_mode=DELETE"));
     d->exec(QStringLiteral("PRAGMA synchronous=FULL"));
     Query(*d, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).scalar();
     return d;

@@ -37,7 +37,11 @@ class Query;
 
 class Database {
 public:
-    static std::unique_ptr<Database> openSqlite(const QString &filePath, const QString &role = QStringLiteral("db"));
+    // Journal: the write-ahead log, or the rollback journal for a file on a
+    // network share (the log's shared memory needs every writer on one machine).
+    enum class Journal { WriteAheadLog, Rollback };
+    static std::unique_ptr<Database> openSqlite(const QString &filePath, const QString &role = QStringLiteral("db"),
+                                                Journal journal = Journal::WriteAheadLog);
     static std::unique_ptr<Database> openPostgres(const ServerSettings &server,
                                                   const QString &role = QStringLiteral("db"));
     ~Database();

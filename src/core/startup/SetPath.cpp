@@ -1,8 +1,11 @@
 #include "core/startup/SetPath.h"
 
+#include "core/backup/DataBackup.h"
+#include "core/backup/ServerUse.h"
 #include "core/db/DbError.h"
 #include "core/db/TableOps.h"
 #include "core/platform/Folders.h"
+#include "core/platform/Paths.h"
 #include "core/startup/HeadRow.h"
 
 #include <QDir>
@@ -38,6 +41,12 @@ SetPath::Result SetPath::run()
                 continue;
             }
             dm_.values.dataFolderLine = serverLine();
+            if (!backup::serveruse::share(dm_.data())) {
+                prompter_.warn(QStringLiteral("サーバのデータは、いまほかのワークステーションが復元中です。\n"
+                                              "復元が終わってから、もう一度始めてください。"));
+                dm_.disconnectData();
+                return Result::EndProgram;
+            }
             bool hasBook = false;
             try {
                 hasBook = tables::exists(dm_.data(), QStringLiteral("BOOK"));
@@ -55,7 +64,10 @@ SetPath::Result SetPath::run()
                 showSettings_();
                 continue;
             }
-            if (!connectLocal()) {
+            const Connect connected = connectLocal();
+            if (connected == Connect::EndProgram)
+                return Result::EndProgram;
+            if (connected == Connect::ShowSettings) {
                 showSettings_();
                 continue;
             }
@@ -80,17 +92,32 @@ bool SetPath::connectServer(const QVariantMap &head)
     }
 }
 
-bool SetPath::connectLocal()
+SetPath::Connect SetPath::connectLocal()
 {
-    const QString file = QDir(dm_.values.dataFolder).filePath(TDM::dataFileName());
+    const QString folder = dm_.values.dataFolder;
+    QString error;
+    auto use = platform::DataFolderUse::share(folder, &error);
+    if (!use) {
+        prompter_.warn(error);
+        return Connect::EndProgram;
+    }
+    // No restore runs now: one that a power cut stopped is undone first.
+    if (backup::recoverInterruptedRestore(folder))
+        prompter_.warn(restoreUndoneMessage());
+    const bool onShare = platform::isOnNetworkShare(folder);
+    const QString file = QDir(folder).filePath(TDM::dataFileName());
     try {
-        dm_.setData(Database::openSqlite(file, QStringLiteral("AAA")));
-        return true;
+        dm_.setData(Database::openSqlite(file, QStringLiteral("AAA"),
+                                         onShare ? Database::Journal::Rollback : Database::Journal::WriteAheadLog));
     } catch (const DbError &e) {
         // A damaged or foreign file is left as it is for the user to look at.
         prompter_.warn(QStringLiteral("データベースを開けませんでした。\n%1\n%2").arg(QDir::toNativeSeparators(file), e.message()));
-        return false;
+        return Connect::ShowSettings;
     }
+    dm_.setDataUse(std::move(use));
+    if (onShare)
+        prompter_.warn(networkShareWarning());
+    return Connect::Ok;
 }
 
 }  // namespace soramiru

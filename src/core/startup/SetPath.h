@@ -21,9 +21,21 @@ public:
 
     static QString serverLine() { return QStringLiteral("クライアント／サーバの環境で実行しています。"); }
 
+    static QString networkShareWarning()
+    {
+        return QStringLiteral("データフォルダがネットワーク上にあります。\n"
+                              "ネットワーク上のデータを何台ものコンピュータで使うと、データがこわれることがあります。"
+                              "何台かで使うときは、初期設定で「クライアント／サーバデータベースエンジン」を選んでください。");
+    }
+    static QString restoreUndoneMessage()
+    {
+        return QStringLiteral("前回のデータの復元は途中で止まっていたので、復元する前のデータに戻しました。");
+    }
+
 private:
+    enum class Connect { Ok, ShowSettings, EndProgram };
     bool connectServer(const QVariantMap &head);
-    bool connectLocal();
+    Connect connectLocal();
 
     TDM &dm_;
     Prompter &prompter_;

@@ -1,5 +1,6 @@
 #include "core/startup/StartUp.h"
 
+#include "core/backup/AutoBackup.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
@@ -71,6 +72,9 @@ bool StartUp::run()
     if (!setPath())
         return false;
     readRegRows();
+    const QString failed = backup::autobackup::pendingFailure(dm_.settings());
+    if (!failed.isEmpty())
+        prompter_.warn(failed);
     return true;
 }
 

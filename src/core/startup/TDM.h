@@ -3,6 +3,7 @@
 // the whole run. Every window works through it.
 
 #include "core/db/Database.h"
+#include "core/platform/DataFolderUse.h"
 #include "core/startup/ProgramValues.h"
 
 #include <memory>
@@ -25,15 +26,24 @@ public:
     Database &data() { return *data_; }
     bool hasData() const { return data_ != nullptr; }
     void setData(std::unique_ptr<Database> db) { data_ = std::move(db); }
-    void disconnectData() { data_.reset(); }
+    void disconnectData()
+    {
+        data_.reset();
+        dataUse_.reset();
+    }
     // Hands the connection over (a restore swaps the file under it and reopens).
     std::unique_ptr<Database> takeData() { return std::move(data_); }
+
+    // This program's registration as a user of the local data folder.
+    const platform::DataFolderUse *dataUse() const { return dataUse_.get(); }
+    void setDataUse(std::unique_ptr<platform::DataFolderUse> use) { dataUse_ = std::move(use); }
 
     ProgramValues values;
 
 private:
     std::unique_ptr<Database> settings_;
     std::unique_ptr<Database> data_;
+    std::unique_ptr<platform::DataFolderUse> dataUse_;
 };
 
 }  // namespace soramiru

@@ -1,6 +1,7 @@
 #include "core/widgets/CoreWindows.h"
 
 #include "core/tables/TableRepair.h"
+#include "core/widgets/AutoBackupPanel.h"
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/TdataBackUpB.h"
 #include "core/widgets/RunContext.h"
@@ -13,6 +14,7 @@ void registerCoreWindows()
     if (done)
         return;
     done = true;
+    registerAutoBackupPanel();
     WindowRegistry::instance().add(QStringLiteral("TableRepair"), [](QWidget *, RunContext &run) {
         tableio::repairTables(run.dm, run.prompter);
     });

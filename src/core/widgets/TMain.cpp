@@ -185,6 +185,10 @@ void TMain::showEvent(QShowEvent *event)
 
 void TMain::closeEvent(QCloseEvent *event)
 {
+    if (onClosing_ && !closing_) {
+        closing_ = true;
+        onClosing_();
+    }
     if (!dm_.values.workingFolder.isEmpty())
         QDir::setCurrent(dm_.values.workingFolder);
     QWidget::closeEvent(event);

@@ -38,6 +38,9 @@ public:
     void openWindow(const QString &window);
     // Runs once the start-up has opened the databases (services that need them).
     void setOnStarted(std::function<void(RunContext &)> f) { onStarted_ = std::move(f); }
+    // Runs as the main window closes, while it is still shown (the day's
+    // automatic backup).
+    void setOnClosing(std::function<void()> onClosing) { onClosing_ = std::move(onClosing); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -52,6 +55,7 @@ private:
     Prompter &prompter_;
     RunContext run_;
     std::function<void(RunContext &)> onStarted_;
+    std::function<void()> onClosing_;
     std::unique_ptr<StartUpUi> ownUi_;
     StartUpUi *ui_;
     std::unique_ptr<StartUp> startUp_;
@@ -60,6 +64,7 @@ private:
     QLabel *dateLabel_ = nullptr;
     QLineEdit *dataFolderLine_ = nullptr;
     bool started_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace soramiru

@@ -121,7 +121,7 @@ TEST_F(LocalBackup, CopiesEveryFileAndAVerifiedDatabaseThatRestoresExactly)
     lend(*data, 6, 4);
     writeFile(QStringLiteral("Memo1.txt"), "changed");
     const QString keep = QDir(dir.path()).filePath(QStringLiteral("kept"));
-    const Outcome r = restoreLocal(data, dataFolder, o.folder, keep);
+    const Outcome r = restoreLocal(data, dataFolder, o.folder, keep, prompter);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     ASSERT_TRUE(data);
     EXPECT_EQ(countRows(*data).books, 200);
@@ -195,7 +195,7 @@ TEST_F(LocalBackup, RestoringFromAFolderWithoutABackupChangesNothing)
 {
     const QString empty = QDir(dir.path()).filePath(QStringLiteral("nothing"));
     QDir().mkpath(empty);
-    const Outcome r = restoreLocal(data, dataFolder, empty, QDir(dir.path()).filePath(QStringLiteral("kept")));
+    const Outcome r = restoreLocal(data, dataFolder, empty, QDir(dir.path()).filePath(QStringLiteral("kept")), prompter);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, QStringLiteral("このフォルダにはバックアップがありません。"));
     ASSERT_TRUE(data);

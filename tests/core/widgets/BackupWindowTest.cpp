@@ -5,6 +5,7 @@
 #include "support/RecordingPrompter.h"
 #include "support/Screenshot.h"
 
+#include "core/backup/AutoBackup.h"
 #include "core/backup/DataBackup.h"
 #include "core/db/Query.h"
 #include "core/startup/HeadRow.h"
@@ -53,6 +54,8 @@ TEST_F(BackupWindow, TypedFolderAndMethodGiveTheDestinationAndTheBackupIsMadeAnd
     TdataBackUpB window(dm, prompter);
     window.setClock([this] { return at; });
     window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_EQ(window.sourceEdit()->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("Book"))));
     EXPECT_TRUE(window.timeStampedButton()->isChecked());
 
@@ -60,7 +63,7 @@ TEST_F(BackupWindow, TypedFolderAndMethodGiveTheDestinationAndTheBackupIsMadeAnd
     window.targetEdit()->selectAll();
     test::typeText(window.targetEdit(), target);
     QTest::keyClick(window.targetEdit(), Qt::Key_Return);
-    EXPECT_TRUE(window.timeStampedButton()->hasFocus() || !window.isActiveWindow());
+    EXPECT_TRUE(window.timeStampedButton()->hasFocus());
     const QString dest = target + QDir::separator() + QStringLiteral("2024年04月05日13時07分");
     EXPECT_EQ(window.destinationEdit()->text(), dest);
     test::saveScreenshot(&window, QStringLiteral("TdataBackUpB"));
@@ -97,8 +100,55 @@ TEST_F(BackupWindow, ABadDestinationKeepsTheWindowOpenAndOverwritingAsksFirst)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(prompter.entries.back().kind, RecordingPrompter::Entry::Ask);
     EXPECT_FALSE(QFile::exists(target + QStringLiteral("/Book/data.sqlite")));
+
+    // The folder that holds the data folder: "上書保存" would put the copy over the live data.
+    window.targetEdit()->setText(dir.path());
+    window.computeDestination();
+    QTest::keyClick(window.executeButton(), Qt::Key_Space);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("データフォルダ"))) << prompter.texts().last().toStdString();
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM BOOK")).scalar().toInt(), 2);
     window.reject();
     EXPECT_EQ(headrow::value(dm.settings(), QStringLiteral("PM10")).toInt(), 1);
+}
+
+TEST_F(BackupWindow, ATimeStampedBackupInTheSameMinuteGoesBesideTheFirstNotOverIt)
+{
+    const QString target = dir.filePath(QStringLiteral("backups"));
+    for (int round = 0; round < 2; ++round) {
+        TdataBackUpB window(dm, prompter);
+        window.setClock([this] { return at; });
+        window.targetEdit()->setText(target);
+        window.computeDestination();
+        window.show();
+        QTest::keyClick(window.executeButton(), Qt::Key_Space);
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+        if (round == 0)
+            dm.data().exec(QStringLiteral("INSERT INTO BOOK (Book_ID, syomei1) VALUES (3, 'ちいさいおうち')"));
+    }
+    EXPECT_EQ(backup::inspect(target + QStringLiteral("/2024年04月05日13時07分/Book")).counts.books, 2);
+    EXPECT_EQ(backup::inspect(target + QStringLiteral("/2024年04月05日13時07分(2)/Book")).counts.books, 3);
+}
+
+TEST_F(BackupWindow, AFailedAutomaticBackupIsToldAtTheNextStart)
+{
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    backup::autobackup::store(dm.settings(), {true, blocked, 7, 4});
+    ASSERT_FALSE(backup::autobackup::run(dm.settings(), dm.data(), backup::autobackup::sourceOf(dm)).ok);
+    main.reset();
+    dm.disconnectData();
+
+    TDM again;
+    again.values.workingFolder = dm.values.workingFolder;
+    RecordingPrompter next;
+    TMain restarted(again, next, &ui);
+    ASSERT_TRUE(restarted.runStartUp());
+    ASSERT_FALSE(next.texts().isEmpty());
+    EXPECT_TRUE(next.texts().last().startsWith(QStringLiteral("前回の自動バックアップができませんでした。")))
+        << next.texts().last().toStdString();
 }
 
 TEST_F(BackupWindow, RestoreNamesTheBackupAndBringsItsDataBack)

@@ -1,0 +1,190 @@
+#include "core/backup/BackupFiles.h"
+
+#include "core/platform/DataFolderUse.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <filesystem>
+#include <system_error>
+
+namespace soramiru::backup::files {
+
+namespace {
+
+const QStringList kCountedTables{QStringLiteral("BOOK"), QStringLiteral("name"), QStringLiteral("kashibo"),
+                                 QStringLiteral("yoyaku")};
+constexpr int kToolTimeoutMs = 30 * 60 * 1000;
+
+}  // namespace
+
+bool isDatabaseFile(const QString &name)
+{
+    return name.startsWith(databaseFileName());
+}
+
+bool replaceFile(const QString &from, const QString &to, QString *error)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            ec);
+    if (ec && error)
+        *error = QStringLiteral("%1 を %2 にできませんでした。（%3）")
+                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), QString::fromLocal8Bit(ec.message().c_str()));
+    return !ec;
+}
+
+bool copyFile(const QString &from, const QString &to, QString *error)
+{
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile source(from);
+    if (!source.copy(part)) {
+        *error = QStringLiteral("%1 を %2 へ書き込めませんでした。（%3）")
+                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), source.errorString());
+        QFile::remove(part);
+        return false;
+    }
+    if (!replaceFile(part, to, error)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+QStringList plainFiles(const QString &folder)
+{
+    QStringList out;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = root.relativeFilePath(path);
+        const QString top = rel.section(u'/', 0, 0);
+        if (top == platform::DataFolderUse::subfolderName() || top.startsWith(QStringLiteral(".restore")))
+            continue;
+        if (!rel.contains(u'/') && (isDatabaseFile(rel) || rel == infoFileName()))
+            continue;
+        out << rel;
+    }
+    return out;
+}
+
+QString folderName(const QString &dataFolder)
+{
+    const QString f = QDir::cleanPath(QDir::fromNativeSeparators(dataFolder));
+    const QString name = QFileInfo(f).fileName();
+    return name.isEmpty() ? QStringLiteral("Book") : name;
+}
+
+Outcome failure(const QString &error)
+{
+    Outcome o;
+    o.error = error;
+    return o;
+}
+
+Counts countEach(const std::function<qint64(const QString &)> &count)
+{
+    Counts c;
+    qint64 *slots[] = {&c.books, &c.patrons, &c.loans, &c.reservations};
+    for (int i = 0; i < kCountedTables.size(); ++i)
+        *slots[i] = count(kCountedTables[i]);
+    return c;
+}
+
+void writeInfo(const QString &folder, bool isDump, const QDateTime &taken, const Counts &c)
+{
+    QSettings info(QDir(folder).filePath(infoFileName()), QSettings::IniFormat);
+    info.setValue(QStringLiteral("kind"), isDump ? QStringLiteral("dump") : QStringLiteral("sqlite"));
+    info.setValue(QStringLiteral("taken"), taken.toString(Qt::ISODate));
+    info.setValue(QStringLiteral("books"), c.books);
+    info.setValue(QStringLiteral("patrons"), c.patrons);
+    info.setValue(QStringLiteral("loans"), c.loans);
+    info.setValue(QStringLiteral("reservations"), c.reservations);
+    info.sync();
+}
+
+ReadOnlyFile::ReadOnlyFile(const QString &path)
+    : name_(QStringLiteral("backup-check-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    open_ = QFileInfo::exists(path) && db.open();
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    QSqlDatabase::database(name_, false).close();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+// The quick check reads every page (what a torn or cut copy breaks) in a
+// tenth of the full check's time, which also compares every index with its table.
+QString ReadOnlyFile::check()
+{
+    if (!open_)
+        return QStringLiteral("データベースを開けません。");
+    QSqlQuery q(QSqlDatabase::database(name_, false));
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
+        return q.lastError().text().isEmpty() ? QStringLiteral("データベースとして読めません。") : q.lastError().text();
+    const QString answer = q.value(0).toString();
+    return answer == u"ok" ? QString() : answer;
+}
+
+Counts ReadOnlyFile::counts()
+{
+    return countEach([this](const QString &table) -> qint64 {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) && q.next())
+            return q.value(0).toLongLong();
+        return -1;
+    });
+}
+
+bool runTool(const QString &program, const QStringList &args, const ServerSettings &server, QString *error)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!server.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), server.password);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(server.connectTimeoutSeconds));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted()) {
+        *error = QStringLiteral("%1 を起動できません。PostgreSQL のクライアントツールをインストールしてください。").arg(program);
+        return false;
+    }
+    if (!p.waitForFinished(kToolTimeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        *error = QStringLiteral("%1 が終わりません。").arg(program);
+        return false;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QString::fromLocal8Bit(p.readAll()).trimmed();
+        if (error->isEmpty())
+            *error = QStringLiteral("%1 が失敗しました。").arg(program);
+        return false;
+    }
+    return true;
+}
+
+QStringList connectionArgs(const ServerSettings &s)
+{
+    return {QStringLiteral("--host=") + s.host, QStringLiteral("--port=") + QString::number(s.port),
+            QStringLiteral("--username=") + s.user, QStringLiteral("--no-password"), QStringLiteral("--dbname=") + s.database};
+}
+
+}  // namespace soramiru::backup::files

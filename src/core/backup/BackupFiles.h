@@ -1,0 +1,50 @@
+#pragma once
+// File steps shared by the backup, the restore and the automatic backup.
+
+#include "core/backup/DataBackup.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace soramiru::backup::files {
+
+// The database, its side files and any staged copy of it.
+bool isDatabaseFile(const QString &name);
+// Replaces to by from in one step (an existing file is overwritten).
+bool replaceFile(const QString &from, const QString &to, QString *error);
+// Copies through a ".part" file renamed into place, so to is whole or untouched.
+bool copyFile(const QString &from, const QString &to, QString *error);
+// The files of a data folder (relative paths) without the database, its side
+// files, the lock folder and a restore's working files.
+QStringList plainFiles(const QString &folder);
+// The data folder's own name ("Book"), under which its copy is kept.
+QString folderName(const QString &dataFolder);
+
+Outcome failure(const QString &error);
+Counts countEach(const std::function<qint64(const QString &)> &count);
+void writeInfo(const QString &folder, bool isDump, const QDateTime &taken, const Counts &c);
+
+// A read-only look at a SQLite file that changes nothing in it (no WAL switch).
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString &path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+    // Empty when the file is a sound database, else what is wrong.
+    QString check();
+    Counts counts();
+
+private:
+    QString name_;
+    bool open_ = false;
+};
+
+// Runs one of the server's tools; the password comes from the libpq password
+// file or the environment, never from the command line.
+bool runTool(const QString &program, const QStringList &args, const ServerSettings &server, QString *error);
+QStringList connectionArgs(const ServerSettings &s);
+
+}  // namespace soramiru::backup::files

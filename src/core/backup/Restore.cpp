@@ -1,0 +1,316 @@
+// Restoring a backup: all or nothing, undoable, never over a kept copy.
+
+#include "core/AppError.h"
+#include "core/backup/BackupFiles.h"
+#include "core/backup/BackupPlan.h"
+#include "core/backup/DataBackup.h"
+#include "core/backup/ServerUse.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/TableOps.h"
+#include "core/platform/DataFolderUse.h"
+#include "core/platform/Paths.h"
+#include "core/schema/MakeTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace soramiru::backup {
+
+using namespace files;
+
+namespace {
+
+const QString kJournal = QStringLiteral(".restore-journal");
+const QString kOld = QStringLiteral(".restore-old");
+const QString kNew = QStringLiteral(".restore-new");
+const QString kStagedDb = databaseFileName() + QStringLiteral(".restore");
+const QStringList kDbSideFiles{databaseFileName() + QStringLiteral("-wal"), databaseFileName() + QStringLiteral("-shm"),
+                               databaseFileName() + QStringLiteral("-journal")};
+
+// Where the file of the swap list waits before it goes in (empty: nothing
+// goes in, the live one only goes out).
+QString stagedPath(const QString &dataFolder, const QString &rel)
+{
+    if (rel == databaseFileName())
+        return QDir(dataFolder).filePath(kStagedDb);
+    if (kDbSideFiles.contains(rel))
+        return {};
+    return QDir(dataFolder).filePath(kNew + u'/' + rel);
+}
+
+void clearWorkFiles(const QString &dataFolder)
+{
+    const QDir dir(dataFolder);
+    QDir(dir.filePath(kOld)).removeRecursively();
+    QDir(dir.filePath(kNew)).removeRecursively();
+    for (const QString &f : QStringList{kStagedDb, kStagedDb + QStringLiteral("-wal"), kStagedDb + QStringLiteral("-shm"),
+                                        kStagedDb + QStringLiteral("-journal")})
+        QFile::remove(dir.filePath(f));
+}
+
+bool moveFile(const QString &from, const QString &to, QString *error)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    return replaceFile(from, to, error);
+}
+
+// Puts every file of the list back as it was before the swap. A file that
+// went out is brought back; one that came in with nothing before it goes.
+void undoSwap(const QString &dataFolder, const QStringList &list)
+{
+    const QDir dir(dataFolder);
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        const QString live = dir.filePath(*it);
+        const QString old = dir.filePath(kOld + u'/' + *it);
+        const QString staged = stagedPath(dataFolder, *it);
+        const bool cameIn = !staged.isEmpty() && !QFileInfo::exists(staged) && QFileInfo::exists(live);
+        if (QFileInfo::exists(old)) {
+            QFile::remove(live);
+            replaceFile(old, live, nullptr);
+        } else if (cameIn) {
+            QFile::remove(live);
+        }
+    }
+}
+
+bool writeJournal(const QString &dataFolder, const QStringList &list, QString *error)
+{
+    QSaveFile f(QDir(dataFolder).filePath(kJournal));
+    if (!f.open(QIODevice::WriteOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    f.write(list.join(u'\n').toUtf8());
+    f.write("\n");
+    if (!f.commit()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+QStringList readJournal(const QString &dataFolder)
+{
+    QFile f(QDir(dataFolder).filePath(kJournal));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList list;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            list << QString::fromUtf8(line);
+    return list;
+}
+
+// The change log's highest number (0 without a log): a restore continues the
+// numbering above it, so every workstation's word index reads all again.
+qint64 changeLogTop(Database &db)
+{
+    if (!tables::exists(db, QStringLiteral("SRCHLOG")))
+        return 0;
+    return Query(db, QStringLiteral("SELECT COALESCE(MAX(SEQ),0) FROM SRCHLOG")).scalar().toLongLong();
+}
+
+void markChangeLogRestored(Database &db, qint64 floor)
+{
+    if (!tables::exists(db, QStringLiteral("SRCHLOG")))
+        return;
+    const qint64 next = std::max(floor, changeLogTop(db)) + 1;
+    Query(db, QStringLiteral("INSERT INTO SRCHLOG (SEQ, BOOK_ID) VALUES (:PM1, NULL)")).bind(QStringLiteral("PM1"), next).exec();
+}
+
+void upgrade(Database &db, Prompter &prompter)
+{
+    MakeTable make(prompter);
+    make.createAndConvertDataTables(db);
+    make.upgradeDataTables(db);
+}
+
+// The checks both engines make before anything is written.
+std::optional<QString> placeProblem(const QString &dataFolder, const QString &backupFolder, const QString &keepTarget)
+{
+    if (!dataFolder.isEmpty() && platform::foldersOverlap(backupFolder, dataFolder))
+        return QStringLiteral("データフォルダの中からは復元できません。バックアップのフォルダを選んでください。");
+    if (!dataFolder.isEmpty() && platform::foldersOverlap(keepTarget, dataFolder))
+        return QStringLiteral("今のデータを保存するフォルダ　%1　が、データフォルダと重なっています。\n別のフォルダを選んでください。")
+            .arg(QDir::toNativeSeparators(keepTarget));
+    if (platform::isSameOrInside(keepTarget, backupFolder))
+        return QStringLiteral("今のデータを、戻すバックアップのフォルダの中には保存できません。\n別のフォルダを選んでください。");
+    return std::nullopt;
+}
+
+QString keepFailure(const QString &why)
+{
+    return QStringLiteral("今のデータを保存できなかったので、復元を中止しました。\n%1").arg(why);
+}
+
+}  // namespace
+
+bool recoverInterruptedRestore(const QString &dataFolder)
+{
+    const QStringList list = readJournal(dataFolder);
+    const bool undone = QFileInfo::exists(QDir(dataFolder).filePath(kJournal));
+    if (undone)
+        undoSwap(dataFolder, list);
+    QFile::remove(QDir(dataFolder).filePath(kJournal));
+    clearWorkFiles(dataFolder);
+    return undone;
+}
+
+Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder, const QString &backupFolder,
+                     const QString &keepTarget, Prompter &prompter, const platform::DataFolderUse *own,
+                     const QDateTime &now)
+{
+    const BackupInfo info = inspect(backupFolder);
+    if (!info.ok || info.isDump)
+        return failure(info.ok ? QStringLiteral("サーバのバックアップはローカルのデータに戻せません。") : info.error);
+    if (!data)
+        return failure(QStringLiteral("データベースが開かれていません。"));
+    if (const auto problem = placeProblem(dataFolder, backupFolder, keepTarget))
+        return failure(*problem);
+    QString error;
+    const auto alone = platform::DataFolderUse::alone(dataFolder, own, &error);
+    if (!alone)
+        return failure(error);
+
+    const QString keepFolder = claimNewFolder(keepTarget, timeStampName(now));
+    if (keepFolder.isEmpty())
+        return failure(keepFailure(QStringLiteral("保存先のフォルダを作れません。\n%1").arg(QDir::toNativeSeparators(keepTarget))));
+    const Outcome kept = backupLocal(*data, dataFolder, keepFolder);
+    if (!kept.ok)
+        return failure(keepFailure(kept.error));
+
+    // Everything that comes in is made ready beside the live data first.
+    clearWorkFiles(dataFolder);
+    const QDir dir(dataFolder);
+    const QString staged = dir.filePath(kStagedDb);
+    auto abandon = [&](const QString &why) {
+        clearWorkFiles(dataFolder);
+        Outcome o = failure(why);
+        o.folder = kept.folder;
+        return o;
+    };
+    if (!copyFile(QDir(backupFolder).filePath(databaseFileName()), staged, &error))
+        return abandon(error);
+    try {
+        const qint64 top = changeLogTop(*data);
+        auto incoming = Database::openSqlite(staged, QStringLiteral("restore"));
+        upgrade(*incoming, prompter);
+        markChangeLogRestored(*incoming, top);
+    } catch (const AppError &e) {
+        return abandon(QStringLiteral("バックアップのデータを今の版にできませんでした。\n%1").arg(e.message()));
+    }
+    {
+        ReadOnlyFile check(staged);
+        const QString problem = check.check();
+        if (!problem.isEmpty())
+            return abandon(problem);
+    }
+    const QStringList incomingFiles = plainFiles(backupFolder);
+    for (const QString &rel : incomingFiles) {
+        const QString to = dir.filePath(kNew + u'/' + rel);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        if (!copyFile(QDir(backupFolder).filePath(rel), to, &error))
+            return abandon(error);
+    }
+
+    // The swap: every live file goes aside, every staged one in; the journal
+    // lets the next start undo a swap that a power cut stopped.
+    const QStringList list = QStringList{databaseFileName()} + kDbSideFiles + incomingFiles;
+    if (!writeJournal(dataFolder, list, &error))
+        return abandon(error);
+    data.reset();  // the last connection checkpoints and removes its side files
+    bool swapped = true;
+    for (const QString &rel : list) {
+        const QString live = dir.filePath(rel);
+        const QString in = stagedPath(dataFolder, rel);
+        if (QFileInfo::exists(live) && !moveFile(live, dir.filePath(kOld + u'/' + rel), &error)) {
+            swapped = false;
+            break;
+        }
+        if (!in.isEmpty() && !moveFile(in, live, &error)) {
+            swapped = false;
+            break;
+        }
+    }
+    if (!swapped)
+        undoSwap(dataFolder, list);
+    QFile::remove(dir.filePath(kJournal));
+    clearWorkFiles(dataFolder);
+
+    Outcome o;
+    o.folder = kept.folder;
+    try {
+        data = Database::openSqlite(dir.filePath(databaseFileName()), QStringLiteral("AAA"));
+        o.counts = countRows(*data);
+    } catch (const DbError &e) {
+        if (error.isEmpty())
+            error = e.message();
+        swapped = false;
+    }
+    o.ok = swapped;
+    o.error = swapped ? QString() : QStringLiteral("データを入れ替えられなかったので、元のままです。\n%1").arg(error);
+    return o;
+}
+
+Outcome restoreServer(Database &data, const ServerSettings &server, const QString &backupFolder,
+                      const QString &keepTarget, Prompter &prompter, const QDateTime &now)
+{
+    const BackupInfo info = inspect(backupFolder);
+    if (!info.ok || !info.isDump)
+        return failure(info.ok ? QStringLiteral("ローカルのバックアップはサーバのデータに戻せません。") : info.error);
+    if (const auto problem = placeProblem(QString(), backupFolder, keepTarget))
+        return failure(*problem);
+    if (const auto others = serveruse::takeAlone(data))
+        return failure(*others);
+    struct Release {
+        Database &db;
+        ~Release()
+        {
+            try {
+                serveruse::releaseAlone(db);
+            } catch (const DbError &) {
+            }
+        }
+    } release{data};
+
+    const QString keepFolder = claimNewFolder(keepTarget, timeStampName(now));
+    if (keepFolder.isEmpty())
+        return failure(keepFailure(QStringLiteral("保存先のフォルダを作れません。\n%1").arg(QDir::toNativeSeparators(keepTarget))));
+    const Outcome kept = backupServer(data, server, keepFolder);
+    if (!kept.ok)
+        return failure(keepFailure(kept.error));
+    const qint64 top = changeLogTop(data);
+    QString error;
+    if (!runTool(QStringLiteral("pg_restore"),
+                 connectionArgs(server) + QStringList{QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                                                      QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
+                                                      QDir(backupFolder).filePath(dumpFileName())},
+                 server, &error)) {
+        Outcome o = failure(QStringLiteral("サーバのデータを戻せませんでした。元のままです。\n%1").arg(error));
+        o.folder = kept.folder;
+        return o;
+    }
+    Outcome o;
+    o.folder = kept.folder;
+    data.forgetAllLayouts();
+    data.forgetCachedQueries();
+    try {
+        upgrade(data, prompter);
+        if (tables::exists(data, QStringLiteral("SRCHLOG"))) {
+            markChangeLogRestored(data, top);
+            data.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('srchlog', 'seq'), (SELECT MAX(seq) FROM srchlog))"));
+        }
+    } catch (const AppError &e) {
+        o.error = QStringLiteral("データは戻しましたが、今の版の表にできませんでした。\n%1").arg(e.message());
+        return o;
+    }
+    o.ok = true;
+    o.counts = countRows(data);
+    return o;
+}
+
+}  // namespace soramiru::backup

@@ -1,0 +1,81 @@
+#include "core/platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <sys/vfs.h>
+#endif
+
+namespace soramiru::platform {
+
+QString resolvedPath(const QString &path)
+{
+    QString rest;
+    QString existing = QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
+    // Climb to the deepest part that exists; canonical paths need existing files.
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        const QString parent = info.absolutePath();
+        if (parent == existing)
+            break;
+        rest = rest.isEmpty() ? info.fileName() : info.fileName() + u'/' + rest;
+        existing = parent;
+    }
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = existing;
+    return QDir::cleanPath(rest.isEmpty() ? canonical : canonical + u'/' + rest);
+}
+
+bool isSameOrInside(const QString &inner, const QString &outer)
+{
+    const QString in = resolvedPath(inner);
+    QString out = resolvedPath(outer);
+    if (in.compare(out, Qt::CaseInsensitive) == 0)
+        return true;
+    if (!out.endsWith(u'/'))
+        out += u'/';
+    return in.startsWith(out, Qt::CaseInsensitive);
+}
+
+bool foldersOverlap(const QString &a, const QString &b)
+{
+    return isSameOrInside(a, b) || isSameOrInside(b, a);
+}
+
+bool isOnNetworkShare(const QString &path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.startsWith(QStringLiteral("\\\\")) || QDir::fromNativeSeparators(path).startsWith(QStringLiteral("//")))
+        return true;
+    const QString resolved = resolvedPath(path);
+#ifdef Q_OS_WIN
+    const QString root = QDir::toNativeSeparators(resolved.left(3));
+    return GetDriveTypeW(reinterpret_cast<LPCWSTR>(root.utf16())) == DRIVE_REMOTE;
+#else
+    // The deepest existing folder tells the file system.
+    QString existing = resolved;
+    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).absolutePath())
+        existing = QFileInfo(existing).absolutePath();
+    struct statfs fs {};
+    if (statfs(QFile::encodeName(existing).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x564C:      // NCP
+    case 0x5346414F:  // AFS
+        return true;
+    default:
+        return false;
+    }
+#endif
+}
+
+}  // namespace soramiru::platform

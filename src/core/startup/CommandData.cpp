@@ -1,0 +1,60 @@
+#include "core/startup/CommandData.h"
+
+#include "core/backup/DataBackup.h"
+#include "core/backup/ServerUse.h"
+#include "core/db/DbError.h"
+#include "core/platform/Paths.h"
+#include "core/startup/HeadRow.h"
+#include "core/startup/SetPath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace soramiru::startup {
+
+bool openForCommand(TDM &dm, const QString &workingFolder, Prompter &prompter, QString *error)
+{
+    const QString settingsFile = QDir(workingFolder).filePath(TDM::settingsFileName());
+    if (!QFileInfo::exists(settingsFile)) {
+        *error = QStringLiteral("%1 is not a working folder; run init there first.").arg(QDir::toNativeSeparators(workingFolder));
+        return false;
+    }
+    try {
+        dm.values.workingFolder = workingFolder;
+        dm.setSettings(Database::openSqlite(settingsFile, QStringLiteral("WWW")));
+        const QVariantMap head = headrow::read(dm.settings());
+        QString folder = head.value(QStringLiteral("pathname1")).toString();
+        if (folder.isEmpty())
+            folder = ProgramValues::defaultDataFolder();
+        dm.values.dataFolder = ProgramValues::withTrailingSeparator(folder);
+        dm.values.engineMode = head.value(QStringLiteral("pm4")).toInt() == 1 ? EngineMode::Server : EngineMode::Local;
+        if (dm.values.engineMode == EngineMode::Server) {
+            dm.setData(Database::openPostgres(headrow::server(head), QStringLiteral("AAA")));
+            if (!backup::serveruse::share(dm.data())) {
+                *error = QStringLiteral("サーバのデータは、いまほかのワークステーションが復元中です。");
+                return false;
+            }
+            return true;
+        }
+        const QString file = QDir(dm.values.dataFolder).filePath(TDM::dataFileName());
+        if (!QFileInfo::exists(file)) {
+            *error = QStringLiteral("データベースがありません。\n%1").arg(QDir::toNativeSeparators(file));
+            return false;
+        }
+        auto use = platform::DataFolderUse::share(dm.values.dataFolder, error);
+        if (!use)
+            return false;
+        if (backup::recoverInterruptedRestore(dm.values.dataFolder))
+            prompter.warn(SetPath::restoreUndoneMessage());
+        dm.setData(Database::openSqlite(file, QStringLiteral("AAA"),
+                                        platform::isOnNetworkShare(dm.values.dataFolder) ? Database::Journal::Rollback
+                                                                                        : Database::Journal::WriteAheadLog));
+        dm.setDataUse(std::move(use));
+        return true;
+    } catch (const DbError &e) {
+        *error = e.message();
+        return false;
+    }
+}
+
+}  // namespace soramiru::startup

@@ -1,0 +1,319 @@
+// Restores that can be undone, refused where they would lose data, all or
+// nothing, and brought to this version's tables.
+
+#include "support/RecordingPrompter.h"
+
+#include "core/backup/BackupPlan.h"
+#include "core/backup/DataBackup.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/platform/DataFolderUse.h"
+#include "core/schema/MakeTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace soramiru::test {
+namespace {
+
+using namespace backup;
+
+class LocalRestore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dataFolder = path(QStringLiteral("Book"));
+        QDir().mkpath(dataFolder + QStringLiteral("/logo"));
+        data = Database::openSqlite(QDir(dataFolder).filePath(databaseFileName()), QStringLiteral("AAA"));
+        MakeTable(prompter).createAndConvertDataTables(*data);
+        MakeTable(prompter).upgradeDataTables(*data);
+        Transaction t(*data);
+        for (int i = 1; i <= 200; ++i)
+            Query(*data, QStringLiteral("INSERT INTO BOOK (Book_ID, syomei1) VALUES (:PM1, :PM2)"))
+                .bind(QStringLiteral("PM1"), i)
+                .bind(QStringLiteral("PM2"), QStringLiteral("本%1").arg(i))
+                .exec();
+        data->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (5, '000003', '1')"));
+        t.commit();
+        writeFile(QStringLiteral("Memo1.txt"), "{\\rtf1 first}");
+        writeFile(QStringLiteral("logo/mark.png"), "PNG1");
+    }
+    QString path(const QString &rel) const { return QDir(dir.path()).filePath(rel); }
+    void writeFile(const QString &rel, const QByteArray &bytes)
+    {
+        QFile f(QDir(dataFolder).filePath(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray readFile(const QString &rel) const
+    {
+        QFile f(QDir(dataFolder).filePath(rel));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+    // Every row of the books and the register, as one text to compare.
+    QString rows() const
+    {
+        QStringList out;
+        for (const QString &sql : {QStringLiteral("SELECT Book_ID, syomei1 FROM BOOK ORDER BY Book_ID"),
+                                   QStringLiteral("SELECT BOOK_ID, NAME_ID, kashidashiF FROM kashibo ORDER BY BOOK_ID, NAME_ID")}) {
+            Query q(*data, sql);
+            q.exec();
+            while (q.next())
+                out << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString();
+        }
+        return out.join(u'\n');
+    }
+    // The state the librarian has today, different from the backup's.
+    void changeToday()
+    {
+        data->exec(QStringLiteral("DELETE FROM BOOK WHERE Book_ID > 120"));
+        data->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (7, '000004', '1')"));
+        writeFile(QStringLiteral("Memo1.txt"), "{\\rtf1 today}");
+    }
+    QString backupNow(const QString &where)
+    {
+        const Outcome o = backupLocal(*data, dataFolder, path(where));
+        EXPECT_TRUE(o.ok) << o.error.toStdString();
+        return o.folder;
+    }
+
+    QTemporaryDir dir;
+    QString dataFolder;
+    std::unique_ptr<Database> data;
+    RecordingPrompter prompter;
+    const QDateTime minute{QDate(2024, 4, 5), QTime(13, 7)};
+};
+
+TEST_F(LocalRestore, UndoingARestoreWithinTheSameMinuteBringsBackTodaysDataRowForRow)
+{
+    const QString older = backupNow(QStringLiteral("older"));
+    const QString olderRows = rows();
+    changeToday();
+    const QString todayRows = rows();
+    const QString keep = path(QStringLiteral("kept"));
+
+    const Outcome first = restoreLocal(data, dataFolder, older, keep, prompter, nullptr, minute);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_EQ(rows(), olderRows);
+    EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 first}"));
+
+    // The undo: the copy the first restore kept, restored in the same minute.
+    const Outcome undo = restoreLocal(data, dataFolder, first.folder, keep, prompter, nullptr, minute);
+    ASSERT_TRUE(undo.ok) << undo.error.toStdString();
+    EXPECT_EQ(rows(), todayRows);
+    EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 today}"));
+    EXPECT_NE(undo.folder, first.folder);
+
+    // Both kept copies are whole: today's data and the older data.
+    EXPECT_EQ(inspect(first.folder).counts.books, 120);
+    EXPECT_EQ(inspect(undo.folder).counts.books, 200);
+    EXPECT_TRUE(QDir(dataFolder).entryList({QStringLiteral(".restore*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST_F(LocalRestore, AFolderThatOverlapsTheDataFolderIsRefusedForBackupAndForTheKeptCopy)
+{
+    ASSERT_TRUE(QFile::link(dir.path(), path(QStringLiteral("link"))));
+    const QString other = path(QStringLiteral("elsewhere"));
+    const struct {
+        QString destination;
+        bool refused;
+    } cases[] = {
+        {dir.path(), true},                                     // holds the data folder: "上書保存" would write Book over it
+        {dataFolder, true},                                     // is it
+        {dataFolder + QStringLiteral("/backups"), true},        // lies inside it
+        {path(QStringLiteral("BOOK/x")), true},                 // differs in letter case only
+        {path(QStringLiteral("link/Book")), true},              // reached through a link
+        {path(QStringLiteral("link")), true},
+        {other, false},
+        {path(QStringLiteral("Book2")), false},                 // a sibling sharing the name's start
+    };
+    for (const auto &c : cases) {
+        const Outcome o = backupLocal(*data, dataFolder, c.destination);
+        EXPECT_EQ(!o.ok, c.refused) << c.destination.toStdString() << ": " << o.error.toStdString();
+        EXPECT_EQ(overlapProblem(c.destination, dataFolder).has_value(), c.refused) << c.destination.toStdString();
+    }
+    EXPECT_EQ(Query(*data, QStringLiteral("PRAGMA integrity_check")).scalar().toString(), QStringLiteral("ok"));
+    EXPECT_EQ(countRows(*data).books, 200);
+
+    const QString older = backupNow(QStringLiteral("older"));
+    const Outcome intoData = restoreLocal(data, dataFolder, older, dataFolder + QStringLiteral("/kept"), prompter);
+    EXPECT_FALSE(intoData.ok);
+    const Outcome fromData = restoreLocal(data, dataFolder, dataFolder, path(QStringLiteral("kept")), prompter);
+    EXPECT_FALSE(fromData.ok);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(countRows(*data).books, 200);
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + QStringLiteral("/kept")));
+}
+
+TEST_F(LocalRestore, ASwapThatFailsHalfWayChangesNothingAtAll)
+{
+    const QString older = backupNow(QStringLiteral("older"));
+    changeToday();
+    const QString todayRows = rows();
+    // The logo folder became a file: its picture cannot go back, after the
+    // database and the letter were already swapped.
+    ASSERT_TRUE(QDir(dataFolder + QStringLiteral("/logo")).removeRecursively());
+    writeFile(QStringLiteral("logo"), "not a folder");
+
+    const Outcome r = restoreLocal(data, dataFolder, older, path(QStringLiteral("kept")), prompter);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(rows(), todayRows);
+    EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 today}"));
+    EXPECT_EQ(readFile(QStringLiteral("logo")), QByteArray("not a folder"));
+    EXPECT_TRUE(QDir(dataFolder).entryList({QStringLiteral(".restore*"), QStringLiteral("data.sqlite.*")},
+                                           QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
+    // The reopened data takes writes.
+    data->exec(QStringLiteral("INSERT INTO BOOK (Book_ID, syomei1) VALUES (999, 'あと')"));
+    EXPECT_EQ(countRows(*data).books, 121);
+}
+
+TEST_F(LocalRestore, ABackupOfAnOlderVersionComesBackWithTodaysTablesAndIndexes)
+{
+    const QString older = backupNow(QStringLiteral("older"));
+    {
+        auto copy = Database::openSqlite(QDir(older).filePath(databaseFileName()), QStringLiteral("old"));
+        const QString index = Query(*copy, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                          "AND tbl_name = 'kashibo' AND name LIKE '%open_loans%'"))
+                                  .scalar()
+                                  .toString();
+        ASSERT_FALSE(index.isEmpty());
+        copy->exec(QStringLiteral("DROP INDEX %1").arg(index));
+        copy->exec(QStringLiteral("ALTER TABLE BOOK DROP COLUMN URL"));
+    }
+    ASSERT_TRUE(inspect(older).ok);
+    const Outcome r = restoreLocal(data, dataFolder, older, path(QStringLiteral("kept")), prompter);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(Query(*data, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                                          "AND tbl_name = 'kashibo' AND name LIKE '%open_loans%'"))
+                  .scalar()
+                  .toInt(),
+              1);
+    data->exec(QStringLiteral("UPDATE BOOK SET URL = 'https://example.invalid/' WHERE Book_ID = 1"));
+}
+
+TEST_F(LocalRestore, ADamagedBackupIsUnsoundToItsOwnCheckAndRefusedWithTheDataUntouched)
+{
+    const QString good = backupNow(QStringLiteral("good"));
+    const QByteArray whole = [&] {
+        QFile f(QDir(good).filePath(databaseFileName()));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }();
+    ASSERT_GT(whole.size(), 6 * 4096);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } damages[] = {
+        {"cut in half", whole.left(whole.size() / 2)},
+        {"a page overwritten", [&] {
+             QByteArray b = whole;
+             // A torn write: three whole pages of the catalogue's tree.
+             for (qsizetype i = 2 * 4096; i < 5 * 4096; ++i)
+                 b[i] = char(0xA5 ^ (i & 0xFF));
+             return b;
+         }()},
+        {"empty", QByteArray()},
+        {"a letter, not a database", QByteArray("{\\rtf1 not a database}")},
+    };
+    changeToday();
+    const QString todayRows = rows();
+    for (const auto &d : damages) {
+        const QString folder = path(QStringLiteral("damaged-%1").arg(QString::fromLatin1(d.name)));
+        QDir().mkpath(folder);
+        QFile f(QDir(folder).filePath(databaseFileName()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(d.bytes);
+        f.close();
+        const BackupInfo info = inspect(folder);
+        EXPECT_FALSE(info.ok) << d.name;
+        EXPECT_FALSE(info.error.isEmpty()) << d.name;
+        const Outcome r = restoreLocal(data, dataFolder, folder, path(QStringLiteral("kept")), prompter);
+        EXPECT_FALSE(r.ok) << d.name;
+        ASSERT_TRUE(data);
+        EXPECT_EQ(rows(), todayRows) << d.name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("kept"))));
+}
+
+TEST_F(LocalRestore, RefusedWhileAnotherProgramUsesTheDataAndAStartIsRefusedDuringARestore)
+{
+    const QString older = backupNow(QStringLiteral("older"));
+    changeToday();
+    QString error;
+    auto mine = platform::DataFolderUse::share(dataFolder, &error);
+    ASSERT_TRUE(mine) << error.toStdString();
+    auto other = platform::DataFolderUse::share(dataFolder, &error);
+    ASSERT_TRUE(other) << error.toStdString();
+
+    const Outcome refused = restoreLocal(data, dataFolder, older, path(QStringLiteral("kept")), prompter, mine.get());
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("ほかのプログラムが使っています"))) << refused.error.toStdString();
+    EXPECT_EQ(countRows(*data).books, 120);
+
+    // While a restore holds the folder, a program that starts is turned away.
+    other.reset();
+    {
+        auto alone = platform::DataFolderUse::alone(dataFolder, mine.get(), &error);
+        ASSERT_TRUE(alone) << error.toStdString();
+        QString why;
+        EXPECT_FALSE(platform::DataFolderUse::share(dataFolder, &why));
+        EXPECT_TRUE(why.contains(QStringLiteral("復元中"))) << why.toStdString();
+    }
+
+    const Outcome r = restoreLocal(data, dataFolder, older, path(QStringLiteral("kept")), prompter, mine.get());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(countRows(*data).books, 200);
+}
+
+TEST_F(LocalRestore, ASwapStoppedByAPowerCutIsUndoneAtTheNextStart)
+{
+    // As the swap leaves the folder when the power goes after the database
+    // went in and before the letter did.
+    data.reset();
+    const QDir d(dataFolder);
+    ASSERT_TRUE(d.mkpath(QStringLiteral(".restore-old")));
+    ASSERT_TRUE(d.mkpath(QStringLiteral(".restore-new")));
+    ASSERT_TRUE(QFile::rename(d.filePath(QStringLiteral("data.sqlite")), d.filePath(QStringLiteral(".restore-old/data.sqlite"))));
+    {
+        QFile incoming(d.filePath(QStringLiteral("data.sqlite")));
+        ASSERT_TRUE(incoming.open(QIODevice::WriteOnly));
+        incoming.write("the restored file");
+        QFile letter(d.filePath(QStringLiteral(".restore-new/Memo1.txt")));
+        ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+        letter.write("restored letter");
+        QFile journal(d.filePath(QStringLiteral(".restore-journal")));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write("data.sqlite\ndata.sqlite-wal\nMemo1.txt\nnew.txt\n");
+    }
+    EXPECT_TRUE(recoverInterruptedRestore(dataFolder));
+    data = Database::openSqlite(d.filePath(databaseFileName()), QStringLiteral("AAA"));
+    EXPECT_EQ(countRows(*data).books, 200);
+    EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 first}"));
+    EXPECT_TRUE(d.entryList({QStringLiteral(".restore*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(recoverInterruptedRestore(dataFolder));
+}
+
+TEST_F(LocalRestore, EveryWordIndexReadsTheCatalogueAgainAfterARestore)
+{
+    data->exec(QStringLiteral("CREATE TABLE SRCHLOG (SEQ INTEGER PRIMARY KEY, BOOK_ID INTEGER)"));
+    const QString older = backupNow(QStringLiteral("older"));
+    for (int i = 0; i < 50; ++i)
+        data->exec(QStringLiteral("INSERT INTO SRCHLOG (BOOK_ID) VALUES (%1)").arg(i + 1));
+    const qint64 before = Query(*data, QStringLiteral("SELECT MAX(SEQ) FROM SRCHLOG")).scalar().toLongLong();
+    const Outcome r = restoreLocal(data, dataFolder, older, path(QStringLiteral("kept")), prompter);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    Query top(*data, QStringLiteral("SELECT SEQ, BOOK_ID FROM SRCHLOG ORDER BY SEQ DESC"));
+    top.exec();
+    ASSERT_TRUE(top.next());
+    EXPECT_GT(top.value(0).toLongLong(), before);
+    EXPECT_TRUE(top.value(1).isNull());
+}
+
+}  // namespace
+}  // namespace soramiru::test

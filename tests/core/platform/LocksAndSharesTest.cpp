@@ -1,0 +1,116 @@
+// Lock files taken over once their owner is gone, and data folders on a
+// network share opened without the write-ahead log.
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/platform/HeldLockFile.h"
+#include "core/platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace soramiru::test {
+namespace {
+
+using platform::HeldLockFile;
+
+// The lock file another program would have left: its pid line and host line
+// replaced, its time set back.
+void leaveLock(const QString &path, const QByteArray &pid, const QByteArray &host, std::chrono::minutes age)
+{
+    QByteArray content;
+    QFile::remove(path);
+    {
+        HeldLockFile real(path);
+        ASSERT_TRUE(real.tryLock());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        content = f.readAll();
+    }
+    QList<QByteArray> lines = content.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    lines[0] = pid;
+    if (!host.isEmpty()) {
+        // Host name, machine id and boot id all tell another machine.
+        for (int i = 2; i < lines.size() && i <= 4; ++i)
+            if (!lines[i].isEmpty())
+                lines[i] = host + QByteArray::number(i);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(lines.join('\n'));
+    f.close();
+    const std::filesystem::path p(path.toStdU16String());
+    std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() - age);
+}
+
+TEST(HeldLockFile, ALockWhoseOwnerIsGoneIsTakenOverAndALiveOneIsNot)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("WK01.lock"));
+    const struct {
+        const char *what;
+        QByteArray pid;
+        QByteArray host;
+        std::chrono::minutes age;
+        bool takenOver;
+    } cases[] = {
+        {"another machine, refreshed a minute ago", "4242", "other-school-pc", std::chrono::minutes(1), false},
+        {"another machine, silent since a power cut", "4242", "other-school-pc", std::chrono::minutes(11), true},
+        {"this machine, a process that ended", "2147480000", {}, std::chrono::minutes(0), true},
+    };
+    for (const auto &c : cases) {
+        leaveLock(path, c.pid, c.host, c.age);
+        const auto owner = HeldLockFile::liveOwner(path);
+        EXPECT_EQ(owner.has_value(), !c.takenOver) << c.what;
+        if (owner) {
+            EXPECT_EQ(owner->host, QString::fromLatin1(c.host + "2")) << c.what;
+        }
+        leaveLock(path, c.pid, c.host, c.age);
+        HeldLockFile lock(path);
+        EXPECT_EQ(lock.tryLock(), c.takenOver) << c.what;
+        lock.unlock();
+        QFile::remove(path);
+    }
+
+    // A holder in this program: the owner is alive.
+    HeldLockFile held(path);
+    ASSERT_TRUE(held.tryLock());
+    HeldLockFile second(path);
+    EXPECT_FALSE(second.tryLock());
+    ASSERT_TRUE(HeldLockFile::liveOwner(path).has_value());
+    EXPECT_EQ(HeldLockFile::liveOwner(path)->pid, QCoreApplication::applicationPid());
+}
+
+TEST(Paths, NetworkSharesAreToldFromLocalFolders)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(platform::isOnNetworkShare(QStringLiteral("//fileserver/library/Book")));
+    EXPECT_TRUE(platform::isOnNetworkShare(QStringLiteral("\\\\fileserver\\library\\Book")));
+    EXPECT_FALSE(platform::isOnNetworkShare(dir.path()));
+    EXPECT_FALSE(platform::isOnNetworkShare(QDir(dir.path()).filePath(QStringLiteral("not/made/yet"))));
+}
+
+TEST(Paths, AFileOnAShareIsOpenedWithTheRollbackJournal)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("data.sqlite"));
+    {
+        auto wal = Database::openSqlite(file, QStringLiteral("wal"));
+        EXPECT_EQ(Query(*wal, QStringLiteral("PRAGMA journal_mode")).scalar().toString(), QStringLiteral("wal"));
+        wal->exec(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+    }
+    auto shared = Database::openSqlite(file, QStringLiteral("share"), Database::Journal::Rollback);
+    EXPECT_EQ(Query(*shared, QStringLiteral("PRAGMA journal_mode")).scalar().toString(), QStringLiteral("delete"));
+    shared->exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+}
+
+}  // namespace
+}  // namespace soramiru::test
