@@ -158,12 +158,6 @@ Result run(Database &settings, Database &data, const Source &source, const QDate
         QDir(generation).removeRecursively();
         return fail(o.error);
     }
-    // A second look, as the restore will take it, before anything old goes.
-    const BackupInfo info = inspect(o.folder);
-    if (!info.ok) {
-        QDir(generation).removeRecursively();
-        return fail(info.error);
-    }
     r.ok = true;
     r.folder = generation;
     r.counts = o.counts;

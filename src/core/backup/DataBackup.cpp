@@ -1,6 +1,7 @@
 #include "core/backup/DataBackup.h"
 
 #include "core/backup/BackupFiles.h"
+#include "core/backup/SqliteSnapshot.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
@@ -73,11 +74,10 @@ Outcome backupLocal(Database &data, const QString &dataFolder, const QString &de
     const QString part = QDir(target).filePath(databaseFileName() + QStringLiteral(".part"));
     QFile::remove(part);
     const QDateTime taken = QDateTime::currentDateTime();
-    try {
-        Query(data, QStringLiteral("VACUUM INTO :PM1")).bind(QStringLiteral("PM1"), part).exec();
-    } catch (const DbError &e) {
+    if (const QString error = snapshotSqlite(data.filePath(), part); !error.isEmpty()) {
         QFile::remove(part);
-        return failure(QStringLiteral("データベースを書き込めませんでした。\n%1").arg(e.message()));
+        QFile::remove(part + QStringLiteral("-journal"));
+        return failure(QStringLiteral("データベースを書き込めませんでした。\n%1").arg(error));
     }
     {
         ReadOnlyFile copy(part);
