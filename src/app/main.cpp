@@ -20,6 +20,7 @@
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
 #include "core/widgets/CoreWindows.h"
+#include "core/widgets/GuardedApplication.h"
 #include "core/widgets/MessageBoxPrompter.h"
 #include "core/widgets/TMain.h"
 #include "ledgers/TSyukei.h"
@@ -146,7 +147,7 @@ int runMarcImport(const QStringList &args)
 
 int runProgram(int argc, char **argv, const QStringList &args)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("soramiru"));
     QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));
     QString workdir = QDir::currentPath();
