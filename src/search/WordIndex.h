@@ -15,7 +15,8 @@
 // BOOK fill in the database (every route that writes BOOK, including plain
 // SQL and other workstations); refresh() reads what changed since last time
 // and rebuilds everything when the log cannot tell (triggers gone after the
-// table was rebuilt, log pruned, first use).
+// table was rebuilt, log pruned, numbers set back by a restore, a NULL entry,
+// first use). It is exact whatever order the writers commit in.
 
 #include <QHash>
 #include <QSet>
@@ -107,12 +108,23 @@ private:
     QHash<qint64, std::uint32_t> slotOf_;
     std::size_t deadSlots_ = 0;
 
+    struct LogPosition {
+        int triggers = 0;
+        qint64 minSeq = 0, maxSeq = 0;
+        // Transactions with a lower id had ended when the position was read.
+        qint64 horizon = 0;
+    };
+    static LogPosition logPosition(Database &db);
+
     bool built_ = false;
     qint64 lastSeq_ = 0;
-    // Log entries already applied near the end of the log: on a server a
-    // transaction may commit a lower number after a higher one was read.
-    std::unordered_set<qint64> recentSeqs_;
+    qint64 horizon_ = 0;
+    // Entries already applied of transactions at or above the horizon
+    // (number -> transaction id): they are read again until it passes them.
+    std::unordered_map<qint64, qint64> seen_;
     QSet<qint64> pending_;
+    // Words as the engine upper-cases them (its locale decides).
+    QHash<QString, QString> folds_;
     int rebuilds_ = 0;
     bool unavailable_ = false;
 };
