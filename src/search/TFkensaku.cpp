@@ -3,6 +3,7 @@
 #include "codes/CodeTables.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Database.h"
+#include "core/startup/HeadRow.h"
 #include "core/startup/TDM.h"
 #include "core/widgets/EnterOrder.h"
 #include "core/widgets/Guard.h"
@@ -515,6 +516,19 @@ WordIndex &sharedWordIndex(Database &db)
     if (!slot)
         slot = std::make_unique<WordIndex>();
     return *slot;
+}
+
+void prepareWordIndex(TDM &dm)
+{
+    Database &data = dm.data();
+    WordIndex &index = sharedWordIndex(data);
+    if (data.kind() == EngineKind::SQLite) {
+        const QString file = data.filePath();
+        index.buildInBackground([file] { return Database::openSqlite(file, QStringLiteral("search-index")); });
+    } else {
+        const ServerSettings server = headrow::server(headrow::read(dm.settings()));
+        index.buildInBackground([server] { return Database::openPostgres(server, QStringLiteral("search-index")); });
+    }
 }
 
 void registerSearchWindows()

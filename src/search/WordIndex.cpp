@@ -57,63 +57,6 @@ void intersectInto(std::vector<std::uint32_t> &acc, const std::vector<std::uint3
 
 // ---------------------------------------------------------------------------
 
-GramIndex::GramIndex() : units_(std::make_unique<std::array<std::vector<std::uint32_t>, 65536>>()) {}
-
-void GramIndex::clear()
-{
-    texts_.clear();
-    for (auto &v : *units_)
-        std::vector<std::uint32_t>().swap(v);
-    pairs_.clear();
-}
-
-void GramIndex::reserve(std::size_t texts)
-{
-    texts_.reserve(texts);
-    pairs_.reserve(texts);
-}
-
-void GramIndex::add(const QString &text)
-{
-    const auto slot = std::uint32_t(texts_.size());
-    texts_.push_back(text);
-    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        auto &units = (*units_)[u[i]];
-        if (units.empty() || units.back() != slot)
-            units.push_back(slot);
-        if (i + 1 < n) {
-            auto &pairs = pairs_[(std::uint32_t(u[i]) << 16) | u[i + 1]];
-            if (pairs.empty() || pairs.back() != slot)
-                pairs.push_back(slot);
-        }
-    }
-}
-
-std::vector<std::uint32_t> GramIndex::candidates(QStringView needle) const
-{
-    const char16_t *u = reinterpret_cast<const char16_t *>(needle.utf16());
-    const qsizetype n = needle.size();
-    if (n == 1)
-        return (*units_)[u[0]];
-    std::vector<const std::vector<std::uint32_t> *> lists;
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        const auto it = pairs_.find((std::uint32_t(u[i]) << 16) | u[i + 1]);
-        if (it == pairs_.end())
-            return {};
-        lists.push_back(&it->second);
-    }
-    std::sort(lists.begin(), lists.end(), [](auto *a, auto *b) { return a->size() < b->size(); });
-    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
-    std::vector<std::uint32_t> acc = *lists.front();
-    for (std::size_t i = 1; i < lists.size() && !acc.empty(); ++i)
-        intersectInto(acc, *lists[i]);
-    return acc;
-}
-
-// ---------------------------------------------------------------------------
-
 WordIndex::WordIndex() = default;
 
 void WordIndex::installChangeLog(Database &db)
@@ -219,12 +162,15 @@ void WordIndex::rebuild(Database &db)
     slotOf_.clear();
     deadSlots_ = 0;
     const qint64 count = Query(db, QStringLiteral("SELECT COUNT(*) FROM BOOK")).scalar().toLongLong();
-    words_.reserve(std::size_t(count));
-    key1_.reserve(std::size_t(count));
-    key2_.reserve(std::size_t(count));
+    words_.reserve(std::size_t(count), std::size_t(count) * 48);
+    key1_.reserve(std::size_t(count), std::size_t(count) * 12);
+    key2_.reserve(std::size_t(count), std::size_t(count) * 6);
     ids_.reserve(std::size_t(count));
     slotOf_.reserve(count);
     load(db, QString(), {});
+    for (GramIndex *g : {&words_, &key1_, &key2_})
+        g->shrink();
+    ids_.shrink_to_fit();
     pending_.clear();
     built_ = true;
     // The log keeps the last stretch only; an index that fell further behind
@@ -312,8 +258,45 @@ WordIndex::LogPosition WordIndex::logPosition(Database &db)
     return {q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong()};
 }
 
+void WordIndex::buildInBackground(std::function<std::unique_ptr<Database>()> open)
+{
+    if (background_.valid() || built_)
+        return;
+    background_ = std::async(std::launch::async, [open = std::move(open)] {
+        auto index = std::make_unique<WordIndex>();
+        // The connection is made, used and closed in this thread alone.
+        std::unique_ptr<Database> db = open();
+        index->rebuild(*db);
+        return index;
+    });
+}
+
+void WordIndex::adoptBackgroundBuild()
+{
+    std::unique_ptr<WordIndex> built;
+    try {
+        built = background_.get();
+    } catch (const std::exception &) {
+        return;  // built here instead
+    }
+    words_ = std::move(built->words_);
+    key1_ = std::move(built->key1_);
+    key2_ = std::move(built->key2_);
+    ids_ = std::move(built->ids_);
+    slotOf_ = std::move(built->slotOf_);
+    deadSlots_ = built->deadSlots_;
+    lastSeq_ = built->lastSeq_;
+    horizon_ = built->horizon_;
+    seen_ = std::move(built->seen_);
+    folds_.clear();
+    built_ = true;
+    ++rebuilds_;
+}
+
 void WordIndex::refresh(Database &db)
 {
+    if (background_.valid())
+        adoptBackgroundBuild();
     LogPosition at;
     try {
         at = logPosition(db);
@@ -397,12 +380,20 @@ void WordIndex::compactIfWorthIt()
         key1.add(key1_.text(s));
         key2.add(key2_.text(s));
     }
+    for (GramIndex *g : {&words, &key1, &key2})
+        g->shrink();
     words_ = std::move(words);
     key1_ = std::move(key1);
     key2_ = std::move(key2);
     ids_ = std::move(ids);
     slotOf_ = std::move(slotOf);
     deadSlots_ = 0;
+}
+
+std::size_t WordIndex::memoryBytes() const
+{
+    return words_.memoryBytes() + key1_.memoryBytes() + key2_.memoryBytes() + ids_.capacity() * sizeof(qint64)
+           + std::size_t(slotOf_.capacity()) * (sizeof(qint64) + sizeof(std::uint32_t) + 8);
 }
 
 std::vector<std::uint32_t> WordIndex::slotsContaining(const GramIndex &index, const QStringList &needles) const

@@ -18,18 +18,21 @@
 // table was rebuilt, log pruned, numbers set back by a restore, a NULL entry,
 // first use). It is exact whatever order the writers commit in.
 
+#include "search/GramIndex.h"
+
 #include <QHash>
 #include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace soramiru {
@@ -37,26 +40,6 @@ namespace soramiru {
 class Database;
 
 namespace search {
-
-// Character and character-pair posting lists over a growing set of texts.
-class GramIndex {
-public:
-    GramIndex();
-    void clear();
-    void reserve(std::size_t texts);
-    // The text gets the next slot number.
-    void add(const QString &text);
-    const QString &text(std::uint32_t slot) const { return texts_[slot]; }
-    std::size_t size() const { return texts_.size(); }
-    // Ascending slots whose text may contain the needle; exact (no false
-    // candidates) for a needle of one or two units. Empty needle: not used.
-    std::vector<std::uint32_t> candidates(QStringView needle) const;
-
-private:
-    std::vector<QString> texts_;
-    std::unique_ptr<std::array<std::vector<std::uint32_t>, 65536>> units_;
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> pairs_;
-};
 
 class WordIndex {
 public:
@@ -75,6 +58,17 @@ public:
     void refresh(Database &db);
     // Reads the whole catalogue again.
     void rebuild(Database &db);
+    // Reads the whole catalogue on a connection of its own (made by open,
+    // in another thread) while the program goes on, so the first search
+    // finds the index ready; the next refresh() takes it over (waiting for
+    // it if it is not done) and reads what changed since. A build that fails
+    // leaves the index to build itself at that refresh as before.
+    void buildInBackground(std::function<std::unique_ptr<Database>()> open);
+    // Whether a build started in the background has finished (benchmarks).
+    bool backgroundDone() const
+    {
+        return !background_.valid() || background_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
     // Books a writer changed: read again at the next refresh (the log
     // already tells; this is for a writer that wants to say so itself, and is
     // safe inside its transaction).
@@ -90,6 +84,8 @@ public:
                                 const std::optional<QString> &author);
 
     int bookCount() const { return int(slotOf_.size()); }
+    // Bytes the index holds, roughly (benchmarks).
+    std::size_t memoryBytes() const;
     // How many times the whole catalogue has been read (tests, benchmarks).
     int rebuildCount() const { return rebuilds_; }
 
@@ -103,6 +99,9 @@ private:
     QList<qint64> idsOf(const std::vector<std::uint32_t> &slots) const;
     void compactIfWorthIt();
 
+    void adoptBackgroundBuild();
+
+    std::future<std::unique_ptr<WordIndex>> background_;
     GramIndex words_, key1_, key2_;
     std::vector<qint64> ids_;  // per slot; -1 once the slot's book changed or went
     QHash<qint64, std::uint32_t> slotOf_;

@@ -253,6 +253,22 @@ TEST_P(WordIndexTest, ExactWhateverOrderTheWritersCommitIn)
     }
 }
 
+TEST_P(WordIndexTest, ABuildInTheBackgroundIsTakenOverAndCaughtUp)
+{
+    fillCatalogue(*db, 800, 21);
+    index.buildInBackground([this] { return scratch->openAnother(); });
+    // Changes while it reads, or after: the log brings them in either way.
+    insertBook(*db, 9001, {QStringLiteral("うしろでよんだ本")});
+    db->exec(QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID = 3"));
+    BookSearch search(*db, prompter, &index);
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("うしろで")}), QList<qint64>{9001});
+    EXPECT_EQ(index.rebuildCount(), 1);  // the one made in the background
+    EXPECT_FALSE(search.wordRowsByIndex({}).contains(3));
+    std::mt19937 rng(23);
+    expectSameWordAnswers(search, rng, 60);
+    expectSameReadingAnswers(search, rng, 40);
+}
+
 // A server whose database has a Japanese locale upper-cases more than ASCII
 // (the small Roman numerals ⅰ…ⅹ among others): the index folds as it does.
 // The database is made on the test server with the locale ja_JP.UTF-8,
