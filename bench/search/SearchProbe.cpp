@@ -20,8 +20,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -174,7 +176,9 @@ QStringList queries(Database &db, int count, int words, unsigned seed)
     return out;
 }
 
-void run(Database &db, const char *engine, int statementRuns)
+using Opener = std::function<std::unique_ptr<Database>()>;
+
+void run(Database &db, const char *engine, int statementRuns, const Opener &open)
 {
     std::printf("\n== %s, %d books ==\n", engine, kBooks);
     QElapsedTimer t;
@@ -187,9 +191,24 @@ void run(Database &db, const char *engine, int statementRuns)
     WordIndex index;
     t.restart();
     index.rebuild(db);
-    std::printf("  word index built (whole catalogue read) in %.0f ms, %.0f MB resident more\n",
-                t.nsecsElapsed() / 1e6, residentMb() - before);
+    std::printf("  word index built (whole catalogue read) in %.0f ms, %.0f MB resident more, %.1f MB held\n",
+                t.nsecsElapsed() / 1e6, residentMb() - before, double(index.memoryBytes()) / (1024.0 * 1024.0));
     BookSearch search(db, prompter, &index);
+    {
+        // At start the program builds the index in the background; the
+        // first search then only takes it over and reads what changed.
+        WordIndex early;
+        t.restart();
+        early.buildInBackground(open);
+        while (!early.backgroundDone())
+            QThread::msleep(2);
+        const double built = t.nsecsElapsed() / 1e6;
+        db.exec(QStringLiteral("UPDATE BOOK SET syomei3 = 'まえもって' WHERE BOOK_ID = 5"));
+        t.restart();
+        const auto rows = early.wordSearch(db, {QStringLiteral("恐竜")});
+        std::printf("  index built in the background in %.0f ms; the first search after it %.1f ms (%lld rows)\n",
+                    built, t.nsecsElapsed() / 1e6, static_cast<long long>(rows.size()));
+    }
 
     print("refresh check, nothing changed", measure(200, [&](int) { index.refresh(db); return 0; }));
     print("refresh after one book changed", measure(50, [&](int i) {
@@ -208,6 +227,23 @@ void run(Database &db, const char *engine, int statementRuns)
         q.exec();
         while (q.next())
             copy.push_back(q.value(0).toString());
+    }
+
+    // A one-character word of the commonest characters: the longest answers.
+    {
+        QHash<QChar, int> frequency;
+        for (const QString &text : copy)
+            for (const QChar c : text)
+                ++frequency[c];
+        QList<std::pair<int, QChar>> byCount;
+        for (auto it = frequency.cbegin(); it != frequency.cend(); ++it)
+            byCount.append({it.value(), it.key()});
+        std::sort(byCount.begin(), byCount.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList common;
+        for (int i = 0; i < std::min<qsizetype>(5, byCount.size()); ++i)
+            common << QString(byCount[i].second);
+        print(qPrintable(QStringLiteral("one common character (%1): index").arg(common.join(QString()))),
+              measure(300, [&](int i) { return int(search.wordRowsByIndex({common[i % common.size()]}).size()); }));
     }
 
     for (int words = 1; words <= 3; ++words) {
@@ -332,7 +368,8 @@ int main(int argc, char **argv)
         auto db = Database::openSqlite(QDir(dir.path()).filePath(TDM::dataFileName()));
         ConsolePrompter prompter;
         MakeTable(prompter).createAndConvertDataTables(*db);
-        run(*db, "SQLite", statementRuns);
+        const QString file = db->filePath();
+        run(*db, "SQLite", statementRuns, [file] { return Database::openSqlite(file, QStringLiteral("bg")); });
         windowFigures(std::move(db), "SQLite");
     }
 
@@ -350,7 +387,11 @@ int main(int argc, char **argv)
         db->exec(QStringLiteral("SET search_path TO search_bench"));
         ConsolePrompter prompter;
         MakeTable(prompter).createAndConvertDataTables(*db);
-        run(*db, "PostgreSQL", std::max(5, statementRuns / 3));
+        run(*db, "PostgreSQL", std::max(5, statementRuns / 3), [server] {
+            auto other = Database::openPostgres(server, QStringLiteral("bg"));
+            other->exec(QStringLiteral("SET search_path TO search_bench"));
+            return other;
+        });
         windowFigures(std::move(db), "PostgreSQL");
     }
     return 0;

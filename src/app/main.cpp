@@ -24,6 +24,7 @@
 #include "core/ui/ConsolePrompter.h"
 #include "core/widgets/AutoBackupPanel.h"
 #include "core/widgets/CoreWindows.h"
+#include "core/widgets/GuardedApplication.h"
 #include "core/widgets/MessageBoxPrompter.h"
 #include "core/widgets/TMain.h"
 #include "ledgers/TSyukei.h"
@@ -152,7 +153,7 @@ int runMarcImport(const QStringList &args)
 
 int runProgram(int argc, char **argv, const QStringList &args)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("soramiru"));
     QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));
     QString workdir = QDir::currentPath();

@@ -185,11 +185,13 @@ std::shared_ptr<RowTable> rankBooks(Database &data, const LendingInputs &in)
         for (auto it = perBook.cbegin(); it != perBook.cend(); ++it)
             groups.push_back({it.key() == kNoBook ? QVariant() : QVariant(it.key()), books.value(it.key()).title, it.value()});
     } else {
-        // Books that are not in the catalogue have neither ISBN nor title: one group under the title key.
+        // A missing title and an empty one are one value, and books that are
+        // not in the catalogue have none: one group under the empty title, as
+        // their borrower lines are.
         std::map<std::pair<bool, QString>, Group> byKey;
         for (auto it = perBook.cbegin(); it != perBook.cend(); ++it) {
             const Book book = books.value(it.key());
-            const QVariant key = in.key == RankKey::Isbn ? book.isbn : book.title;
+            const QVariant key = in.key == RankKey::Isbn ? book.isbn : QVariant(keyText(book.title));
             if (in.key == RankKey::Isbn && key.toString().size() != 12)
                 continue;
             Group &g = byKey[{!key.isNull(), key.toString()}];

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/text/KanaWidth.h"
 #include "core/ui/Prompter.h"
 #include "search/WordIndex.h"
 
@@ -82,21 +83,33 @@ std::optional<QStringList> wordSlots(const QString &input)
     return words;
 }
 
-QString bookNumberDigits(const QString &input)
+QString asciiDigits(const QString &input)
 {
+    // A reader typing into an input with the input method on sends full-width
+    // digits; they are the same digits.
     QString digits;
-    for (const QChar c : input)
+    for (const QChar c : input) {
         if (c >= u'0' && c <= u'9')
             digits += c;
-    return digits.right(9);
+        else if (c >= u'\uFF10' && c <= u'\uFF19')
+            digits += QChar(u'0' + (c.unicode() - 0xFF10));
+    }
+    return digits;
+}
+
+QString readingKey(const QString &typed)
+{
+    return toHalfWidth(hiraToKata(typed));
+}
+
+QString bookNumberDigits(const QString &input)
+{
+    return asciiDigits(input).right(9);
 }
 
 QString storedIsbn(const QString &input)
 {
-    QString digits;
-    for (const QChar c : input)
-        if (c >= u'0' && c <= u'9')
-            digits += c;
+    const QString digits = asciiDigits(input);
     if ((digits.size() == 12 || digits.size() == 13) && digits.startsWith(QStringLiteral("978")))
         return digits.left(12);
     return {};
@@ -223,8 +236,9 @@ void BookSearch::wordSearch(const QString &input)
     runWithMessage([this, w = *words] { return useIndex() ? wordRowsByIndex(w) : wordRowsByStatement(w); });
 }
 
-void BookSearch::readingSearch(const QString &title, const QString &author, bool fromTitle)
+void BookSearch::readingSearch(const QString &typedTitle, const QString &typedAuthor, bool fromTitle)
 {
+    const QString title = readingKey(typedTitle), author = readingKey(typedAuthor);
     std::optional<QString> t = title, a = author;
     if (fromTitle && !title.isEmpty() && author.isEmpty())
         a.reset();

@@ -41,6 +41,11 @@ QString containsPattern(const QString &text);
 // slots 1 to 3 are kept (an empty slot is no condition). Null when the input
 // is empty (nothing runs); an empty list for spaces only (every book).
 std::optional<QStringList> wordSlots(const QString &input);
+// The digits of an input, full-width ones as their ASCII forms, in order.
+QString asciiDigits(const QString &input);
+// A typed reading as the book window stores readings: hiragana become
+// katakana, then everything with a half-width form takes it (ねこ, ネコ: ﾈｺ).
+QString readingKey(const QString &typed);
 // The digits of a book-number input, at most the last nine; empty: none.
 QString bookNumberDigits(const QString &input);
 // The stored twelve-digit form of an ISBN input; empty when it is invalid.
@@ -62,7 +67,8 @@ public:
 
     // Method 0: Enter in the word input.
     void wordSearch(const QString &input);
-    // Method 1: Enter in the title input (fromTitle) or the author input.
+    // Method 1: Enter in the title input (fromTitle) or the author input;
+    // the typed texts are taken as readingKey() gives them.
     void readingSearch(const QString &title, const QString &author, bool fromTitle);
     // Method 2.
     void bookNumberSearch(const QString &input);

@@ -1,5 +1,6 @@
 #include "search/ResultPages.h"
 
+#include "core/AppError.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "search/BookSearch.h"
@@ -123,12 +124,14 @@ void ResultModel::reload()
 {
     beginResetModel();
     pages_.forgetPages();
+    failed_ = false;
     endResetModel();
 }
 
 void ResultModel::refresh()
 {
     pages_.forgetPages();
+    failed_ = false;
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -144,7 +147,19 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return pages_.value(index.row(), index.column());
+    if (failed_ && strict_ == 0)
+        return {};
+    try {
+        return pages_.value(index.row(), index.column());
+    } catch (const AppError &e) {
+        if (strict_ > 0)
+            throw;
+        failed_ = true;
+        auto *self = const_cast<ResultModel *>(this);
+        QMetaObject::invokeMethod(
+            self, [self, message = e.message()] { Q_EMIT self->readFailed(message); }, Qt::QueuedConnection);
+        return {};
+    }
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const

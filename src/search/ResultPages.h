@@ -53,11 +53,27 @@ private:
     mutable int pagesRead_ = 0;
 };
 
-// The same rows for the grids; field names are the header texts.
+// The same rows for the grids; field names are the header texts. A page that
+// cannot be read (the server gone) shows blank cells and says so once
+// through readFailed, after the paint that asked for it: an error must never
+// leave a paint through the event loop.
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ResultModel(ResultPages &pages, QObject *parent = nullptr);
+
+    // While one lives, a failed read throws instead: a walk over every row
+    // (an export) must fail whole, not write blank rows.
+    class Strict {
+    public:
+        explicit Strict(ResultModel &model) : model_(model) { ++model_.strict_; }
+        ~Strict() { --model_.strict_; }
+        Strict(const Strict &) = delete;
+        Strict &operator=(const Strict &) = delete;
+
+    private:
+        ResultModel &model_;
+    };
     ResultPages &pages() { return pages_; }
     // After the rows changed (a new search).
     void reload();
@@ -69,8 +85,15 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+Q_SIGNALS:
+    void readFailed(const QString &message);
+
 private:
     ResultPages &pages_;
+    // Set by a failed read until the rows are read again: further cells
+    // stay blank without asking the server again on every paint.
+    mutable bool failed_ = false;
+    int strict_ = 0;
 };
 
 }  // namespace search

@@ -3,9 +3,11 @@
 #include "codes/CodeTables.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Database.h"
+#include "core/startup/HeadRow.h"
 #include "core/startup/TDM.h"
 #include "core/widgets/EnterOrder.h"
 #include "core/widgets/Guard.h"
+#include "core/widgets/InputMode.h"
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/RunContext.h"
 #include "reports/ReportPresenter.h"
@@ -38,6 +40,8 @@ namespace soramiru::search {
 namespace {
 
 using Columns = QList<std::pair<QString, QString>>;
+
+const QString kNoDataToExport = QStringLiteral("出力するデータがありません。");
 
 const Columns &list1Columns()
 {
@@ -185,10 +189,12 @@ TFkensaku::TFkensaku(RunContext &run, WordIndex *index, QWidget *parent) : QDial
             openUrl(url);
     }));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(firstButton, &QPushButton::clicked, this, [this] { setCurrentRow(0); });
-    connect(priorButton, &QPushButton::clicked, this, [this] { setCurrentRow(std::max(0, current_ - 1)); });
-    connect(nextButton, &QPushButton::clicked, this, [this] { setCurrentRow(std::min(pages_->rowCount() - 1, current_ + 1)); });
-    connect(lastButton, &QPushButton::clicked, this, [this] { setCurrentRow(pages_->rowCount() - 1); });
+    connect(firstButton, &QPushButton::clicked, this, guard(p, [this] { setCurrentRow(0); }));
+    connect(priorButton, &QPushButton::clicked, this, guard(p, [this] { setCurrentRow(std::max(0, current_ - 1)); }));
+    connect(nextButton, &QPushButton::clicked, this,
+            guard(p, [this] { setCurrentRow(std::min(pages_->rowCount() - 1, current_ + 1)); }));
+    connect(lastButton, &QPushButton::clicked, this, guard(p, [this] { setCurrentRow(pages_->rowCount() - 1); }));
+    connect(model_, &ResultModel::readFailed, this, [&p](const QString &message) { p.warn(message); });
 
     // Enter in an input runs its search and leaves the focus where it is.
     EnterOrder *order = EnterOrder::install(this, {wordInput, readingTitle, readingAuthor, bookNumber, isbnInput});
@@ -204,8 +210,15 @@ TFkensaku::TFkensaku(RunContext &run, WordIndex *index, QWidget *parent) : QDial
         });
     };
     onEnter(wordInput, [this] { search_->wordSearch(wordInput->text()); });
-    onEnter(readingTitle, [this] { search_->readingSearch(readingTitle->text(), readingAuthor->text(), true); });
-    onEnter(readingAuthor, [this] { search_->readingSearch(readingTitle->text(), readingAuthor->text(), false); });
+    // The readings show as they are searched for: half-width katakana.
+    const auto readingEnter = [this](bool fromTitle) {
+        for (QLineEdit *e : {readingTitle, readingAuthor})
+            if (const QString key = readingKey(e->text()); key != e->text())
+                e->setText(key);
+        search_->readingSearch(readingTitle->text(), readingAuthor->text(), fromTitle);
+    };
+    onEnter(readingTitle, [readingEnter] { readingEnter(true); });
+    onEnter(readingAuthor, [readingEnter] { readingEnter(false); });
     onEnter(bookNumber, [this] { search_->bookNumberSearch(bookNumber->text()); });
     onEnter(isbnInput, [this] { search_->isbnSearch(isbnInput->text()); });
     setMethod(Method::Word);
@@ -256,6 +269,11 @@ QWidget *TFkensaku::makeInputPanels()
     };
     single(QStringLiteral("図書登録コードを入れる。"), bookNumber);
     single(QStringLiteral("ISBNコードを入れる。"), isbnInput);
+    setInputMode(wordInput, InputMode::Hiragana);
+    setInputMode(readingTitle, InputMode::HalfWidthKatakana);
+    setInputMode(readingAuthor, InputMode::HalfWidthKatakana);
+    setInputMode(bookNumber, InputMode::Off);
+    setInputMode(isbnInput, InputMode::Off);
 
     auto *cond = new QWidget(panels);
     auto *cl = new QVBoxLayout(cond);
@@ -433,8 +451,28 @@ void TFkensaku::exportList()
 {
     const int page = tabs->currentIndex();
     TLibXGrid *grid = page == 0 ? list1 : page == 1 ? list2 : page == 3 ? list4 : nullptr;
-    if (grid)
-        grid->CopyExcel();
+    if (!grid)
+        return;
+    // A search that found nothing leaves the button enabled over no rows.
+    if (pages_->rowCount() == 0) {
+        run_.prompter.inform(kNoDataToExport);
+        return;
+    }
+    // A row that cannot be read fails the export whole rather than leaving
+    // it blank; the lists are not painted meanwhile (the progress window
+    // lets the screen refresh), so that failure cannot surface in a paint.
+    struct ListsFrozen {
+        QList<TLibXGrid *> lists;
+        ~ListsFrozen()
+        {
+            for (TLibXGrid *l : lists)
+                l->setUpdatesEnabled(true);
+        }
+    } frozen{{list1, list2, list4}};
+    for (TLibXGrid *l : frozen.lists)
+        l->setUpdatesEnabled(false);
+    ResultModel::Strict strict(*model_);
+    grid->CopyExcel();
 }
 
 void TFkensaku::printList()
@@ -478,6 +516,19 @@ WordIndex &sharedWordIndex(Database &db)
     if (!slot)
         slot = std::make_unique<WordIndex>();
     return *slot;
+}
+
+void prepareWordIndex(TDM &dm)
+{
+    Database &data = dm.data();
+    WordIndex &index = sharedWordIndex(data);
+    if (data.kind() == EngineKind::SQLite) {
+        const QString file = data.filePath();
+        index.buildInBackground([file] { return Database::openSqlite(file, QStringLiteral("search-index")); });
+    } else {
+        const ServerSettings server = headrow::server(headrow::read(dm.settings()));
+        index.buildInBackground([server] { return Database::openPostgres(server, QStringLiteral("search-index")); });
+    }
 }
 
 void registerSearchWindows()

@@ -25,6 +25,7 @@ class QTabWidget;
 namespace soramiru {
 
 struct RunContext;
+class TDM;
 class TLibXGrid;
 
 namespace search {
@@ -92,6 +93,10 @@ private:
 void registerSearchWindows();
 // The word index of a data database, kept for the whole run.
 WordIndex &sharedWordIndex(Database &db);
+// Starts reading the data database's word index in the background, on a
+// connection of its own: called once the data database is connected, so the
+// first search of the run does not wait for the whole catalogue.
+void prepareWordIndex(TDM &dm);
 
 }  // namespace search
 }  // namespace soramiru

@@ -1,6 +1,7 @@
 #include "search/TkensakuJyoken.h"
 
 #include "core/widgets/EnterOrder.h"
+#include "core/widgets/InputMode.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@ TkensakuJyoken::TkensakuJyoken(QWidget *parent) : QDialog(parent)
     auto edit = [&](const QString &caption) {
         auto *e = new QLineEdit(this);
         e->setAccessibleName(caption);
+        setInputMode(e, InputMode::Hiragana);
         e->setMinimumWidth(320);
         form->addRow(caption, e);
         return e;

@@ -15,7 +15,10 @@
 // BOOK fill in the database (every route that writes BOOK, including plain
 // SQL and other workstations); refresh() reads what changed since last time
 // and rebuilds everything when the log cannot tell (triggers gone after the
-// table was rebuilt, log pruned, first use).
+// table was rebuilt, log pruned, numbers set back by a restore, a NULL entry,
+// first use). It is exact whatever order the writers commit in.
+
+#include "search/GramIndex.h"
 
 #include <QHash>
 #include <QSet>
@@ -23,12 +26,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace soramiru {
@@ -36,26 +40,6 @@ namespace soramiru {
 class Database;
 
 namespace search {
-
-// Character and character-pair posting lists over a growing set of texts.
-class GramIndex {
-public:
-    GramIndex();
-    void clear();
-    void reserve(std::size_t texts);
-    // The text gets the next slot number.
-    void add(const QString &text);
-    const QString &text(std::uint32_t slot) const { return texts_[slot]; }
-    std::size_t size() const { return texts_.size(); }
-    // Ascending slots whose text may contain the needle; exact (no false
-    // candidates) for a needle of one or two units. Empty needle: not used.
-    std::vector<std::uint32_t> candidates(QStringView needle) const;
-
-private:
-    std::vector<QString> texts_;
-    std::unique_ptr<std::array<std::vector<std::uint32_t>, 65536>> units_;
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> pairs_;
-};
 
 class WordIndex {
 public:
@@ -74,6 +58,17 @@ public:
     void refresh(Database &db);
     // Reads the whole catalogue again.
     void rebuild(Database &db);
+    // Reads the whole catalogue on a connection of its own (made by open,
+    // in another thread) while the program goes on, so the first search
+    // finds the index ready; the next refresh() takes it over (waiting for
+    // it if it is not done) and reads what changed since. A build that fails
+    // leaves the index to build itself at that refresh as before.
+    void buildInBackground(std::function<std::unique_ptr<Database>()> open);
+    // Whether a build started in the background has finished (benchmarks).
+    bool backgroundDone() const
+    {
+        return !background_.valid() || background_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
     // Books a writer changed: read again at the next refresh (the log
     // already tells; this is for a writer that wants to say so itself, and is
     // safe inside its transaction).
@@ -89,6 +84,8 @@ public:
                                 const std::optional<QString> &author);
 
     int bookCount() const { return int(slotOf_.size()); }
+    // Bytes the index holds, roughly (benchmarks).
+    std::size_t memoryBytes() const;
     // How many times the whole catalogue has been read (tests, benchmarks).
     int rebuildCount() const { return rebuilds_; }
 
@@ -102,17 +99,31 @@ private:
     QList<qint64> idsOf(const std::vector<std::uint32_t> &slots) const;
     void compactIfWorthIt();
 
+    void adoptBackgroundBuild();
+
+    std::future<std::unique_ptr<WordIndex>> background_;
     GramIndex words_, key1_, key2_;
     std::vector<qint64> ids_;  // per slot; -1 once the slot's book changed or went
     QHash<qint64, std::uint32_t> slotOf_;
     std::size_t deadSlots_ = 0;
 
+    struct LogPosition {
+        int triggers = 0;
+        qint64 minSeq = 0, maxSeq = 0;
+        // Transactions with a lower id had ended when the position was read.
+        qint64 horizon = 0;
+    };
+    static LogPosition logPosition(Database &db);
+
     bool built_ = false;
     qint64 lastSeq_ = 0;
-    // Log entries already applied near the end of the log: on a server a
-    // transaction may commit a lower number after a higher one was read.
-    std::unordered_set<qint64> recentSeqs_;
+    qint64 horizon_ = 0;
+    // Entries already applied of transactions at or above the horizon
+    // (number -> transaction id): they are read again until it passes them.
+    std::unordered_map<qint64, qint64> seen_;
     QSet<qint64> pending_;
+    // Words as the engine upper-cases them (its locale decides).
+    QHash<QString, QString> folds_;
     int rebuilds_ = 0;
     bool unavailable_ = false;
 };

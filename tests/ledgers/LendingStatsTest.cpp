@@ -7,6 +7,8 @@
 #include "ledgers/LendingStats.h"
 #include "reports/Document.h"
 
+#include <QRegularExpression>
+
 #include <map>
 
 using namespace soramiru;
@@ -97,6 +99,23 @@ TEST_P(LendingStats, BookRankingGroupsByEachKey)
     }
     // The title groups of equal count are all there.
     EXPECT_EQ(rankBooks(*db, year(2, RankKey::Title))->rowCount(), 3);
+}
+
+TEST_P(LendingStats, ByTitleAMissingAndAnEmptyTitleAreOneGroupWithItsOwnLines)
+{
+    db->exec(QStringLiteral("UPDATE BOOK SET syomei2 = NULL WHERE BOOK_ID = 3"));
+    db->exec(QStringLiteral("UPDATE BOOK SET syomei2 = '' WHERE BOOK_ID = 4"));
+    const LendingInputs in = year(1, RankKey::Title);
+    const auto rows = rankBooks(*db, in);
+    EXPECT_EQ(groups(*rows).filter(QRegularExpression(QStringLiteral("^:"))), QStringList{QStringLiteral(":3")});
+    const auto borrowers = bookBorrowers(*db, in, rows.get());
+    const int k = rows->column(QStringLiteral("KEYV")), c = rows->column(QStringLiteral("cnt"));
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QString key = rows->value(r, k).toString();
+        const auto lines = borrowers->value(key);
+        ASSERT_TRUE(lines) << key.toStdString();
+        EXPECT_EQ(lines->rowCount(), rows->value(r, c).toInt()) << key.toStdString();
+    }
 }
 
 TEST_P(LendingStats, BorrowerLinesBelongToTheirGroup)

@@ -1,10 +1,4 @@
 #pragma once
-// Readable Qt strings in GoogleTest failure messages.
+// Readable Qt strings in GoogleTest failure messages: the shared printers.
 
-#include <QString>
-#include <QStringList>
-
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']'; }
+#include "support/Printers.h"

@@ -39,6 +39,24 @@ TEST(SearchInputs, BookNumbersAndIsbns)
     for (const char *bad : {"", "4-8340-0082-8", "979-10-90636-07-1", "978-4-8340-008"})
         EXPECT_EQ(storedIsbn(QString::fromUtf8(bad)), QString()) << bad;
     EXPECT_EQ(containsPattern(QStringLiteral("1_0%\\")), QStringLiteral("%1\\_0\\%\\\\%"));
+    // A scanner typing through an input method that is on sends full-width digits.
+    EXPECT_EQ(bookNumberDigits(QStringLiteral("０００１２３")), QStringLiteral("000123"));
+    EXPECT_EQ(storedIsbn(QStringLiteral("９７８４８３４０００８２５")), QStringLiteral("978483400082"));
+    EXPECT_EQ(storedIsbn(QStringLiteral("９７８-4-８３４０-0082-5")), QStringLiteral("978483400082"));
+}
+
+TEST(SearchInputs, ReadingsAreTakenAsTheBookWindowStoresThem)
+{
+    const QList<std::pair<QString, QString>> cases{
+        {QStringLiteral("ねこ"), QStringLiteral("ﾈｺ")},
+        {QStringLiteral("ネコ"), QStringLiteral("ﾈｺ")},
+        {QStringLiteral("ぐりとぐら"), QStringLiteral("ｸﾞﾘﾄｸﾞﾗ")},
+        {QStringLiteral("ヴァイオリン"), QStringLiteral("ｳﾞｧｲｵﾘﾝ")},
+        {QStringLiteral("ﾈｺ"), QStringLiteral("ﾈｺ")},
+        {QStringLiteral("ＡＢｃ"), QStringLiteral("ABc")},
+    };
+    for (const auto &[typed, key] : cases)
+        EXPECT_EQ(readingKey(typed), key) << typed.toStdString();
 }
 
 class BookSearchTest : public DataTablesTest {
@@ -129,6 +147,11 @@ TEST_P(BookSearchTest, ReadingSearchFormsAndClassLocationList)
     EXPECT_TRUE(s.rows().isEmpty());
     s.readingSearch(QString(), QString(), true);  // "%%" twice: every book
     EXPECT_EQ(s.count(), 4);
+    // Typed with the input method on, in hiragana or full-width katakana.
+    s.readingSearch(QStringLiteral("ぐりと"), QStringLiteral("ナカ"), true);
+    EXPECT_EQ(s.rows(), QList<qint64>{1});
+    s.readingSearch(QString(), QStringLiteral("なかがわ"), false);
+    EXPECT_EQ(s.rows(), QList<qint64>{1});
 
     s.classLocationList(913.0, QVariant());
     EXPECT_EQ(s.rows(), (QList<qint64>{1, 123}));

@@ -9,6 +9,7 @@
 
 #include "codes/CodeTables.h"
 #include "controls/grid/TLibXGrid.h"
+#include "core/widgets/InputMode.h"
 #include "core/widgets/RunContext.h"
 #include "reports/Document.h"
 #include "reports/ReportPresenter.h"
@@ -148,15 +149,32 @@ TEST_F(TFkensakuTest, OtherMethodsAndTheClassList)
     TFkensaku w(run, &index);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QList<std::pair<QWidget *, InputMode>> modes{
+        {w.wordInput, InputMode::Hiragana},       {w.readingTitle, InputMode::HalfWidthKatakana},
+        {w.readingAuthor, InputMode::HalfWidthKatakana}, {w.bookNumber, InputMode::Off},
+        {w.isbnInput, InputMode::Off}};
+    for (const auto &[input, mode] : modes) {
+        EXPECT_EQ(inputMode(input), mode) << input->accessibleName().toStdString();
+        EXPECT_EQ(input->testAttribute(Qt::WA_InputMethodEnabled), mode != InputMode::Off);
+    }
+
     QTest::mouseClick(w.methods->button(1), Qt::LeftButton);
     EXPECT_EQ(w.panels->currentIndex(), 1);
     EXPECT_EQ(QApplication::focusWidget(), w.readingTitle);
     enter(w.readingAuthor, QStringLiteral("ﾅｶ"));
     EXPECT_EQ(w.countField->text(), QStringLiteral("1"));
+    // Typed in hiragana: searched, and shown, as the stored reading.
+    enter(w.readingAuthor, QString());
+    enter(w.readingTitle, QStringLiteral("どうぶつ"));
+    EXPECT_EQ(w.readingTitle->text(), QStringLiteral("ﾄﾞｳﾌﾞﾂ"));
+    EXPECT_EQ(cell(w.list1, 0, 0), QStringLiteral("0000002"));
+    w.readingTitle->clear();
 
     QTest::mouseClick(w.methods->button(2), Qt::LeftButton);
     enter(w.bookNumber, QStringLiteral("No.3"));
     EXPECT_EQ(cell(w.list1, 0, 0), QStringLiteral("0000003"));
+    enter(w.bookNumber, QStringLiteral("００００００２"));
+    EXPECT_EQ(cell(w.list1, 0, 0), QStringLiteral("0000002"));
     enter(w.bookNumber, QStringLiteral("abc"));
     EXPECT_EQ(w.list1->model()->rowCount(), 0);
     EXPECT_EQ(w.countField->text(), QStringLiteral("1"));
@@ -227,6 +245,14 @@ TEST_F(TFkensakuTest, ReservationPrintAndExport)
     prompter.entries.clear();
     QTest::mouseClick(w.exportButton, Qt::LeftButton);
     EXPECT_TRUE(prompter.entries.empty());
+
+    // A search that found nothing keeps the button enabled over no rows.
+    w.tabs->setCurrentIndex(0);
+    enter(w.wordInput, QStringLiteral("100%"));
+    ASSERT_TRUE(w.exportButton->isEnabled());
+    prompter.entries.clear();
+    QTest::mouseClick(w.exportButton, Qt::LeftButton);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("出力するデータがありません。")});
 }
 
 TEST_F(TFkensakuTest, ALargeResultShowsItsFirstRowsWithoutReadingTheRest)

@@ -5,6 +5,7 @@
 
 #include "support/DataFixtures.h"
 
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
@@ -16,6 +17,7 @@
 #include "search/BookSearch.h"
 #include "search/WordIndex.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <random>
@@ -26,63 +28,63 @@ using namespace soramiru::test;
 
 namespace {
 
+// A query of 1 to 4 characters: a piece of a stored text in either case,
+// or characters drawn from the pieces.
+QString randomWord(std::mt19937 &rng, const QStringList &pieces)
+{
+    QString source;
+    for (int i = 0; i < 3; ++i)
+        source += pieces[int(rng() % pieces.size())];
+    source.remove(u' ');
+    source.remove(QChar(0x3000));
+    const int len = 1 + int(rng() % 4);
+    const int from = int(rng() % std::max<qsizetype>(1, source.size() - len + 1));
+    QString w = source.mid(from, len);
+    switch (rng() % 3) {
+    case 0: return w.toLower();
+    case 1: return w.toUpper();
+    default: return w;
+    }
+}
+
+void expectSameWordAnswers(BookSearch &search, std::mt19937 &rng, int queries)
+{
+    QStringList inputs{QStringLiteral(" "), QStringLiteral("　 "), QStringLiteral("%"), QStringLiteral("_"),
+                       QStringLiteral("\\"), QStringLiteral("'"), QStringLiteral("%%"), QStringLiteral("ｂ"),
+                       QStringLiteral("b"), QStringLiteral("É"), QStringLiteral("ß"), QStringLiteral("存在しない")};
+    for (int i = 0; i < queries; ++i) {
+        const int words = 1 + int(rng() % 4);
+        QStringList parts;
+        for (int w = 0; w < words; ++w)
+            parts << randomWord(rng, wordPieces());
+        inputs << parts.join(rng() % 2 ? QStringLiteral(" ") : QStringLiteral("　"));
+    }
+    int nonEmpty = 0;
+    for (const QString &input : inputs) {
+        const QStringList words = *wordSlots(input);
+        const QList<qint64> fast = search.wordRowsByIndex(words);
+        ASSERT_EQ(fast, search.wordRowsByStatement(words)) << input.toStdString();
+        nonEmpty += !fast.isEmpty();
+    }
+    EXPECT_GT(nonEmpty, inputs.size() / 3);  // the queries do find books
+}
+
+void expectSameReadingAnswers(BookSearch &search, std::mt19937 &rng, int queries)
+{
+    for (int i = 0; i < queries; ++i) {
+        std::optional<QString> title, author;
+        if (rng() % 4)
+            title = randomWord(rng, readingPieces()).left(int(rng() % 4));
+        if (rng() % 3 == 0 || !title)
+            author = randomWord(rng, readingPieces()).left(int(rng() % 4));
+        ASSERT_EQ(search.readingRowsByIndex(title, author), search.readingRowsByStatement(title, author))
+            << title.value_or(QStringLiteral("-")).toStdString() << " / "
+            << author.value_or(QStringLiteral("-")).toStdString();
+    }
+}
+
 class WordIndexTest : public DataTablesTest {
 protected:
-    // A query of 1 to 4 characters: a piece of a stored text in either case,
-    // or characters drawn from the pieces.
-    QString randomWord(std::mt19937 &rng, const QStringList &pieces)
-    {
-        QString source;
-        for (int i = 0; i < 3; ++i)
-            source += pieces[int(rng() % pieces.size())];
-        source.remove(u' ');
-        source.remove(QChar(0x3000));
-        const int len = 1 + int(rng() % 4);
-        const int from = int(rng() % std::max<qsizetype>(1, source.size() - len + 1));
-        QString w = source.mid(from, len);
-        switch (rng() % 3) {
-        case 0: return w.toLower();
-        case 1: return w.toUpper();
-        default: return w;
-        }
-    }
-
-    void expectSameWordAnswers(BookSearch &search, std::mt19937 &rng, int queries)
-    {
-        QStringList inputs{QStringLiteral(" "), QStringLiteral("　 "), QStringLiteral("%"), QStringLiteral("_"),
-                           QStringLiteral("\\"), QStringLiteral("'"), QStringLiteral("%%"), QStringLiteral("ｂ"),
-                           QStringLiteral("b"), QStringLiteral("É"), QStringLiteral("ß"), QStringLiteral("存在しない")};
-        for (int i = 0; i < queries; ++i) {
-            const int words = 1 + int(rng() % 4);
-            QStringList parts;
-            for (int w = 0; w < words; ++w)
-                parts << randomWord(rng, wordPieces());
-            inputs << parts.join(rng() % 2 ? QStringLiteral(" ") : QStringLiteral("　"));
-        }
-        int nonEmpty = 0;
-        for (const QString &input : inputs) {
-            const QStringList words = *wordSlots(input);
-            const QList<qint64> fast = search.wordRowsByIndex(words);
-            ASSERT_EQ(fast, search.wordRowsByStatement(words)) << input.toStdString();
-            nonEmpty += !fast.isEmpty();
-        }
-        EXPECT_GT(nonEmpty, inputs.size() / 3);  // the queries do find books
-    }
-
-    void expectSameReadingAnswers(BookSearch &search, std::mt19937 &rng, int queries)
-    {
-        for (int i = 0; i < queries; ++i) {
-            std::optional<QString> title, author;
-            if (rng() % 4)
-                title = randomWord(rng, readingPieces()).left(int(rng() % 4));
-            if (rng() % 3 == 0 || !title)
-                author = randomWord(rng, readingPieces()).left(int(rng() % 4));
-            ASSERT_EQ(search.readingRowsByIndex(title, author), search.readingRowsByStatement(title, author))
-                << title.value_or(QStringLiteral("-")).toStdString() << " / "
-                << author.value_or(QStringLiteral("-")).toStdString();
-        }
-    }
-
     WordIndex index;
 };
 
@@ -199,6 +201,132 @@ TEST_P(WordIndexTest, FollowsChangesMadeByAnyRoute)
     insertBook(*db, 1, {QStringLiteral("あたらしい本")});
     EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("あたらしい")}), QList<qint64>{1});
     EXPECT_TRUE(search.wordRowsByIndex(probe).isEmpty());
+}
+
+TEST_P(WordIndexTest, ExactWhateverOrderTheWritersCommitIn)
+{
+    fillCatalogue(*db, 50, 9);
+    auto importer = scratch->openAnother();
+    auto desk = scratch->openAnother();
+    BookSearch search(*db, prompter, &index);
+    const QStringList imported{QStringLiteral("インポート")};
+    EXPECT_TRUE(search.wordRowsByIndex(imported).isEmpty());
+
+    const auto deskChange = [&] {
+        desk->exec(QStringLiteral("UPDATE BOOK SET syomei2 = 'べつのほん' WHERE BOOK_ID = 1"));
+    };
+    // SQLite lets one writer in at a time: there the desk's change commits
+    // before the import begins. A server lets it commit in the middle, with
+    // log numbers above all of the import's.
+    const bool oneWriter = GetParam() == Engine::SQLite;
+    if (oneWriter)
+        deskChange();
+    {
+        Transaction import(*importer);
+        for (int i = 0; i < 200; ++i)
+            insertBook(*importer, 5000 + i, {QStringLiteral("インポート本%1").arg(i)});
+        EXPECT_TRUE(search.wordRowsByIndex(imported).isEmpty());
+        if (!oneWriter)
+            deskChange();
+        EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("べつのほん")}), QList<qint64>{1});
+        import.commit();
+    }
+    EXPECT_EQ(search.wordRowsByIndex(imported).size(), 200);
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("本199")}), QList<qint64>{5199});
+    EXPECT_EQ(index.rebuildCount(), 1);
+
+    // What a restore leaves: an entry without a book above every number.
+    db->exec(QStringLiteral("INSERT INTO SRCHLOG (SEQ, BOOK_ID) SELECT MAX(SEQ) + 1000, NULL FROM SRCHLOG"));
+    EXPECT_EQ(search.wordRowsByIndex(imported).size(), 200);
+    EXPECT_EQ(index.rebuildCount(), 2);
+    // The log set back to an older state: its newest numbers gone.
+    db->exec(QStringLiteral("DELETE FROM SRCHLOG WHERE SEQ > (SELECT MIN(SEQ) FROM SRCHLOG)"));
+    EXPECT_EQ(search.wordRowsByIndex(imported).size(), 200);
+    EXPECT_EQ(index.rebuildCount(), 3);
+    if (!oneWriter) {
+        // A log of the layout before transaction ids, brought back by a restore.
+        db->exec(QStringLiteral("ALTER TABLE srchlog DROP COLUMN xid"));
+        db->forgetLayout(QStringLiteral("SRCHLOG"));
+        insertBook(*desk, 7001, {QStringLiteral("ふるいログ")});
+        EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("ふるいログ")}), QList<qint64>{7001});
+        EXPECT_EQ(index.rebuildCount(), 4);
+    }
+}
+
+TEST_P(WordIndexTest, ABuildInTheBackgroundIsTakenOverAndCaughtUp)
+{
+    fillCatalogue(*db, 800, 21);
+    index.buildInBackground([this] { return scratch->openAnother(); });
+    // Changes while it reads, or after: the log brings them in either way.
+    insertBook(*db, 9001, {QStringLiteral("うしろでよんだ本")});
+    db->exec(QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID = 3"));
+    BookSearch search(*db, prompter, &index);
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("うしろで")}), QList<qint64>{9001});
+    EXPECT_EQ(index.rebuildCount(), 1);  // the one made in the background
+    EXPECT_FALSE(search.wordRowsByIndex({}).contains(3));
+    std::mt19937 rng(23);
+    expectSameWordAnswers(search, rng, 60);
+    expectSameReadingAnswers(search, rng, 40);
+}
+
+// A server whose database has a Japanese locale upper-cases more than ASCII
+// (the small Roman numerals ⅰ…ⅹ among others): the index folds as it does.
+// The database is made on the test server with the locale ja_JP.UTF-8,
+// which the machine running the server must have generated.
+TEST(WordIndexJapaneseLocale, AnswersAsTheLikeStatementInAJapaneseDatabase)
+{
+    const auto server = testServer();
+    if (!server) {
+        if (serverRequired())
+            FAIL() << "SORAMIRU_TEST_PG is not set but CI requires PostgreSQL";
+        GTEST_SKIP() << "PostgreSQL test server not configured (SORAMIRU_TEST_PG)";
+    }
+    const QString name = QStringLiteral("soramiru_ja_%1").arg(QCoreApplication::applicationPid());
+    auto admin = Database::openPostgres(*server, QStringLiteral("ja-admin"));
+    admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+    try {
+        admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                   "LC_COLLATE 'ja_JP.UTF-8' LC_CTYPE 'ja_JP.UTF-8'")
+                        .arg(name));
+    } catch (const DbError &e) {
+        if (serverRequired())
+            FAIL() << "the test server has no ja_JP.UTF-8 locale: " << e.message().toStdString();
+        GTEST_SKIP() << "the test server has no ja_JP.UTF-8 locale (localedef -i ja_JP -f UTF-8 ja_JP.UTF-8)";
+    }
+    struct Drop {
+        Database &admin;
+        QString name;
+        ~Drop()
+        {
+            try {
+                admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+            } catch (const DbError &) {
+            }
+        }
+    } drop{*admin, name};
+
+    ServerSettings japanese = *server;
+    japanese.database = name;
+    auto db = Database::openPostgres(japanese, QStringLiteral("ja"));
+    RecordingPrompter prompter;
+    MakeTable(prompter).createAndConvertDataTables(*db);
+    ASSERT_EQ(Query(*db, QStringLiteral("SELECT UPPER(:PM1)")).bind(QStringLiteral("PM1"), QStringLiteral(u"ⅱ")).scalar().toString(),
+              QStringLiteral(u"Ⅱ"))
+        << "not a Japanese-locale database";
+    fillCatalogue(*db, 1500, 13);
+    insertBook(*db, 90001, {QStringLiteral(u"さんすうⅱ")});
+    insertBook(*db, 90002, {QStringLiteral(u"こくごⅡ"), QStringLiteral(u"ⅰねんせい")});
+    insertBook(*db, 90003, {QStringLiteral(u"ｓａｎｓｕｕ"), QStringLiteral(u"ＡＢＣのほん")});
+
+    WordIndex index;
+    BookSearch search(*db, prompter, &index);
+    for (const QString &word : {QStringLiteral(u"ⅱ"), QStringLiteral(u"Ⅱ"), QStringLiteral(u"さんすうⅱ"),
+                                QStringLiteral(u"ⅰね"), QStringLiteral(u"ＳＡＮ"), QStringLiteral(u"ａｂｃ")})
+        EXPECT_EQ(search.wordRowsByIndex({word}), search.wordRowsByStatement({word})) << word.toStdString();
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral(u"ⅱ")}), (QList<qint64>{90001, 90002}));
+    std::mt19937 rng(17);
+    expectSameWordAnswers(search, rng, 200);
+    expectSameReadingAnswers(search, rng, 100);
 }
 
 // Where the change log cannot be set up (here: BOOK is a view, which takes no

@@ -10,7 +10,9 @@ namespace soramiru::test {
 ::testing::AssertionResult matchesGoldenText(const QString &text, const QString &path)
 {
     const QString golden = QDir(QStringLiteral(SORAMIRU_TESTS_DIR)).filePath(path);
-    if (qEnvironmentVariableIsSet("SORAMIRU_UPDATE_GOLDEN")) {
+    // Only an explicit 1 rewrites: "0" or an empty value left in a shell must
+    // not turn every comparison into a pass.
+    if (qgetenv("SORAMIRU_UPDATE_GOLDEN") == "1") {
         QDir().mkpath(QFileInfo(golden).absolutePath());
         QFile out(golden);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0)

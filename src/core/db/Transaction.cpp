@@ -31,12 +31,25 @@ void Transaction::commit()
 {
     if (!open_)
         throw DbError(QStringLiteral("Transaction already ended"));
+    // Closed only once the engine has accepted it: a COMMIT refused by a
+    // deferred check, or a RELEASE in an aborted transaction, leaves the work
+    // still open on the engine, and marking it ended first would keep every
+    // later BEGIN failing on this connection.
+    try {
+        if (level_ == 0)
+            db_.exec(QStringLiteral("COMMIT"));
+        else
+            db_.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(level_));
+    } catch (const DbError &) {
+        try {
+            rollback();
+        } catch (const DbError &) {
+            // The connection is gone; the engine has dropped the work itself.
+        }
+        throw;
+    }
     open_ = false;
     --db_.transactionDepth_;
-    if (level_ == 0)
-        db_.exec(QStringLiteral("COMMIT"));
-    else
-        db_.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(level_));
 }
 
 void Transaction::rollback()

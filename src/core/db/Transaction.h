@@ -6,7 +6,8 @@ class Database;
 
 // A unit of work that happens whole or not at all. Nests: the outermost one
 // begins and commits; inner ones are savepoints, so an inner failure undoes
-// only its own part. Destroyed without commit() it rolls back.
+// only its own part. Destroyed without commit() it rolls back. A commit the
+// engine refuses rolls this level back and rethrows.
 class Transaction {
 public:
     explicit Transaction(Database &db);

@@ -183,6 +183,53 @@ TEST_P(EngineTest, TransactionsNestAndRollBackWhatTheyDid)
     EXPECT_EQ(db->transactionDepth(), 0);
 }
 
+TEST_P(EngineTest, ARefusedCommitRollsBackAndTheConnectionStaysUsable)
+{
+    if (db->kind() == EngineKind::SQLite)
+        db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    db->exec(QStringLiteral("CREATE TABLE Parent (ID INTEGER PRIMARY KEY)"));
+    db->exec(QStringLiteral("CREATE TABLE Child (ID INTEGER PRIMARY KEY, "
+                            "PID INTEGER REFERENCES Parent (ID) DEFERRABLE INITIALLY DEFERRED)"));
+    {
+        Transaction t(*db);
+        db->exec(QStringLiteral("INSERT INTO Child VALUES (1, 99)"));  // checked only at COMMIT
+        EXPECT_THROW(t.commit(), DbError);
+        EXPECT_EQ(db->transactionDepth(), 0);
+    }
+    {
+        Transaction t(*db);  // a later BEGIN works
+        db->exec(QStringLiteral("INSERT INTO Parent VALUES (1)"));
+        db->exec(QStringLiteral("INSERT INTO Child VALUES (2, 1)"));
+        t.commit();
+    }
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT COUNT(*) FROM Child")).scalar().toInt(), 1);
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT MIN(ID) FROM Child")).scalar().toInt(), 2);
+}
+
+TEST_P(EngineTest, AFailedInnerPartIsUndoneAloneEvenWhenItsReleaseFails)
+{
+    tables::create(*db, sampleTable());
+    {
+        Transaction outer(*db);
+        tables::insertRecord(*db, QStringLiteral("Sample"), {{QStringLiteral("ID"), 1}});
+        {
+            Transaction inner(*db);
+            EXPECT_THROW(tables::insertRecord(*db, QStringLiteral("Sample"), {{QStringLiteral("ID"), 1}}), DbError);
+            // A server refuses the RELEASE of an aborted transaction; either
+            // way the outer work must go on.
+            try {
+                inner.commit();
+            } catch (const DbError &) {
+            }
+            EXPECT_EQ(db->transactionDepth(), 1);
+        }
+        tables::insertRecord(*db, QStringLiteral("Sample"), {{QStringLiteral("ID"), 2}});
+        outer.commit();
+    }
+    EXPECT_EQ(tables::rowCount(*db, QStringLiteral("Sample")), 2);
+    EXPECT_EQ(db->transactionDepth(), 0);
+}
+
 TEST_P(EngineTest, ScriptsRunSeveralStatementsEachWithItsParameters)
 {
     db->execScript(QStringLiteral("/* two tables */ CREATE TABLE a (x INTEGER, s VARCHAR(20));\n"

@@ -12,10 +12,6 @@
 
 #include <ostream>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace soramiru::test {
 
 inline QString importFixture(const QString &name) { return QStringLiteral(SORAMIRU_LOOKUP_FIXTURES "/imports/") + name; }
