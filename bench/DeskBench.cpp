@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 using namespace soramiru;
@@ -131,17 +132,39 @@ Figures runSteps(benchmark::State &state, Database &data, const QString &folder,
     // Returns of the open loans 1..n, then cancellations of the loans made below.
     report(state, engine, "return", timeIt(n, [&](int i) { desk.enterReturn(QString::number(i + 1), false); }));
 
-    int next = 60000;
-    // 5-book loans: patron and five books scanned, then the execution timed.
+    // 5-book loans: patron and five lendable books scanned (not lent, and
+    // reserved by nobody, so no copy is refused), then the execution timed.
+    std::vector<qint64> lendable;
+    {
+        Query q(data, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE BOOK_ID >= 60000 AND COALESCE(kashidashiF, FALSE) = FALSE "
+                                     "AND NOT EXISTS (SELECT 1 FROM yoyaku WHERE yoyaku.Book_ID = BOOK.BOOK_ID "
+                                     "OR yoyaku.ISBN_ID = BOOK.ISBN) ORDER BY BOOK_ID LIMIT 500"));
+        q.exec();
+        while (q.next())
+            lendable.push_back(q.value(0).toLongLong());
+    }
+    if (lendable.size() < 500) {
+        state.SkipWithError("fewer than 500 lendable books");
+        return {};
+    }
     std::vector<double> exec;
     QElapsedTimer t;
+    std::size_t next = 0;
     for (int i = 0; i < 100; ++i) {
         desk.enterPatron(patron(i));
         for (int k = 0; k < 5; ++k)
-            desk.enterBook(QString::number(next++));
+            desk.enterBook(QString::number(lendable[next++]));
+        if (desk.selection().size() != 5) {
+            state.SkipWithError("a 5-book loan did not get five books");
+            return {};
+        }
         t.start();
-        desk.executeLoan();
+        const bool lent = desk.executeLoan();
         exec.push_back(t.nsecsElapsed() / 1e6);
+        if (!lent) {
+            state.SkipWithError("a 5-book loan failed");
+            return {};
+        }
     }
     const Figures f = percentiles(exec);
     report(state, engine, "5-book loan execute", f);
@@ -149,48 +172,66 @@ Figures runSteps(benchmark::State &state, Database &data, const QString &folder,
     return f;
 }
 
+// Every raw call is checked: a failed step would make the raw figure a
+// figure of nothing.
+void sqliteOk(sqlite3 *h, int rc, int wanted, const char *what)
+{
+    if (rc != wanted) {
+        std::fprintf(stderr, "raw SQLite %s failed (%d): %s\n", what, rc, sqlite3_errmsg(h));
+        std::abort();
+    }
+}
+
 // The same writes as a 5-book loan in one raw transaction (WAL, synchronous FULL).
 Figures rawLoan(const QString &file)
 {
     sqlite3 *h = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &h);
-    sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqliteOk(h, sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK, "open");
+    sqliteOk(h, sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), SQLITE_OK,
+             "pragmas");
     sqlite3_stmt *ins = nullptr, *del = nullptr, *upd = nullptr, *pat = nullptr;
-    sqlite3_prepare_v2(h, "INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, kashidashibi, henkyakuyotei, kashidashiF, ISBN_ID) "
-                          "VALUES (?, ?, '10001', '2026-12-15', '2026-12-29', '1', ?)", -1, &ins, nullptr);
-    sqlite3_prepare_v2(h, "DELETE FROM yoyaku WHERE (Book_ID = ? OR (ISBN_ID <> '' AND ISBN_ID = ?)) AND Name_ID = ?", -1, &del, nullptr);
-    sqlite3_prepare_v2(h, "UPDATE BOOK SET kashidashiF = 1, yoyakuF = EXISTS (SELECT 1 FROM yoyaku WHERE Book_ID = ?) WHERE BOOK_ID = ?",
-                       -1, &upd, nullptr);
-    sqlite3_prepare_v2(h, "UPDATE name SET mihenkyakuSU = mihenkyakuSU + 5 WHERE NAME_ID = ?", -1, &pat, nullptr);
+    sqliteOk(h, sqlite3_prepare_v2(h, "INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, kashidashibi, henkyakuyotei, "
+                                      "kashidashiF, ISBN_ID) VALUES (?, ?, '10001', '2026-12-15', '2026-12-29', '1', ?)",
+                                   -1, &ins, nullptr),
+             SQLITE_OK, "prepare insert");
+    sqliteOk(h, sqlite3_prepare_v2(h, "DELETE FROM yoyaku WHERE (Book_ID = ? OR (ISBN_ID <> '' AND ISBN_ID = ?)) AND Name_ID = ?",
+                                   -1, &del, nullptr),
+             SQLITE_OK, "prepare delete");
+    sqliteOk(h, sqlite3_prepare_v2(h, "UPDATE BOOK SET kashidashiF = 1, yoyakuF = EXISTS (SELECT 1 FROM yoyaku WHERE Book_ID = ?) "
+                                      "WHERE BOOK_ID = ?",
+                                   -1, &upd, nullptr),
+             SQLITE_OK, "prepare update");
+    sqliteOk(h, sqlite3_prepare_v2(h, "UPDATE name SET mihenkyakuSU = mihenkyakuSU + 5 WHERE NAME_ID = ?", -1, &pat, nullptr),
+             SQLITE_OK, "prepare count");
     int next = 70000;
+    const auto step = [&](sqlite3_stmt *s, const char *what) {
+        sqliteOk(h, sqlite3_step(s), SQLITE_DONE, what);
+        sqliteOk(h, sqlite3_reset(s), SQLITE_OK, what);
+    };
     const Figures f = timeIt(100, [&](int i) {
         const QByteArray who = QStringLiteral("%1").arg(i % kPatrons + 1, 6, 10, QLatin1Char('0')).toLatin1();
-        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqliteOk(h, sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK, "begin");
         for (int k = 0; k < 5; ++k, ++next) {
             const QByteArray isbn = QStringLiteral("9784%1").arg(next / 3, 8, 10, QLatin1Char('0')).toLatin1();
-            sqlite3_bind_int(ins, 1, next);
-            sqlite3_bind_text(ins, 2, who.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ins, 3, isbn.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(ins);
-            sqlite3_reset(ins);
-            sqlite3_bind_int(del, 1, next);
-            sqlite3_bind_text(del, 2, isbn.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(del, 3, who.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(del);
-            sqlite3_reset(del);
-            sqlite3_bind_int(upd, 1, next);
-            sqlite3_bind_int(upd, 2, next);
-            sqlite3_step(upd);
-            sqlite3_reset(upd);
+            sqliteOk(h, sqlite3_bind_int(ins, 1, next), SQLITE_OK, "bind");
+            sqliteOk(h, sqlite3_bind_text(ins, 2, who.constData(), -1, SQLITE_TRANSIENT), SQLITE_OK, "bind");
+            sqliteOk(h, sqlite3_bind_text(ins, 3, isbn.constData(), -1, SQLITE_TRANSIENT), SQLITE_OK, "bind");
+            step(ins, "insert");
+            sqliteOk(h, sqlite3_bind_int(del, 1, next), SQLITE_OK, "bind");
+            sqliteOk(h, sqlite3_bind_text(del, 2, isbn.constData(), -1, SQLITE_TRANSIENT), SQLITE_OK, "bind");
+            sqliteOk(h, sqlite3_bind_text(del, 3, who.constData(), -1, SQLITE_TRANSIENT), SQLITE_OK, "bind");
+            step(del, "delete");
+            sqliteOk(h, sqlite3_bind_int(upd, 1, next), SQLITE_OK, "bind");
+            sqliteOk(h, sqlite3_bind_int(upd, 2, next), SQLITE_OK, "bind");
+            step(upd, "update");
         }
-        sqlite3_bind_text(pat, 1, who.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(pat);
-        sqlite3_reset(pat);
-        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sqliteOk(h, sqlite3_bind_text(pat, 1, who.constData(), -1, SQLITE_TRANSIENT), SQLITE_OK, "bind");
+        step(pat, "count");
+        sqliteOk(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK, "commit");
     });
     for (auto *s : {ins, del, upd, pat})
-        sqlite3_finalize(s);
-    sqlite3_close(h);
+        sqliteOk(h, sqlite3_finalize(s), SQLITE_OK, "finalize");
+    sqliteOk(h, sqlite3_close(h), SQLITE_OK, "close");
     return f;
 }
 

@@ -1,5 +1,7 @@
 #include "catalogue/BookForm.h"
 
+#include "core/loans/LoanStore.h"
+
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/schema/Schema.h"
@@ -278,8 +280,7 @@ void BookForm::cancel()
 
 bool BookForm::onLoan(qint64 id)
 {
-    Query q(data_, QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = :PM1 AND kashidashiF = '1'"));
-    if (q.bind(QStringLiteral("PM1"), id).exec().scalar().toLongLong() > 0)
+    if (LoanStore(data_).isOpen(id))
         return true;
     const auto row = store_.read(id);
     return row && row->value(QStringLiteral("kashidashiF")).toBool();

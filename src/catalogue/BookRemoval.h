@@ -25,8 +25,8 @@ struct BookRemovalCount {
     qint64 loans = 0;  // kashibo rows deleted, open or closed
 };
 
-// One transaction: lowers mihenkyakuSU of each borrower by the open loans
-// removed (never below 0), deletes the kashibo rows, then the books.
+// One transaction: the books go, with their register rows and reservations;
+// each borrower's count falls by the open loans removed (never below 0).
 BookRemovalCount removeBooks(Database &db, const BookSelection &books);
 
 }  // namespace soramiru::catalogue

@@ -659,8 +659,9 @@ QWidget *TFBOOK::makeDeletionPage()
     GridColumn mark;
     mark.title = QStringLiteral(u"削除");
     mark.width = 50;
-    mark.calculate = [](const GridRow &r) -> QVariant {
-        return value::toFlag(r.value(QStringLiteral("sakujoF"))) ? QStringLiteral(u"☑") : QStringLiteral(u"☐");
+    // This workstation's marks, not the shared column another may have rewritten.
+    mark.calculate = [this](const GridRow &r) -> QVariant {
+        return deletion_.marked(r.value(QStringLiteral("BOOK_ID")).toLongLong()) ? QStringLiteral(u"☑") : QStringLiteral(u"☐");
     };
     columns << mark;
     auto col = [&](const QString &field, const QString &title, int width) {

@@ -3,6 +3,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/loans/LoanStore.h"
 #include "core/schema/SettingsRows.h"
 #include "core/startup/HeadRow.h"
 #include "core/text/Cp932.h"
@@ -18,6 +19,17 @@ QString loanFailed() { return QStringLiteral("貸出処理が正常に出来ま�
 QString returnFailed() { return QStringLiteral("返却処理が正常に出来ませんでしたので取り消します。"); }
 QString notOnLoan() { return QStringLiteral("貸出中の本ではありません。"); }
 QString isbnNotRegistered() { return QStringLiteral("この図書のISBNコードは、まだ登録されていません。"); }
+QString flagDrift(qint64 bookId)
+{
+    return QStringLiteral("図書番号 ") + sevenDigits(bookId)
+           + QStringLiteral(" は貸出簿では貸出中ですが、図書の貸出中の印が消えています。") + QChar(u'\n')
+           + QStringLiteral("返却されている本なら、メニューの「貸出簿再調整」を実行してから貸出してください。");
+}
+QString closeWithChosenBooks()
+{
+    return QStringLiteral("選んだ図書がまだ貸出されていません。") + QChar(u'\n')
+           + QStringLiteral("貸出をせずに閉じますか。");
+}
 QString priceCode()
 {
     return QStringLiteral("これは値段のバーコードです。") + QChar(u'\n')
@@ -137,18 +149,47 @@ bool Desk::inSelection(qint64 id)
 
 std::vector<LoanLine> Desk::openLoansOf(const QString &nameId)
 {
-    Query q(data_, QStringLiteral("SELECT kashibo.BOOK_ID AS book_id, BOOK.syomei2 AS title, kashibo.henkyakuyotei AS due "
-                                  "FROM kashibo LEFT JOIN BOOK ON kashibo.BOOK_ID = BOOK.BOOK_ID "
-                                  "WHERE kashibo.NAME_ID = :PM1 AND kashibo.kashidashiF = '1' ORDER BY kashibo.BOOK_ID"));
-    q.bind(QStringLiteral("PM1"), nameId).exec();
     std::vector<LoanLine> out;
-    while (q.next())
-        out.push_back({q.integer(QStringLiteral("book_id")), q.text(QStringLiteral("title")), q.date(QStringLiteral("due"))});
+    for (const OpenLoan &l : LoanStore(data_).openLoansOfPatron(nameId))
+        out.push_back({l.bookId, l.title, l.due});
     return out;
+}
+
+bool Desk::keepIfBusy(const QString &text)
+{
+    if (!busy_)
+        return false;
+    // A loan is being executed (the moment of "貸出完了" included): a second
+    // read of a control code is dropped; anything else, most often the next
+    // child's card, waits until the desk is ready for it.
+    const QString upper = text.trimmed().toUpper();
+    const bool control = upper == controlcodes::action() || upper == controlcodes::cancel()
+                         || upper == controlcodes::ret() || upper == controlcodes::lending();
+    if (!control && !text.trimmed().isEmpty())
+        kept_ = text;
+    return true;
+}
+
+std::optional<QString> Desk::takeKept()
+{
+    auto k = std::move(kept_);
+    kept_.reset();
+    return k;
+}
+
+bool Desk::mayClose()
+{
+    if (busy_)
+        return false;
+    if (patronField_.isEmpty() || selection().empty())
+        return true;
+    return prompter_.ask(deskmsg::closeWithChosenBooks(), AskButtons::YesNo, Tone::Warning) == Answer::Yes;
 }
 
 Next Desk::enterPatron(const QString &text)
 {
+    if (keepIfBusy(text))
+        return Next::Stay;
     if (text.trimmed().toUpper() == controlcodes::ret()) {
         patronField_.clear();
         return Next::ReturnPage;
@@ -217,6 +258,8 @@ std::optional<qint64> Desk::freeCopyByIsbn(const QString &isbn12, bool onlyFree)
 
 Next Desk::enterBook(const QString &text)
 {
+    if (keepIfBusy(text))
+        return Next::Stay;
     bookField_ = text;
     if (patronField_.isEmpty()) {
         bookField_.clear();
@@ -289,6 +332,8 @@ Next Desk::enterBook(const QString &text)
         refusal = QStringLiteral("この本は現在、貸出中です。");
     else if (inSelection(book->id))
         refusal = QStringLiteral("既に選択しています。");
+    else if (LoanStore(data_).isOpen(book->id))
+        refusal = deskmsg::flagDrift(book->id);
     if (!refusal.isEmpty()) {
         bookField_.clear();
         refuse(refusal);
@@ -309,85 +354,29 @@ Next Desk::enterBook(const QString &text)
     return Next::BookField;
 }
 
-void Desk::runLoan(const QString &nameId)
-{
-    const auto chosen = selection();
-    Transaction t(data_);
-    Query who(data_, QStringLiteral("SELECT NAME_ID, seito_No FROM name WHERE NAME_ID = :PM1") + data_.dialect().rowLockClause());
-    who.bind(QStringLiteral("PM1"), nameId).exec();
-    if (!who.next() || chosen.empty())
-        throw DbError(QStringLiteral("no patron or no book"));
-    const QString seitoNo = who.text(QStringLiteral("seito_No"));
-    // Prepared once for the whole selection.
-    Query book(data_, QStringLiteral("SELECT ISBN, kashidashiF FROM BOOK WHERE BOOK_ID = :PM1") + data_.dialect().rowLockClause());
-    Query open(data_, QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = :PM1 AND kashidashiF = '1'"));
-    Query insert(data_, QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, kashidashibi, henkyakuyotei, "
-                                       "kashidashiF, henkyakubi, ISBN_ID) VALUES (:PM1, :PM2, :PM3, :PM4, :PM5, '1', NULL, :PM6)"));
-    Query own(data_, QStringLiteral("SELECT DISTINCT Book_ID FROM yoyaku WHERE (Book_ID = :PM1 OR "
-                                    "(ISBN_ID <> '' AND ISBN_ID = :PM2)) AND Name_ID = :PM3"));
-    Query unreserve(data_, QStringLiteral("DELETE FROM yoyaku WHERE (Book_ID = :PM1 OR (ISBN_ID <> '' AND ISBN_ID = :PM2)) "
-                                          "AND Name_ID = :PM3"));
-    Query mark(data_, QStringLiteral("UPDATE BOOK SET kashidashiF = TRUE, yoyakuF = CASE WHEN EXISTS "
-                                     "(SELECT 1 FROM yoyaku WHERE yoyaku.Book_ID = :PM1) THEN TRUE ELSE FALSE END "
-                                     "WHERE BOOK_ID = :PM2"));
-    for (const auto &line : chosen) {
-        if (hooks.betweenBooks)
-            hooks.betweenBooks(line.bookId);
-        // The book may have been lent by another desk since it was scanned:
-        // the row lock (PostgreSQL) or the write lock (SQLite) makes this
-        // read the last word.
-        book.bind(QStringLiteral("PM1"), line.bookId).exec();
-        if (!book.next())
-            throw DbError(QStringLiteral("book %1 is gone").arg(line.bookId));
-        if (book.flag(QStringLiteral("kashidashiF"))
-            || open.bind(QStringLiteral("PM1"), line.bookId).scalar().toLongLong() > 0) {
-            lentMeanwhile_ = line.bookId;
-            throw DbError(QStringLiteral("book %1 is on loan").arg(line.bookId));
-        }
-        const QString isbn = storedIsbn(book.text(QStringLiteral("ISBN")));
-        insert.bind(QStringLiteral("PM1"), line.bookId)
-            .bind(QStringLiteral("PM2"), nameId)
-            .bind(QStringLiteral("PM3"), seitoNo)
-            .bind(QStringLiteral("PM4"), lendingDate)
-            .bind(QStringLiteral("PM5"), dueDate)
-            .bind(QStringLiteral("PM6"), isbn)
-            .exec();
-        // The patron's reservations of this title end here; every copy they
-        // were made on gets its flag recomputed, not only the one lent.
-        std::vector<qint64> reservedCopies;
-        own.bind(QStringLiteral("PM1"), line.bookId).bind(QStringLiteral("PM2"), isbn).bind(QStringLiteral("PM3"), nameId).exec();
-        while (own.next())
-            reservedCopies.push_back(own.integer(QStringLiteral("Book_ID")));
-        if (!reservedCopies.empty())
-            unreserve.bind(QStringLiteral("PM1"), line.bookId)
-                .bind(QStringLiteral("PM2"), isbn)
-                .bind(QStringLiteral("PM3"), nameId)
-                .exec();
-        for (const qint64 copy : reservedCopies)
-            if (copy != line.bookId)
-                recomputeReservedFlag(data_, copy);
-        mark.bind(QStringLiteral("PM1"), line.bookId).bind(QStringLiteral("PM2"), line.bookId).exec();
-    }
-    Query(data_, QStringLiteral("UPDATE name SET mihenkyakuSU = COALESCE(mihenkyakuSU, 0) + :PM1 WHERE NAME_ID = :PM2"))
-        .bind(QStringLiteral("PM1"), qint64(chosen.size()))
-        .bind(QStringLiteral("PM2"), nameId)
-        .exec();
-    t.commit();
-}
-
 bool Desk::executeLoan()
 {
     if (busy_)
         return false;
     busy_ = true;
+    // Whatever fails below, the desk is not left busy.
+    struct Idle {
+        Desk &d;
+        ~Idle() { d.busy_ = false; }
+    } idle{*this};
     lentMeanwhile_.reset();
     const QDate due = dueDate;
-    bool ok = true;
+    LendResult result{LendResult::NoBooks, 0};
+    bool failed = false;
     try {
-        runLoan(patronField_);
+        QList<qint64> books;
+        for (const LoanLine &line : selection())
+            books << line.bookId;
+        result = LoanStore(data_).lend(patronField_, books, lendingDate, dueDate, hooks.betweenBooks);
     } catch (const DbError &) {
-        ok = false;
+        failed = true;
     }
+    const bool ok = !failed && result.kind == LendResult::Lent;
     // Whatever happened, the desk is ready for the next patron.
     clearPatron();
     if (lock_.held())
@@ -400,15 +389,18 @@ bool Desk::executeLoan()
             hooks.confirm(QStringLiteral("貸出が出来るようになりました。") + QChar(u'\n') + QStringLiteral("返却日は")
                               + due.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("です。"),
                           QColor(128, 255, 128));
-    } else {
-        QString text = deskmsg::loanFailed();
-        if (lentMeanwhile_)
-            text += QChar(u'\n') + QStringLiteral("図書番号 ") + sevenDigits(*lentMeanwhile_)
-                    + QStringLiteral(" は他の場所で貸出されました。");
-        refuse(text);
+        return true;
     }
-    busy_ = false;
-    return ok;
+    QString text = deskmsg::loanFailed();
+    if (!failed && result.kind == LendResult::LentMeanwhile) {
+        lentMeanwhile_ = result.bookId;
+        text += QChar(u'\n') + QStringLiteral("図書番号 ") + sevenDigits(result.bookId)
+                + QStringLiteral(" は他の場所で貸出されました。");
+    } else if (!failed && result.kind == LendResult::FlagDrift) {
+        text += QChar(u'\n') + deskmsg::flagDrift(result.bookId);
+    }
+    refuse(text);
+    return false;
 }
 
 void Desk::cancelPatron()
@@ -429,6 +421,8 @@ bool Desk::mayLeaveLending()
 
 Next Desk::enterReturn(const QString &text, bool cancelMode)
 {
+    if (busy_)
+        return Next::Stay;
     panel_ = ReturnPanel{};
     if (text.trimmed().toUpper() == controlcodes::lending())
         return Next::LendingPage;
@@ -447,14 +441,9 @@ Next Desk::enterReturn(const QString &text, bool cancelMode)
             return Next::ReturnField;
         }
         id = *copy;
-        Query q(data_, QStringLiteral("SELECT name.seito_No AS seito, name.NAME AS pname, kashibo.BOOK_ID AS book_id "
-                                      "FROM kashibo JOIN name ON name.NAME_ID = kashibo.NAME_ID "
-                                      "WHERE kashibo.kashidashiF = '1' AND kashibo.ISBN_ID = :PM1 ORDER BY name.seito_No"));
-        q.bind(QStringLiteral("PM1"), code.value).exec();
         std::vector<Borrower> borrowers;
-        while (q.next())
-            borrowers.push_back({q.text(QStringLiteral("seito")), q.text(QStringLiteral("pname")),
-                                 q.integer(QStringLiteral("book_id"))});
+        for (const OpenLoan &l : LoanStore(data_).openLoansOfIsbn(code.value))
+            borrowers.push_back({l.patronSeitoNo, l.patronName, l.bookId});
         if (!borrowers.empty()) {
             // Cancelling the chooser returns nothing: taking the first copy
             // of the title could close another child's loan.
@@ -464,43 +453,21 @@ Next Desk::enterReturn(const QString &text, bool cancelMode)
             id = *chosen;
         }
     }
-    bool loanFound = false;
-    QString nameId;
+    std::optional<ClosedLoan> closed;
     try {
-        Transaction t(data_);
-        Query loan(data_, QStringLiteral("SELECT NAME_ID, kashidashibi FROM kashibo WHERE BOOK_ID = :PM1 AND kashidashiF = '1'")
-                              + data_.dialect().rowLockClause());
-        loan.bind(QStringLiteral("PM1"), id).exec();
-        if (!loan.next())
-            throw DbError(QStringLiteral("no open loan"));
-        loanFound = true;
-        nameId = loan.text(QStringLiteral("NAME_ID"));
-        panel_.lentOn = loan.date(QStringLiteral("kashidashibi"));
-        if (cancelMode) {
-            Query(data_, QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID = :PM1 AND kashidashiF = '1'"))
-                .bind(QStringLiteral("PM1"), id)
-                .exec();
-            panel_.heading = QStringLiteral("貸出後取消図書の確認");
-        } else {
-            Query(data_, QStringLiteral("UPDATE kashibo SET kashidashiF = '', henkyakubi = :PM1 "
-                                        "WHERE BOOK_ID = :PM2 AND kashidashiF = '1'"))
-                .bind(QStringLiteral("PM1"), QDate::currentDate())
-                .bind(QStringLiteral("PM2"), id)
-                .exec();
-        }
-        Query(data_, QStringLiteral("UPDATE name SET mihenkyakuSU = CASE WHEN COALESCE(mihenkyakuSU, 0) > 0 "
-                                    "THEN mihenkyakuSU - 1 ELSE 0 END WHERE NAME_ID = :PM1"))
-            .bind(QStringLiteral("PM1"), nameId)
-            .exec();
-        Query(data_, QStringLiteral("UPDATE BOOK SET kashidashiF = FALSE WHERE BOOK_ID = :PM1"))
-            .bind(QStringLiteral("PM1"), id)
-            .exec();
-        t.commit();
+        closed = LoanStore(data_).close(id, QDate::currentDate(), cancelMode ? CloseHow::Cancel : CloseHow::Return);
     } catch (const DbError &) {
         panel_ = ReturnPanel{};
-        refuse(loanFound ? deskmsg::returnFailed() : deskmsg::notOnLoan());
+        refuse(deskmsg::returnFailed());
         return Next::ReturnField;
     }
+    if (!closed) {
+        panel_ = ReturnPanel{};
+        refuse(deskmsg::notOnLoan());
+        return Next::ReturnField;
+    }
+    const QString nameId = closed->nameId;
+    panel_.lentOn = closed->lentOn;
     // The panel is filled after the commit, so no dialog waits while the
     // register is locked.
     if (cancelMode)
@@ -542,13 +509,10 @@ void Desk::checkLoan(const QString &text)
     book.bind(QStringLiteral("PM1"), id).exec();
     const bool registered = book.next();
     const QString title = registered ? book.text(QStringLiteral("syomei2")) : QString();
-    Query loan(data_, QStringLiteral("SELECT kashibo.seitoNo AS seito, name.NAME AS pname FROM kashibo "
-                                     "LEFT JOIN name ON name.NAME_ID = kashibo.NAME_ID "
-                                     "WHERE kashibo.BOOK_ID = :PM1 AND kashibo.kashidashiF = '1'"));
-    loan.bind(QStringLiteral("PM1"), id).exec();
-    if (loan.next())
-        prompter_.inform(QStringLiteral("この本の書名は  ") + title + QStringLiteral("  で、 ") + loan.text(QStringLiteral("seito"))
-                         + loan.text(QStringLiteral("pname")) + QStringLiteral(" さんに貸出中です。"));
+    const auto loan = LoanStore(data_).openLoanOf(id);
+    if (loan)
+        prompter_.inform(QStringLiteral("この本の書名は  ") + title + QStringLiteral("  で、 ") + loan->seitoNo
+                         + loan->patronName + QStringLiteral(" さんに貸出中です。"));
     else if (registered)
         prompter_.inform(QStringLiteral("この本の書名は  ") + title + QStringLiteral("  で貸出中ではありません。"));
     else

@@ -27,6 +27,9 @@ QString loanFailed();
 QString returnFailed();
 QString notOnLoan();
 QString isbnNotRegistered();
+// The register shows an open loan of a book whose lent flag is clear.
+QString flagDrift(qint64 bookId);
+QString closeWithChosenBooks();
 QString priceCode();
 }  // namespace deskmsg
 
@@ -107,6 +110,11 @@ public:
     Next enterBook(const QString &text);
     bool executeLoan();
     void cancelPatron();
+    // A scan that arrived while a loan was being executed, for the patron
+    // field once the desk is ready again (control codes are not kept).
+    std::optional<QString> takeKept();
+    // Whether the desk may close now: asks first when books are chosen.
+    bool mayClose();
     // The page the operator asks for; false (with the message) while a patron is at the desk.
     bool mayLeaveLending();
 
@@ -146,7 +154,7 @@ private:
     void emptySelection();
     void refuse(const QString &message);
     void accepted();
-    void runLoan(const QString &nameId);
+    bool keepIfBusy(const QString &text);
 
     Database &data_;
     Database &settings_;
@@ -160,6 +168,7 @@ private:
     qint64 currentBookId_ = 0;
     QString currentIsbn_;
     std::optional<qint64> lentMeanwhile_;
+    std::optional<QString> kept_;
     ReturnPanel panel_;
 };
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +45,28 @@ QTableWidget *makeTable(const QStringList &heads, QWidget *parent)
 
 }  // namespace
 
+namespace {
+
+class MemoDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor->setAccessibleName(QStringLiteral("メモ"));
+        editor->setAttribute(Qt::WA_InputMethodEnabled, true);
+        editor->setInputMethodHints(Qt::ImhNone);
+        return editor;
+    }
+};
+
+}  // namespace
+
+void memoColumnInHiragana(QTableWidget *table, int column)
+{
+    table->setItemDelegateForColumn(column, new MemoDelegate(table));
+}
+
 Tkakunin::Tkakunin(const QString &text, const QColor &background, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("貸出確認"));
@@ -64,6 +87,9 @@ Tkakunin::Tkakunin(const QString &text, const QColor &background, QWidget *paren
     key_ = new QLineEdit(this);
     key_->setAccessibleName(QStringLiteral("はい"));
     key_->setFixedSize(1, 1);
+    // A plain "y" from the keyboard, never a character being composed.
+    key_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    key_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     layout->addWidget(key_);
     connect(key_, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (t.contains(u'y', Qt::CaseInsensitive))
@@ -125,6 +151,7 @@ TFgyoumu1_W2::TFgyoumu1_W2(Database &data, Prompter &prompter, qint64 bookId, co
     list_->setAccessibleName(QStringLiteral("貸出予約一覧"));
     list_->setSelectionBehavior(QAbstractItemView::SelectItems);
     list_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    memoColumnInHiragana(list_, 3);
     layout->addWidget(list_);
     fill();
     connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {

@@ -21,6 +21,10 @@ class ReportPresenter;
 namespace soramiru::circulation {
 
 // 貸出確認: a large message on a colour; "y" or the button closes it.
+// The memo cells of a reservation list take Japanese text: their editor
+// opens the input method (hiragana), unlike the code fields around them.
+void memoColumnInHiragana(QTableWidget *table, int column);
+
 class Tkakunin : public QDialog {
     Q_OBJECT
 public:

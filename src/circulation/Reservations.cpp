@@ -1,8 +1,11 @@
 #include "circulation/Reservations.h"
 
+#include "core/loans/LoanStore.h"
+
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/db/DbError.h"
+#include "core/loans/ReservationStore.h"
 
 namespace soramiru::circulation {
 
@@ -24,15 +27,6 @@ std::optional<Patron> findPatron(Database &data, const PatronCode &code)
                   int(q.integer(QStringLiteral("mihenkyakuSU")))};
 }
 
-void recomputeReservedFlag(Database &data, qint64 bookId)
-{
-    Query(data, QStringLiteral("UPDATE BOOK SET yoyakuF = CASE WHEN EXISTS (SELECT 1 FROM yoyaku WHERE Book_ID = :PM1) "
-                               "THEN TRUE ELSE FALSE END WHERE BOOK_ID = :PM2"))
-        .bind(QStringLiteral("PM1"), bookId)
-        .bind(QStringLiteral("PM2"), bookId)
-        .exec();
-}
-
 std::vector<Reservation> Reservations::list(const QString &where, const QVariantMap &params, const QString &order)
 {
     Query q(data_,
@@ -42,8 +36,8 @@ std::vector<Reservation> Reservations::list(const QString &where, const QVariant
                            "BOOK.syomei2 AS b_title, kashibo.kashidashiF AS l_flag, kashibo.henkyakuyotei AS l_due, "
                            "name.seito_No AS p_seito "
                            "FROM yoyaku LEFT JOIN BOOK ON yoyaku.Book_ID = BOOK.BOOK_ID "
-                           "LEFT JOIN kashibo ON yoyaku.Book_ID = kashibo.BOOK_ID AND kashibo.kashidashiF = '1' "
-                           "LEFT JOIN name ON yoyaku.Name_ID = name.NAME_ID")
+                           "LEFT JOIN kashibo ON yoyaku.Book_ID = kashibo.BOOK_ID AND ")
+                + openLoanSql() + QStringLiteral(" LEFT JOIN name ON yoyaku.Name_ID = name.NAME_ID")
                 + where + QStringLiteral(" ORDER BY ") + order);
     for (auto it = params.begin(); it != params.end(); ++it)
         q.bind(it.key(), it.value());
@@ -105,67 +99,28 @@ std::vector<Reservation> Reservations::all(ReservationOrder order)
 Reservations::Result Reservations::reserve(qint64 bookId, const Patron &patron, std::optional<QString> isbn,
                                            bool refuseDuplicate, const QDateTime &now)
 {
-    if (refuseDuplicate) {
-        Query dup(data_, QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID = :PM1 AND Name_ID = :PM2"));
-        dup.bind(QStringLiteral("PM1"), bookId).bind(QStringLiteral("PM2"), patron.nameId);
-        if (dup.scalar().toLongLong() > 0)
-            return Result::AlreadyReserved;
+    switch (ReservationStore(data_).reserve(bookId, {patron.nameId, patron.seitoNo, patron.name}, std::move(isbn),
+                                            refuseDuplicate, now)) {
+    case ReservationStore::Result::Done: return Result::Done;
+    case ReservationStore::Result::AlreadyReserved: return Result::AlreadyReserved;
+    case ReservationStore::Result::Failed: break;
     }
-    try {
-        Transaction t(data_);
-        // Locking the copy first keeps two workstations from taking one number.
-        Query book(data_, QStringLiteral("SELECT ISBN FROM BOOK WHERE BOOK_ID = :PM1") + data_.dialect().rowLockClause());
-        book.bind(QStringLiteral("PM1"), bookId).exec();
-        const bool found = book.next();
-        const QString recorded = isbn ? storedIsbn(*isbn) : (found ? storedIsbn(book.text(QStringLiteral("ISBN"))) : QString());
-        Query top(data_, QStringLiteral("SELECT MAX(yoyaku_No) FROM yoyaku WHERE Book_ID = :PM1"));
-        const qint64 number = top.bind(QStringLiteral("PM1"), bookId).scalar().toLongLong() + 1;
-        Query(data_, QStringLiteral("INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, Seito_No, Name, yoyakubi, "
-                                    "yoyakuDTime, ISBN_ID) VALUES (:PM1, :PM2, :PM3, :PM4, :PM5, :PM6, :PM7, :PM8)"))
-            .bind(QStringLiteral("PM1"), bookId)
-            .bind(QStringLiteral("PM2"), number)
-            .bind(QStringLiteral("PM3"), patron.nameId)
-            .bind(QStringLiteral("PM4"), patron.seitoNo)
-            .bindText(QStringLiteral("PM5"), patron.name, 20)
-            .bind(QStringLiteral("PM6"), now.date())
-            .bind(QStringLiteral("PM7"), now)
-            .bind(QStringLiteral("PM8"), recorded)
-            .exec();
-        Query(data_, QStringLiteral("UPDATE BOOK SET yoyakuF = TRUE WHERE BOOK_ID = :PM1"))
-            .bind(QStringLiteral("PM1"), bookId)
-            .exec();
-        t.commit();
-    } catch (const DbError &) {
-        return Result::Failed;
-    }
-    return Result::Done;
+    return Result::Failed;
 }
 
 void Reservations::setMemo(qint64 bookId, int number, const QString &memo)
 {
-    Query(data_, QStringLiteral("UPDATE yoyaku SET Memo = :PM1 WHERE Book_ID = :PM2 AND yoyaku_No = :PM3"))
-        .bindText(QStringLiteral("PM1"), memo, 40)
-        .bind(QStringLiteral("PM2"), bookId)
-        .bind(QStringLiteral("PM3"), number)
-        .exec();
+    ReservationStore(data_).setMemo(bookId, number, memo);
 }
 
 void Reservations::remove(qint64 bookId, const QString &nameId)
 {
-    Query(data_, QStringLiteral("DELETE FROM yoyaku WHERE Book_ID = :PM1 AND Name_ID = :PM2"))
-        .bind(QStringLiteral("PM1"), bookId)
-        .bind(QStringLiteral("PM2"), nameId)
-        .exec();
-    recomputeReservedFlag(data_, bookId);
+    ReservationStore(data_).remove(bookId, nameId);
 }
 
 void Reservations::refreshPatrons()
 {
-    Query(data_, QStringLiteral("UPDATE yoyaku SET "
-                                "Seito_No = (SELECT name.seito_No FROM name WHERE name.NAME_ID = yoyaku.Name_ID), "
-                                "Name = (SELECT name.NAME FROM name WHERE name.NAME_ID = yoyaku.Name_ID) "
-                                "WHERE EXISTS (SELECT 1 FROM name WHERE name.NAME_ID = yoyaku.Name_ID)"))
-        .exec();
+    ReservationStore(data_).refreshPatrons();
 }
 
 }  // namespace soramiru::circulation

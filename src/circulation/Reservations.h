@@ -1,7 +1,7 @@
 #pragma once
-// Reservations (yoyaku): entry, the queue of a copy, the lists of the desk's
-// status page, memo, deletion and the update after renumbering. BOOK.yoyakuF
-// is kept here together with the rows.
+// Reservations (yoyaku) as the desk and the search see them: the queue of a
+// copy and the lists of the desk's status page. Writes go to the core's
+// ReservationStore, which keeps BOOK.yoyakuF with the rows.
 
 #include "circulation/Codes.h"
 #include "core/db/Database.h"
@@ -73,9 +73,6 @@ private:
     std::vector<Reservation> list(const QString &where, const QVariantMap &params, const QString &order);
     Database &data_;
 };
-
-// Whether any reservation with this book number remains (BOOK.yoyakuF).
-void recomputeReservedFlag(Database &data, qint64 bookId);
 
 }  // namespace soramiru::circulation
 

@@ -167,7 +167,10 @@ TFgyoumu1::TFgyoumu1(RunContext &run, QWidget *parent)
         });
     };
     scan(patron_, [this] { go(desk_->enterPatron(patron_->text())); });
-    scan(book_, [this] { go(desk_->enterBook(book_->text())); });
+    scan(book_, [this] {
+        go(desk_->enterBook(book_->text()));
+        replayKept();
+    });
     scan(return_, [this] {
         const auto next = desk_->enterReturn(return_->text(), mode_->currentIndex() == 1);
         const auto &p = desk_->returnPanel();
@@ -265,6 +268,15 @@ QWidget *TFgyoumu1::makeLendingPage()
 
     auto *form = new QFormLayout;
     patron_ = codeEdit(QStringLiteral("利用者番号"), 13, page);
+    // Typed in upper case, as control codes are printed.
+    connect(patron_, &QLineEdit::textEdited, patron_, [this](const QString &t) {
+        const QString upper = t.toUpper();
+        if (upper != t) {
+            const int at = patron_->cursorPosition();
+            patron_->setText(upper);
+            patron_->setCursorPosition(at);
+        }
+    });
     seito_ = shownField(QStringLiteral("運用番号"), page);
     name_ = shownField(QStringLiteral("名　前"), page);
     auto *patronRow = new QHBoxLayout;
@@ -327,6 +339,7 @@ QWidget *TFgyoumu1::makeLendingPage()
                 desk_->executeLoan();
                 execute_->setEnabled(true);
                 go(Next::PatronField);
+                replayKept();
             }));
     connect(cancel_, &QPushButton::clicked, this, guard(run_.prompter, [this] {
                 desk_->cancelPatron();
@@ -418,6 +431,7 @@ QWidget *TFgyoumu1::makeReservePage()
                                                        QStringLiteral("予約者"), QStringLiteral("メモ")}, page);
     resList_->setSelectionBehavior(QAbstractItemView::SelectItems);
     resList_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    memoColumnInHiragana(resList_, 3);
     resList_->setFocusPolicy(Qt::StrongFocus);
     connect(resList_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (item->column() != 3 || item->row() >= int(resRows_.size()))
@@ -638,6 +652,29 @@ void TFgyoumu1::go(Next next)
     case Next::ReturnPage: pages_->setCurrentIndex(1); break;
     case Next::LendingPage: pages_->setCurrentIndex(0); break;
     }
+}
+
+void TFgyoumu1::replayKept()
+{
+    // After the focus has settled in the patron field (which empties it).
+    QTimer::singleShot(0, this, [this] {
+        guarded(run_.prompter, [this] {
+            if (desk_->busy())
+                return;
+            if (const auto kept = desk_->takeKept()) {
+                patron_->setText(*kept);
+                go(desk_->enterPatron(*kept));
+            }
+        });
+    });
+}
+
+void TFgyoumu1::reject()
+{
+    bool mayClose = true;
+    guarded(run_.prompter, [&] { mayClose = desk_->mayClose(); });
+    if (mayClose)
+        QDialog::reject();
 }
 
 void TFgyoumu1::showLending()

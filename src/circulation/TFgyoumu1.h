@@ -61,6 +61,8 @@ public:
     QGroupBox *returnPanel() const { return panel_; }
 
     void done(int result) override;
+    // Esc and 閉じる: asks first while a patron's chosen books are not lent.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -71,6 +73,8 @@ private:
     QWidget *makeReservePage();
     QWidget *makeStatusPage();
     void go(circulation::Next next);
+    // A scan kept during a loan goes into the patron field once the desk is ready.
+    void replayKept();
     void showLending();
     void showReturn();
     void onPageChanged(int index);

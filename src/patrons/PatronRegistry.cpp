@@ -1,5 +1,7 @@
 #include "patrons/PatronRegistry.h"
 
+#include "core/loans/LoanStore.h"
+
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -96,7 +98,7 @@ bool deleteBlankRows(Database &data, Prompter &prompter)
 
 void normaliseOnClose(Database &data)
 {
-    data.exec(QStringLiteral("UPDATE name SET mihenkyakuSU = 0 WHERE mihenkyakuSU IS NULL"));
+    LoanStore(data).tidyCounts();
 }
 
 }  // namespace soramiru::patrons

@@ -3,6 +3,11 @@
 
 #include "DeskFixture.h"
 
+#include "circulation/register/NewSchoolYear.h"
+#include "circulation/register/Readjustment.h"
+#include "core/books/BookStore.h"
+#include "core/loans/LoanStore.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSqlDriver>
@@ -98,10 +103,20 @@ TEST_P(ConcurrencyTest, TwoProcessesLendOneCopyOnce)
     ASSERT_TRUE(pb.waitForFinished(120000));
     ASSERT_EQ(0, pa.exitCode()) << pa.readAllStandardError().toStdString();
     ASSERT_EQ(0, pb.exitCode()) << pb.readAllStandardError().toStdString();
-    // The last line is the count of loans made; the prompter's texts come before it.
-    const int wonA = pa.readAllStandardOutput().trimmed().split('\n').last().toInt();
-    const int wonB = pb.readAllStandardOutput().trimmed().split('\n').last().toInt();
+    // The last line: loans made, losses told as "lent meanwhile"; the prompter's texts come before it.
+    const auto tally = [](QProcess &p) {
+        const QList<QByteArray> last = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        return std::pair<int, int>{last.value(0).toInt(), last.value(1).toInt()};
+    };
+    const auto [wonA, meanwhileA] = tally(pa);
+    const auto [wonB, meanwhileB] = tally(pb);
     EXPECT_EQ(rounds, wonA + wonB);
+    // Both desks won some rounds (a race one of them never wins proves nothing),
+    // and every round lost was lost to the other desk, and said so.
+    EXPECT_GE(wonA, 1);
+    EXPECT_GE(wonB, 1);
+    EXPECT_EQ(rounds - wonA, meanwhileA);
+    EXPECT_EQ(rounds - wonB, meanwhileB);
     EXPECT_EQ(rounds, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashidashiF = '1'")));
     EXPECT_EQ(rounds, scalar(QStringLiteral("SELECT COUNT(DISTINCT BOOK_ID) FROM kashibo")));
     expectConsistent();
@@ -124,16 +139,20 @@ TEST_P(ConcurrencyTest, KilledInTheMiddleOfALoanLeavesNothing)
     p.kill();  // SIGKILL
     ASSERT_TRUE(p.waitForFinished());
     // The server drops the killed session's transaction; wait until its locks are gone.
-    for (int i = 0; i < 100; ++i) {
+    bool free = false;
+    QString lastError;
+    for (int i = 0; i < 100 && !free; ++i) {
         try {
             Transaction t(*db);
             Query(*db, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE BOOK_ID = 1") + db->dialect().rowLockClause()).exec();
             t.commit();
-            break;
-        } catch (const DbError &) {
+            free = true;
+        } catch (const DbError &e) {
+            lastError = e.message();
             QThread::msleep(50);
         }
     }
+    ASSERT_TRUE(free) << lastError.toStdString();
     EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")));
     EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")));
     expectConsistent();
@@ -149,6 +168,75 @@ TEST_P(ConcurrencyTest, KilledInTheMiddleOfALoanLeavesNothing)
     EXPECT_TRUE(desk.executeLoan());
     EXPECT_EQ(3, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")));
     EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")));
+    expectConsistent();
+}
+
+// One desk lends and returns continuously in a process of its own while
+// this one runs the readjustment, the year-end deletion, register edits and
+// book deletions: afterwards every derived value agrees with the register,
+// and the desk's loans are all there, each once.
+TEST_P(ConcurrencyTest, ADeskKeepsLendingWhileTheRegisterToolsRun)
+{
+    {
+        Transaction t(*db);
+        addPatron(QStringLiteral("000003"), QStringLiteral("30101"), QStringLiteral("卒業生"));
+        for (int i = 0; i < 40; ++i) {
+            Query(*db, QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, kashidashibi, henkyakuyotei, "
+                                      "kashidashiF, henkyakubi) VALUES (:PM1, :PM2, :PM3, '2025-05-01', '2025-05-15', '', "
+                                      "'2025-05-10')"))
+                .bind(QStringLiteral("PM1"), 61 + i % 40)
+                .bind(QStringLiteral("PM2"), i % 2 ? QStringLiteral("000002") : QStringLiteral("000003"))
+                .bind(QStringLiteral("PM3"), i % 2 ? QStringLiteral("10102") : QStringLiteral("30101"))
+                .exec();
+        }
+        t.commit();
+    }
+    QTemporaryDir folder;
+    makeWorkFolder(folder.path());
+    QProcess desk;
+    desk.start(helper(), {dbTarget(), folder.path(), QStringLiteral("churn"), QStringLiteral("000001"), QStringLiteral("1"),
+                          QStringLiteral("60")});
+    ASSERT_TRUE(desk.waitForStarted());
+    int rounds = 0;
+    qint64 deleted = 0;
+    while (desk.state() != QProcess::NotRunning || rounds == 0) {
+        readjust(*db);
+        // An edit of another child's returned loan, as the register editor makes it.
+        qint64 key = -1;
+        QVariantMap shown;
+        {
+            Query now(*db, QStringLiteral("SELECT LOAN_ID, ") + LoanStore::rowFields().join(u',')
+                               + QStringLiteral(" FROM kashibo WHERE NAME_ID = '000002' ORDER BY LOAN_ID"));
+            now.exec();
+            if (now.next()) {
+                key = now.integer(QStringLiteral("LOAN_ID"));
+                for (const QString &f : LoanStore::rowFields())
+                    shown.insert(f, now.value(f));
+            }
+            now.finish();  // no read left open across the edit's transaction
+        }
+        if (key >= 0) {
+            EXPECT_EQ(LoanStore::RowEdit::Done,
+                      LoanStore(*db).changeRow(key, shown, {{QStringLiteral("henkyakuyotei"), QDate(2025, 6, rounds % 28 + 1)}}));
+        }
+        deleteLeavers(*db, QStringLiteral("30000"), QStringLiteral("39999"));
+        // Books the desk does not lend are deleted one by one.
+        if (rounds < 20)
+            deleted += BookStore(*db).removeMany({81 + rounds});
+        ++rounds;
+        desk.waitForFinished(50);
+    }
+    ASSERT_EQ(0, desk.exitCode()) << desk.readAllStandardError().toStdString();
+    const QList<QByteArray> tally = desk.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    const int lent = tally.value(0).toInt(), returned = tally.value(1).toInt();
+    EXPECT_EQ(60, lent);
+    EXPECT_EQ(40, returned);
+    EXPECT_GE(rounds, 2);
+    EXPECT_EQ(lent, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = '000001'")));
+    EXPECT_EQ(lent, scalar(QStringLiteral("SELECT COUNT(DISTINCT BOOK_ID) FROM kashibo WHERE NAME_ID = '000001'")));
+    EXPECT_EQ(lent - returned, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = '000001' AND kashidashiF = '1'")));
+    EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = '000003'")));
+    EXPECT_EQ(std::min(rounds, 20), deleted);
     expectConsistent();
 }
 

@@ -47,6 +47,11 @@ TEST(DeskCodes, BookCodesInEveryField)
         {"9784003101018", F::Lending, true, BookCode::Isbn, "978400310101"},
         {"9784003101018", F::Lending, false, BookCode::Number, "003101018"},  // d5..d13
         {"9790003101018", F::Lending, true, BookCode::Number, "003101018"},   // not 9784
+        {"9780306406157", F::Lending, true, BookCode::Number, "306406157"},   // 9780: not a Japanese ISBN
+        {"9780306406157", F::Return, true, BookCode::Number, "306406157"},
+        {"12345678", F::Lending, true, BookCode::Number, "12345678"},         // eight and nine digits stay
+        {"123456789", F::Lending, true, BookCode::Number, "123456789"},
+        {"000012345", F::Return, true, BookCode::Number, "000012345"},
         {"123456789012", F::Lending, true, BookCode::Number, "1678901"},      // "1" + d6..d11
         {"12345678901", F::Lending, true, BookCode::Number, "5678901"},       // last seven
         {"1234567890", F::Lending, true, BookCode::Number, "4567890"},

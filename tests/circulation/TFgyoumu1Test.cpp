@@ -297,6 +297,37 @@ TEST_P(DeskWindowTest, DialogsAndReservationWindow)
     EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE yoyakuF = TRUE")));
 }
 
+// The next child's card read while "貸出完了" shows is kept and entered once
+// the desk is ready; Esc with chosen books asks first; the patron field
+// types in upper case.
+TEST_P(DeskWindowTest, ACardReadDuringTheLoanIsKeptAndEscAsksFirst)
+{
+    QWidget *patron = window->focusWidget();
+    ASSERT_EQ(focusName(), QStringLiteral("利用者番号"));
+    QTest::keyClicks(patron, QStringLiteral("abc"));
+    EXPECT_EQ(static_cast<QLineEdit *>(patron)->text(), QStringLiteral("ABC"));
+    static_cast<QLineEdit *>(patron)->clear();
+    scan(QStringLiteral("000001"));
+    scan(QStringLiteral("1"));
+    // Esc: asked, and No keeps the desk open with the chosen book.
+    prompter.answers = {Answer::No};
+    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(last(), deskmsg::closeWithChosenBooks());
+    prompter.entries.clear();
+    // The reader reads ACTION twice and the next card while the loan is shown as done.
+    QTimer::singleShot(100, [this] {
+        scan(QStringLiteral("ACTION"));
+        scan(QStringLiteral("000002"));
+    });
+    scan(QStringLiteral("ACTION"));
+    QTest::qWait(200);
+    EXPECT_TRUE(prompter.entries.empty()) << last().toStdString();
+    EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = '000001'")));
+    // The kept card made second child's patron entry: the desk waits for her books.
+    EXPECT_EQ(focusName(), QStringLiteral("図書番号"));
+}
+
 SORAMIRU_ON_BOTH_ENGINES(DeskWindowTest);
 
 }  // namespace

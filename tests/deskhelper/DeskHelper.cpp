@@ -1,12 +1,16 @@
 // A second desk in a process of its own, for the race and kill tests.
 //   desk_helper DB WORKDIR race PATRON ROUNDS SYNCDIR TAG   scan book i, wait until the
-//        other desk has scanned it too, then execute; for books 1..ROUNDS
+//        other desk has scanned it too, then execute; for books 1..ROUNDS. Prints
+//        the loans made and the losses reported as lent meanwhile.
 //   desk_helper DB WORKDIR slow PATRON MARKER BOOK...         lend the books, pausing
 //        inside the transaction after the first (the test kills it there)
+//   desk_helper DB WORKDIR churn PATRON FIRST LAST     lend the books FIRST..LAST one by
+//        one, returning two of every three at once; prints the loans and returns made
 // DB is sqlite:FILE or pg:SCHEMA (server from SORAMIRU_TEST_PG).
 
 #include "circulation/Desk.h"
 #include "core/db/Query.h"
+#include "core/loans/LoanStore.h"
 #include "core/ui/ConsolePrompter.h"
 
 #include <QCoreApplication>
@@ -61,7 +65,7 @@ int main(int argc, char **argv)
             const int rounds = a[5].toInt();
             const QDir sync(a[6]);
             const QString tag = a[7];
-            int won = 0;
+            int won = 0, meanwhile = 0;
             for (int i = 1; i <= rounds; ++i) {
                 desk.enterPatron(a[4]);
                 desk.enterBook(QString::number(i));
@@ -69,12 +73,37 @@ int main(int argc, char **argv)
                 // Both desks have scanned the book before either lends it.
                 while (sync.entryList({QStringLiteral("r%1.*").arg(i)}, QDir::Files).size() < 2)
                     QThread::usleep(200);
-                if (!desk.selection().empty() && desk.executeLoan())
-                    ++won;
-                else
+                if (desk.selection().empty())
                     desk.cancelPatron();
+                else if (desk.executeLoan())
+                    ++won;
+                else if (desk.lentMeanwhile() == i)
+                    ++meanwhile;
             }
-            std::cout << won << std::endl;
+            // Last line: loans made, and losses told as "lent meanwhile".
+            std::cout << won << ' ' << meanwhile << std::endl;
+            return 0;
+        }
+        if (a[3] == u"churn" && a.size() == 7) {
+            desk.options.confirmReturn = false;
+            int lent = 0, returned = 0;
+            for (qint64 b = a[5].toLongLong(); b <= a[6].toLongLong(); ++b) {
+                desk.enterPatron(a[4]);
+                desk.enterBook(QString::number(b));
+                if (desk.selection().empty()) {
+                    desk.cancelPatron();
+                    continue;
+                }
+                if (!desk.executeLoan())
+                    continue;
+                ++lent;
+                if (b % 3 == 0)
+                    continue;
+                desk.enterReturn(QString::number(b), false);
+                if (!LoanStore(*data).isOpen(b))
+                    ++returned;
+            }
+            std::cout << lent << ' ' << returned << std::endl;
             return 0;
         }
         if (a[3] == u"slow") {

@@ -1,5 +1,7 @@
 #include "catalogue/batch/BookBatch.h"
 
+#include "core/loans/LoanStore.h"
+
 #include "catalogue/BookRemoval.h"
 
 #include "core/books/BookStore.h"
@@ -202,8 +204,8 @@ DeletionPlan RangeDeletion::plan(qint64 from, qint64 to, bool discardedOnly)
     DeletionPlan p{from, to, discardedOnly, 0, 0, 0, 0, {}};
     Query books(data_, QStringLiteral("SELECT COUNT(*) FROM (") + booksOfRange(discardedOnly) + QStringLiteral(") b"));
     p.books = int(range(books, from, to).exec().scalar().toLongLong());
-    Query loans(data_, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN kashidashiF = '1' THEN 1 ELSE 0 END), 0) "
-                                      "FROM kashibo WHERE BOOK_ID IN (") +
+    Query loans(data_, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN ") + openLoanSql()
+                           + QStringLiteral(" THEN 1 ELSE 0 END), 0) FROM kashibo WHERE BOOK_ID IN (") +
                            booksOfRange(discardedOnly) + u')');
     range(loans, from, to).exec();
     if (loans.next()) {
@@ -211,7 +213,7 @@ DeletionPlan RangeDeletion::plan(qint64 from, qint64 to, bool discardedOnly)
         p.openLoans = loans.value(1).toInt();
     }
     if (p.openLoans > 0) {
-        Query lent(data_, QStringLiteral("SELECT DISTINCT BOOK_ID FROM kashibo WHERE kashidashiF = '1' AND BOOK_ID IN (") +
+        Query lent(data_, QStringLiteral("SELECT DISTINCT BOOK_ID FROM kashibo WHERE ") + openLoanSql() + QStringLiteral(" AND BOOK_ID IN (") +
                               booksOfRange(discardedOnly) + QStringLiteral(") ORDER BY BOOK_ID"));
         range(lent, from, to).exec();
         while (lent.next()) {

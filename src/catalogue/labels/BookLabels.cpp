@@ -9,7 +9,10 @@
 #include "core/startup/TDM.h"
 #include "core/ui/Prompter.h"
 
+#include <QRandomGenerator>
 #include <QSet>
+
+#include <limits>
 
 #include <algorithm>
 
@@ -355,8 +358,8 @@ std::optional<std::shared_ptr<RowTable>> selectRows(Database &data, const SpineL
         const auto count = labelCount(request.pages, request.sheet, request.common.skip, prompter);
         if (!count)
             return std::nullopt;
-        marks::clear(data);
-        marks::markRange(data, *start, *count);
+        marks::clear(data, request.workstation);
+        marks::markRange(data, *start, *count, request.workstation);
     }
     const TableDef wtbl{QStringLiteral("WTBL"),
                         {field(QStringLiteral("Book_ID"), FieldType::Integer), textField(QStringLiteral("seikyu"), 10),
@@ -365,10 +368,10 @@ std::optional<std::shared_ptr<RowTable>> selectRows(Database &data, const SpineL
                         {}};
     rebuildWorkTable(data, wtbl);
     addSkipRows(data, {QStringLiteral("Book_ID"), QStringLiteral("seikyu"), QStringLiteral("yobi1_ID")}, request.common.skip);
-    Query q(data, QStringLiteral("SELECT BOOK_ID, seikyu, yobi1_ID, 0 AS filler FROM BOOK WHERE yobi5_ID = 1"
+    Query q(data, QStringLiteral("SELECT BOOK_ID, seikyu, yobi1_ID, 0 AS filler FROM BOOK WHERE yobi5_ID = :PM1"
                                  " UNION SELECT Book_ID, seikyu, yobi1_ID, 1 AS filler FROM WTBL"
                                  " ORDER BY BOOK_ID"));
-    q.exec();
+    q.bind(QStringLiteral("PM1"), request.workstation).exec();
     auto rows = RowTable::fromQuery(q);
     t.commit();
     if (!hasBooks(*rows)) {
@@ -548,40 +551,53 @@ std::vector<qint64> ids(Database &data, const QString &sql, const QVariantList &
 }
 }  // namespace
 
-void clear(Database &data)
+constexpr int kWorkstationRegistId = 90;
+
+int workstationMark(Database &settings)
+{
+    const int kept = settingsrows::regist(settings, kWorkstationRegistId).value(QStringLiteral("P1")).toInt();
+    if (kept > 1)
+        return kept;
+    const int drawn = int(QRandomGenerator::global()->bounded(2, std::numeric_limits<int>::max()));
+    settingsrows::writeRegist(settings, kWorkstationRegistId, {{QStringLiteral("P1"), drawn}});
+    return drawn;
+}
+
+void clear(Database &data, int workstation)
 {
     Transaction t(data);
     BookStore store(data);
-    for (const qint64 id : ids(data, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE yobi5_ID IS NOT NULL")))
+    for (const qint64 id : ids(data, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE yobi5_ID = :PM1"), {workstation}))
         store.update(id, {{QStringLiteral("yobi5_ID"), QVariant()}});
     t.commit();
 }
 
-bool mark(Database &data, qint64 bookId)
+bool mark(Database &data, qint64 bookId, int workstation)
 {
     Transaction t(data);
     BookStore store(data);
     if (!store.exists(bookId))
         return false;
-    store.update(bookId, {{QStringLiteral("yobi5_ID"), 1}});
+    store.update(bookId, {{QStringLiteral("yobi5_ID"), workstation}});
     t.commit();
     return true;
 }
 
-void markRange(Database &data, qint64 start, qint64 count)
+void markRange(Database &data, qint64 start, qint64 count, int workstation)
 {
     Transaction t(data);
     BookStore store(data);
     for (const qint64 id : ids(data, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE BOOK_ID >= :PM1 AND BOOK_ID <= :PM2"),
                                {start, start + count - 1}))
-        store.update(id, {{QStringLiteral("yobi5_ID"), 1}});
+        store.update(id, {{QStringLiteral("yobi5_ID"), workstation}});
     t.commit();
 }
 
-std::shared_ptr<RowTable> marked(Database &data)
+std::shared_ptr<RowTable> marked(Database &data, int workstation)
 {
-    Query q(data, QStringLiteral("SELECT BOOK_ID, syomei2, seikyu, NDC_ID, yobi1_ID FROM BOOK WHERE yobi5_ID = 1 ORDER BY BOOK_ID"));
-    q.exec();
+    Query q(data, QStringLiteral("SELECT BOOK_ID, syomei2, seikyu, NDC_ID, yobi1_ID FROM BOOK WHERE yobi5_ID = :PM1 "
+                                 "ORDER BY BOOK_ID"));
+    q.bind(QStringLiteral("PM1"), workstation).exec();
     return RowTable::fromQuery(q);
 }
 

@@ -120,6 +120,7 @@ struct TitleLabels {  // WK2
 struct SpineLabels {  // WK3
     Sheet sheet = Sheet::Hisago6x10;
     bool listed = false;  // print the books marked by scanning
+    int workstation = 1;  // whose marks (marks::workstationMark)
     QString start;
     QString pages = QStringLiteral("1");
     Common common;
@@ -144,14 +145,19 @@ report::Report spineLabelReport(const SpineLabels &request, std::shared_ptr<cons
 QStringList callNumberLines(const QString &seikyu);
 
 // WK3's print marks (BOOK.yobi5_ID = 1).
+// The spine-label marks (BOOK.yobi5_ID) belong to a workstation: each
+// marks with a number of its own, so opening the window on one workstation
+// never clears the list another is scanning. 1 is the mark of earlier versions.
 namespace marks {
-void clear(Database &data);
+// This working folder's mark, drawn once and kept in its settings database.
+int workstationMark(Database &settings);
+void clear(Database &data, int workstation = 1);
 // Marks the book; false when there is no such book.
-bool mark(Database &data, qint64 bookId);
+bool mark(Database &data, qint64 bookId, int workstation = 1);
 // Marks every book with a number from start to start + count - 1.
-void markRange(Database &data, qint64 start, qint64 count);
+void markRange(Database &data, qint64 start, qint64 count, int workstation = 1);
 // The marked books: Book_ID, syomei2, seikyu, NDC_ID, yobi1_ID, by number.
-std::shared_ptr<report::RowTable> marked(Database &data);
+std::shared_ptr<report::RowTable> marked(Database &data, int workstation = 1);
 }  // namespace marks
 
 // "大分類設定": every book with a class code and no label colour takes the

@@ -499,10 +499,14 @@ TFBOOK_WK3::TFBOOK_WK3(TDM &dm, Prompter &prompter, report::ReportPresenter *rep
     columns->addLayout(right, 1);
 
     EnterOrder::install(this, {start_, pages_, skip_, top_, left_})->setAfterLast(run_);
-    // Marks left by an earlier run (or another window) are not this run's choice.
-    guarded(prompter_, [this] { marks::clear(dm_.data()); });
+    // Marks left by an earlier run here are not this run's choice; another
+    // workstation's marks are its own.
+    guarded(prompter_, [this] {
+        workstation_ = marks::workstationMark(dm_.settings());
+        marks::clear(dm_.data(), workstation_);
+    });
     connect(rangeMode_, &QRadioButton::toggled, this, [this] {
-        guarded(prompter_, [this] { marks::clear(dm_.data()); });
+        guarded(prompter_, [this] { marks::clear(dm_.data(), workstation_); });
         showMode();
     });
     showMode();
@@ -521,7 +525,7 @@ void TFBOOK_WK3::showMode()
 void TFBOOK_WK3::refreshGrid()
 {
     guarded(prompter_, [this] {
-        const auto rows = marks::marked(dm_.data());
+        const auto rows = marks::marked(dm_.data(), workstation_);
         grid_->setRowCount(rows->rowCount());
         for (int r = 0; r < rows->rowCount(); ++r) {
             // A server answers an empty number as a typed null, which would read as 0.
@@ -545,7 +549,7 @@ void TFBOOK_WK3::scan()
     scan_->setText(digits);
     guarded(prompter_, [&] {
         const qint64 id = digits.isEmpty() ? -1 : digits.toLongLong();
-        if (!marks::mark(dm_.data(), id))
+        if (!marks::mark(dm_.data(), id, workstation_))
             prompter_.warn(message::bookNotFound());
     });
     scan_->clear();
@@ -564,6 +568,7 @@ void TFBOOK_WK3::setMainClasses()
 SpineLabels TFBOOK_WK3::request() const
 {
     SpineLabels r;
+    r.workstation = workstation_;
     r.sheet = sheets_[1]->isChecked() ? Sheet::Spine5x13 : Sheet::Hisago6x10;
     r.listed = listMode_->isChecked();
     r.start = start_->text();

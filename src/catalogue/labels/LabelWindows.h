@@ -167,6 +167,7 @@ private:
     TLibEdit *pages_ = nullptr;
     TLibEdit *scan_ = nullptr;
     QTableWidget *grid_ = nullptr;
+    int workstation_ = 1;  // this workstation's spine-label mark
 };
 
 }  // namespace soramiru

@@ -1,10 +1,14 @@
 #include "catalogue/stock/BulkDeletion.h"
 
+#include "core/loans/LoanStore.h"
+
 #include "catalogue/BookRemoval.h"
 
 #include "core/books/BookStore.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+
+#include <algorithm>
 
 namespace soramiru::catalogue {
 
@@ -37,11 +41,6 @@ QList<qint64> ids(Database &db, const QString &sql)
     return out;
 }
 
-// Marked books the register or the flag says are out.
-const QString kMarkedOnLoan = QStringLiteral(
-    "SELECT BOOK_ID, syomei2 FROM BOOK WHERE sakujoF = TRUE AND (kashidashiF = TRUE OR BOOK_ID IN "
-    "(SELECT BOOK_ID FROM kashibo WHERE kashidashiF = '1')) ORDER BY BOOK_ID");
-
 }  // namespace
 
 namespace deletemsg {
@@ -72,8 +71,10 @@ qint64 BulkDeletion::choose(int item)
     Transaction tx(data_);
     BookStore store(data_);
     store.setFlag(ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE")), kFlag, false);
-    const qint64 n = store.setFlag(ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE ") + where), kFlag, true);
+    const QList<qint64> group = ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE ") + where);
+    const qint64 n = store.setFlag(group, kFlag, true);
     tx.commit();
+    marks_ = QSet<qint64>(group.cbegin(), group.cend());
     item_ = item;
     return n;
 }
@@ -98,18 +99,20 @@ qint64 BulkDeletion::count()
 void BulkDeletion::setMark(qint64 id, bool marked)
 {
     BookStore(data_).setFlag({id}, kFlag, marked);
+    if (marked)
+        marks_.insert(id);
+    else
+        marks_.remove(id);
 }
 
-bool BulkDeletion::marked(qint64 id)
+bool BulkDeletion::marked(qint64 id) const
 {
-    Query q(data_, QStringLiteral("SELECT sakujoF FROM BOOK WHERE BOOK_ID = :PM1"));
-    q.bind(QStringLiteral("PM1"), id).exec();
-    return q.next() && q.flag(kFlag);
+    return marks_.contains(id);
 }
 
 qint64 BulkDeletion::markedCount()
 {
-    return Query(data_, QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE sakujoF = TRUE")).exec().scalar().toLongLong();
+    return marks_.size();
 }
 
 qint64 BulkDeletion::deleteMarked()
@@ -121,22 +124,30 @@ qint64 BulkDeletion::deleteMarked()
         prompter_.inform(deletemsg::kNothingMarked);
         return 0;
     }
+    // This workstation's reviewed list, whatever another one has marked
+    // in the shared column since.
+    QList<qint64> chosen(marks_.cbegin(), marks_.cend());
+    std::sort(chosen.begin(), chosen.end());
     QStringList named;
     qint64 onLoan = 0;
     {
-        Query q(data_, kMarkedOnLoan);
-        q.exec();
-        while (q.next()) {
-            if (++onLoan <= 5)
-                named << QStringLiteral("%1 %2").arg(q.integer(QStringLiteral("BOOK_ID")), 7, 10, QLatin1Char('0'))
-                                                .arg(q.text(QStringLiteral("syomei2")));
+        Query q(data_, QStringLiteral("SELECT syomei2, kashidashiF FROM BOOK WHERE BOOK_ID = :PM1"));
+        LoanStore loans(data_);
+        for (const qint64 id : chosen) {
+            q.bind(QStringLiteral("PM1"), id).exec();
+            if (!q.next())
+                continue;
+            if ((q.flag(QStringLiteral("kashidashiF")) || loans.isOpen(id)) && ++onLoan <= 5)
+                named << QStringLiteral("%1 %2").arg(id, 7, 10, QLatin1Char('0')).arg(q.text(QStringLiteral("syomei2")));
         }
     }
     if (prompter_.ask(deletemsg::question(marked, named, onLoan), AskButtons::YesNo, Tone::Warning) != Answer::Yes)
         return 0;
 
-    const qint64 removed =
-        removeBooks(data_, {QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE"), {}}).books;
+    Transaction tx(data_);
+    const qint64 removed = BookStore(data_).removeMany(chosen);
+    tx.commit();
+    marks_.clear();
     item_ = -1;
     return removed;
 }

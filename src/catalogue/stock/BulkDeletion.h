@@ -3,10 +3,13 @@
 // sakujoF, the librarian clears the marks of books to keep, and the marked
 // books are deleted in one transaction together with their lending-register
 // rows, after a question that says how many and names books still on loan.
+// The marks that count are this workstation's own list: another
+// workstation's choice rewrites the shared column, never what is deleted here.
 
 #include "core/db/Database.h"
 #include "core/ui/Prompter.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace soramiru::catalogue {
@@ -36,7 +39,7 @@ public:
 
     // The check box of one listed book.
     void setMark(qint64 id, bool marked);
-    bool marked(qint64 id);
+    bool marked(qint64 id) const;
     qint64 markedCount();
 
     // "削除の実行": nothing without a choice; asks first; answers the books deleted.
@@ -46,6 +49,7 @@ private:
     Database &data_;
     Prompter &prompter_;
     int item_ = -1;
+    QSet<qint64> marks_;
 };
 
 }  // namespace soramiru::catalogue

@@ -1,5 +1,7 @@
 #include "catalogue/stock/StockCheck.h"
 
+#include "core/loans/LoanStore.h"
+
 #include "core/books/BookStore.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -202,8 +204,7 @@ ScanAnswer StockCheck::scan(const QString &code)
     // An open loan in the register counts as lent even when the flag has drifted.
     bool lent = q.flag(QStringLiteral("kashidashiF"));
     if (!lent) {
-        Query open(data_, QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = :PM1 AND kashidashiF = '1'"));
-        lent = open.bind(QStringLiteral("PM1"), *id).exec().scalar().toLongLong() > 0;
+        lent = LoanStore(data_).isOpen(*id);
     }
     BookStore(data_).setFlag({*id}, QStringLiteral("tenkenF"), true);
     tx.commit();
@@ -329,7 +330,7 @@ report::Report StockCheck::report(int item, const QString &organisation)
                            "LEFT JOIN BOOK ON kashibo.BOOK_ID = BOOK.BOOK_ID "
                            "LEFT JOIN name ON kashibo.NAME_ID = name.NAME_ID "
                            "LEFT JOIN HKN ON BOOK.HKN_ID = HKN.HKN_ID "
-                           "WHERE kashibo.kashidashiF = '1' AND BOOK.BOOK_ID IS NOT NULL AND ") +
+                           "WHERE ") + openLoanSql() + QStringLiteral(" AND BOOK.BOOK_ID IS NOT NULL AND ") +
                            kNotDiscarded + QStringLiteral(" ORDER BY COALESCE(BOOK.HKN_ID, -1), kashibo.BOOK_ID"));
         q.exec();
         return listReport(title, organisation, RowTable::fromQuery(q),

@@ -135,7 +135,29 @@ void LentListModel::fetchMore(const QModelIndex &parent)
 
 void LentListModel::readBatch()
 {
-    const QString rid = db_.dialect().isSQLite() ? QStringLiteral("k.rowid") : QStringLiteral("k.ctid");
+    std::vector<QVariantList> batch;
+    // Loans without a book number come first, then the others by number:
+    // both engines give the same rows in the same order, whichever end of
+    // the order their NULLs would sort to.
+    readPart(batch, true);
+    if (int(batch.size()) < kBatchRows)
+        readPart(batch, false);
+    ++batches_;
+    atEnd_ = int(batch.size()) < kBatchRows;
+    if (batch.empty())
+        return;
+    beginInsertRows({}, int(rows_.size()), int(rows_.size() + batch.size()) - 1);
+    for (auto &r : batch)
+        rows_.push_back(std::move(r));
+    endInsertRows();
+}
+
+void LentListModel::readPart(std::vector<QVariantList> &batch, bool withoutNumber)
+{
+    const QVariantList *last = !batch.empty() ? &batch.back() : (!rows_.empty() ? &rows_.back() : nullptr);
+    const bool lastWithoutNumber = last && last->front().isNull();
+    if (withoutNumber && last && !lastWithoutNumber)
+        return;  // past that part already
     QStringList where;
     if (filter_.search == LentSearch::BookNumber)
         where << QStringLiteral("k.BOOK_ID = :V");
@@ -143,23 +165,29 @@ void LentListModel::readBatch()
         where << QStringLiteral("b.ISBN = :V");
     else if (filter_.search == LentSearch::Student)
         where << QStringLiteral("n.seito_No = :V");
-    const bool more = !rows_.empty();
-    if (more)
-        where << QStringLiteral("k.BOOK_ID >= :LB AND (k.BOOK_ID > :LB2 OR %1 > :LR)").arg(rid);
-    const QString sql = QStringLiteral("SELECT %1, %2 AS rid FROM kashibo k LEFT JOIN name n ON n.NAME_ID = k.NAME_ID "
-                                       "LEFT JOIN BOOK b ON b.BOOK_ID = k.BOOK_ID %3 ORDER BY k.BOOK_ID, %2 LIMIT %4")
-                            .arg(selectList(), rid,
-                                 where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")))
-                            .arg(kBatchRows);
+    if (withoutNumber) {
+        where << QStringLiteral("k.BOOK_ID IS NULL");
+        if (last)
+            where << QStringLiteral("k.LOAN_ID > :LR");
+    } else {
+        where << QStringLiteral("k.BOOK_ID IS NOT NULL");
+        if (last && !lastWithoutNumber)
+            where << QStringLiteral("k.BOOK_ID >= :LB AND (k.BOOK_ID > :LB2 OR k.LOAN_ID > :LR)");
+    }
+    const int wanted = kBatchRows - int(batch.size());
+    const QString sql = QStringLiteral("SELECT %1, k.LOAN_ID AS rid FROM kashibo k LEFT JOIN name n ON n.NAME_ID = k.NAME_ID "
+                                       "LEFT JOIN BOOK b ON b.BOOK_ID = k.BOOK_ID WHERE %2 ORDER BY %3k.LOAN_ID LIMIT %4")
+                            .arg(selectList(), where.join(QStringLiteral(" AND ")),
+                                 withoutNumber ? QString() : QStringLiteral("k.BOOK_ID, "))
+                            .arg(wanted);
     Query q(db_, sql);
     if (filter_.search != LentSearch::None)
         q.bind(QStringLiteral("V"), filter_.value);
-    if (more) {
-        const QVariantList &last = rows_.back();
-        q.bind(QStringLiteral("LB"), last[0]).bind(QStringLiteral("LB2"), last[0]).bind(QStringLiteral("LR"), last.back());
-    }
+    if (withoutNumber && last)
+        q.bind(QStringLiteral("LR"), last->back());
+    if (!withoutNumber && last && !lastWithoutNumber)
+        q.bind(QStringLiteral("LB"), last->front()).bind(QStringLiteral("LB2"), last->front()).bind(QStringLiteral("LR"), last->back());
     q.exec();
-    std::vector<QVariantList> batch;
     const int columns = columnCount();
     while (q.next()) {
         QVariantList v;
@@ -172,14 +200,6 @@ void LentListModel::readBatch()
         }
         batch.push_back(std::move(v));
     }
-    ++batches_;
-    atEnd_ = int(batch.size()) < kBatchRows;
-    if (batch.empty())
-        return;
-    beginInsertRows({}, int(rows_.size()), int(rows_.size() + batch.size()) - 1);
-    for (auto &r : batch)
-        rows_.push_back(std::move(r));
-    endInsertRows();
 }
 
 }  // namespace soramiru::circulation

@@ -57,6 +57,9 @@ Q_SIGNALS:
 
 private:
     void readBatch();
+    // Appends to batch the next rows of one part of the list: the loans
+    // without a book number, or those with one.
+    void readPart(std::vector<QVariantList> &batch, bool withoutNumber);
 
     Database &db_;
     LentFilter filter_;

@@ -1,5 +1,7 @@
 #include "circulation/overdue/Overdue.h"
 
+#include "core/loans/LoanStore.h"
+
 #include "circulation/Codes.h"
 #include "core/AppError.h"
 #include "core/db/Query.h"
@@ -116,7 +118,7 @@ QString overdueSql(OverdueOrder order)
                "BOOK.syomei2 AS title, kashibo.kashidashibi AS lent, kashibo.henkyakuyotei AS due, BOOK.yoyakuF AS reserved "
                "FROM kashibo LEFT JOIN name ON kashibo.NAME_ID = name.NAME_ID "
                "LEFT JOIN BOOK ON kashibo.BOOK_ID = BOOK.BOOK_ID "
-               "WHERE kashibo.kashidashiF = '1' AND kashibo.henkyakuyotei <= :PM1 "
+               "WHERE ") + openLoanSql() + QStringLiteral(" AND kashibo.henkyakuyotei <= :PM1 "
                "AND name.seito_No >= :SNo1 AND name.seito_No <= :SNo2 ORDER BY ")
         + (order == OverdueOrder::ByDueDate
                ? QStringLiteral("kashibo.henkyakuyotei, name.seito_No, kashibo.NAME_ID, kashibo.BOOK_ID")
@@ -334,7 +336,7 @@ QString onLoanSql(OnLoanOrder order)
                           "kashibo.henkyakuyotei AS due, BOOK.yoyakuF AS reserved, kashibo.kashidashiF AS flag "
                           "FROM kashibo LEFT JOIN name ON kashibo.NAME_ID = name.NAME_ID "
                           "LEFT JOIN BOOK ON kashibo.BOOK_ID = BOOK.BOOK_ID "
-                          "WHERE kashibo.kashidashiF = '1' ORDER BY ")
+                          "WHERE ") + openLoanSql() + QStringLiteral(" ORDER BY ")
         + by + QStringLiteral(", kashibo.BOOK_ID, kashibo.NAME_ID");
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/AppError.h"
 #include "core/db/Query.h"
+#include "core/db/DbError.h"
 #include "core/db/Transaction.h"
+#include "core/loans/LoanStore.h"
 
 #include <algorithm>
 #include <functional>
@@ -19,22 +21,13 @@ bool isDate(const QString &field)
     return field == u"kashidashibi" || field == u"henkyakuyotei" || field == u"henkyakubi";
 }
 
-int textBytes(const QString &field)
-{
-    if (field == u"seitoNo")
-        return 5;
-    if (field == u"NAME_ID")
-        return 6;
-    return 15;  // ISBN_ID
-}
-
 }  // namespace
 
 QString RegisterFilter::where(QVariantMap &params) const
 {
     QStringList conditions;
     if (range == DisplayRange::OnLoan)
-        conditions << QStringLiteral("kashidashiF = '1'");
+        conditions << openLoanSql();
     else if (range == DisplayRange::Student) {
         conditions << QStringLiteral("seitoNo = :ST");
         params.insert(QStringLiteral("ST"), student);
@@ -67,12 +60,6 @@ const QStringList &registerTitles()
 
 RegisterPages::RegisterPages(Database &db) : db_(db) {}
 
-QString RegisterPages::identityExpr() const
-{
-    // kashibo has no key; the engine's own row address stands in for one.
-    return db_.dialect().isSQLite() ? QStringLiteral("rowid") : QStringLiteral("ctid");
-}
-
 void RegisterPages::setFilter(const RegisterFilter &filter)
 {
     filter_ = filter;
@@ -82,6 +69,7 @@ void RegisterPages::setFilter(const RegisterFilter &filter)
 void RegisterPages::refresh()
 {
     pages_.clear();
+    error_.clear();
     QVariantMap params;
     Query q(db_, QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE ") + filter_.where(params));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -111,21 +99,30 @@ const std::vector<QVariantList> &RegisterPages::page(int number) const
                        "ORDER BY kashidashibi%3, %1%3 LIMIT :LIM OFFSET :OFF) k "
                        "LEFT JOIN name n ON n.NAME_ID = k.NAME_ID LEFT JOIN BOOK b ON b.BOOK_ID = k.BOOK_ID "
                        "ORDER BY k.kashidashibi%3, k.rid%3")
-            .arg(identityExpr(), filter_.where(params), dir);
-    Query q(db_, sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bind(it.key(), it.value());
-    q.bind(QStringLiteral("LIM"), rows).bind(QStringLiteral("OFF"), offset).exec();
+            .arg(QStringLiteral("LOAN_ID"), filter_.where(params), dir);
     std::vector<QVariantList> out;
     out.reserve(std::size_t(rows));
-    while (q.next()) {
-        QVariantList v;
-        v.reserve(kColumns + 1);
-        for (int c = 0; c <= kColumns; ++c)
-            v << q.value(c);
-        for (const int c : {7, 8, 9})
-            v[c] = value::toDate(v[c]);
-        out.push_back(std::move(v));
+    try {
+        Query q(db_, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.bind(it.key(), it.value());
+        q.bind(QStringLiteral("LIM"), rows).bind(QStringLiteral("OFF"), offset).exec();
+        while (q.next()) {
+            QVariantList v;
+            v.reserve(kColumns + 1);
+            for (int c = 0; c <= kColumns; ++c)
+                v << q.value(c);
+            for (const int c : {7, 8, 9})
+                v[c] = value::toDate(v[c]);
+            out.push_back(std::move(v));
+        }
+    } catch (const DbError &e) {
+        // Pages are read while the grid paints, where nothing may throw: the
+        // rows show empty and the failure waits in error() for the window.
+        // The page stays empty until the next refresh, so the failure is told once.
+        if (error_.isEmpty())
+            error_ = e.message();
+        return *pages_.insert(number, std::vector<QVariantList>(std::size_t(rows), QVariantList(kColumns + 1)));
     }
     if (backwards)
         std::reverse(out.begin(), out.end());
@@ -136,7 +133,11 @@ const std::vector<QVariantList> &RegisterPages::page(int number) const
 
 QVariant RegisterPages::value(int row, int column) const
 {
-    if (row < 0 || row >= count_ || column < 0 || column >= kColumns)
+    if (column < 0 || column >= kColumns)
+        return {};
+    if (pending_ && row == count_)
+        return pending_->value(registerFields().value(column));
+    if (row < 0 || row >= count_)
         return {};
     return page(row / kPageRows)[std::size_t(row % kPageRows)][column + 1];
 }
@@ -148,94 +149,103 @@ QVariant RegisterPages::identity(int row) const
     return page(row / kPageRows)[std::size_t(row % kPageRows)][0];
 }
 
-void RegisterPages::write(const QVariant &identity, const QVariantMap &fields)
+QVariantMap RegisterPages::shown(int row) const
 {
-    QStringList sets, names, holders;
-    std::vector<std::function<void(Query &)>> binds;
-    int n = 0;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        const QString field = it.key();
-        if (!registerFields().contains(field) || field.isEmpty())
-            throw AppError(QStringLiteral("%1 は変更できません。").arg(field));
-        const QString holder = QStringLiteral("V%1").arg(++n);
-        const QString typed = it.value().toString().trimmed();
-        QVariant v;
-        if (field == u"kashidashiF") {
-            v = typed.isEmpty() ? QString(QStringLiteral("")) : QStringLiteral("1");
-        } else if (isDate(field)) {
-            if (!typed.isEmpty()) {
-                const QDate d = it.value().typeId() == QMetaType::QDate
-                                    ? it.value().toDate()
-                                    : QDate::fromString(QString(typed).replace(u'-', u'/'), QStringLiteral("yyyy/M/d"));
-                if (!d.isValid())
-                    throw AppError(QStringLiteral("「%1」は日付ではありません。yyyy/mm/dd の形で入力してください。").arg(typed));
-                v = d;
-            }
-        } else if (field == u"BOOK_ID") {
-            if (!typed.isEmpty()) {
-                bool ok = false;
-                const qint64 id = typed.toLongLong(&ok);
-                if (!ok)
-                    throw AppError(QStringLiteral("入力したデータは数値ではありません。"));
-                v = id;
-            }
-        } else {
-            if (!typed.isEmpty())
-                v = typed;
-        }
-        sets << field + QStringLiteral(" = :") + holder;
-        names << field;
-        holders << u':' + holder;
-        const bool text = !isDate(field) && field != u"BOOK_ID";
-        binds.push_back([holder, v, text, field](Query &q) {
-            if (text && !v.isNull())
-                q.bindText(holder, v.toString(), field == u"kashidashiF" ? 1 : textBytes(field));
-            else
-                q.bind(holder, v);
-        });
-    }
-    Transaction tx(db_);
-    if (identity.isNull()) {
-        if (names.isEmpty()) {
-            names << QStringLiteral("kashidashibi");
-            holders << QStringLiteral(":V0");
-            binds.push_back([](Query &q) { q.bind(QStringLiteral("V0"), QDate::currentDate()); });
-        }
-        Query q(db_, QStringLiteral("INSERT INTO kashibo (%1) VALUES (%2)").arg(names.join(u','), holders.join(u',')));
-        for (auto &b : binds)
-            b(q);
-        q.exec();
-    } else if (!sets.isEmpty()) {
-        Query q(db_, QStringLiteral("UPDATE kashibo SET %1 WHERE %2 = %3")
-                         .arg(sets.join(u','), identityExpr(),
-                              db_.dialect().isSQLite() ? QStringLiteral(":ID") : QStringLiteral("CAST(:ID AS tid)")));
-        for (auto &b : binds)
-            b(q);
-        q.bind(QStringLiteral("ID"), identity).exec();
-        if (q.rowsAffected() != 1)
-            throw AppError(QStringLiteral("この行は他の場所で変更または削除されています。表示し直してください。"));
-    }
-    tx.commit();
-    refresh();
+    QVariantMap out;
+    for (int c = 0; c < kColumns; ++c)
+        if (!registerFields().value(c).isEmpty())
+            out.insert(registerFields().value(c), value(row, c));
+    return out;
 }
 
-void RegisterPages::remove(const QVariant &identity)
+void RegisterPages::addPlaceholder()
 {
-    Query q(db_, QStringLiteral("DELETE FROM kashibo WHERE %1 = %2")
-                     .arg(identityExpr(), db_.dialect().isSQLite() ? QStringLiteral(":ID") : QStringLiteral("CAST(:ID AS tid)")));
-    q.bind(QStringLiteral("ID"), identity).exec();
+    if (!pending_)
+        pending_ = QVariantMap{{QStringLiteral("kashidashibi"), QDate::currentDate()}};
+}
+
+QString RegisterPages::takeError()
+{
+    return std::exchange(error_, QString());
+}
+
+namespace {
+
+// The typed text of a field as the program value to store.
+QVariant parsed(const QString &field, const QVariant &typedValue)
+{
+    const QString typed = typedValue.toString().trimmed();
+    if (field == u"kashidashiF")
+        return typed.isEmpty() ? QString(QStringLiteral("")) : QStringLiteral("1");
+    if (typed.isEmpty())
+        return {};
+    if (isDate(field)) {
+        const QDate d = typedValue.typeId() == QMetaType::QDate
+                            ? typedValue.toDate()
+                            : QDate::fromString(QString(typed).replace(u'-', u'/'), QStringLiteral("yyyy/M/d"));
+        if (!d.isValid())
+            throw AppError(QStringLiteral("「%1」は日付ではありません。yyyy/mm/dd の形で入力してください。").arg(typed));
+        return d;
+    }
+    if (field == u"BOOK_ID") {
+        bool ok = false;
+        const qint64 id = typed.toLongLong(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("入力したデータは数値ではありません。"));
+        return id;
+    }
+    return typed;
+}
+
+const QString kChangedMeanwhile = QStringLiteral("この行は他の場所で変更または削除されています。表示し直してください。");
+
+}  // namespace
+
+RegisterPages::Write RegisterPages::write(int row, const QString &field, const QVariant &typedValue)
+{
+    if (field.isEmpty() || !registerFields().contains(field))
+        throw AppError(QStringLiteral("%1 は変更できません。").arg(field));
+    const QVariant v = parsed(field, typedValue);
+    if (pending_ && row == count_) {
+        pending_->insert(field, v);
+        return Write::Kept;
+    }
+    if (LoanStore(db_).changeRow(identity(row).toLongLong(), shown(row), {{field, v}}) != LoanStore::RowEdit::Done)
+        throw AppError(kChangedMeanwhile);
+    refresh();
+    return Write::Written;
+}
+
+bool RegisterPages::savePending()
+{
+    if (!pending_)
+        return true;
+    if (LoanStore(db_).addRow(*pending_) != LoanStore::RowEdit::Done)
+        return false;
+    pending_.reset();
+    refresh();
+    return true;
+}
+
+void RegisterPages::dropPending()
+{
+    pending_.reset();
+}
+
+void RegisterPages::remove(int row)
+{
+    if (pending_ && row == count_) {
+        pending_.reset();
+        return;
+    }
+    if (LoanStore(db_).removeRow(identity(row).toLongLong(), shown(row)) != LoanStore::RowEdit::Done)
+        throw AppError(kChangedMeanwhile);
     refresh();
 }
 
 qint64 deleteReturnedLoans(Database &db, const QDate &from, const QDate &to)
 {
-    Transaction tx(db);
-    Query q(db, QStringLiteral("DELETE FROM kashibo WHERE COALESCE(kashidashiF, '') = '' "
-                               "AND henkyakubi >= :PM1 AND henkyakubi <= :PM2"));
-    q.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).exec();
-    const qint64 n = q.rowsAffected();
-    tx.commit();
-    return n;
+    return LoanStore(db).removeReturnedBetween(from, to);
 }
 
 QString periodDeletionQuestion(const QString &rangeStart, const QString &rangeEnd)
@@ -255,7 +265,7 @@ void RegisterModel::reload()
     endResetModel();
 }
 
-int RegisterModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : pages_.rowCount(); }
+int RegisterModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : pages_.shownRows(); }
 int RegisterModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : kColumns; }
 
 QVariant RegisterModel::data(const QModelIndex &index, int role) const
@@ -263,6 +273,12 @@ QVariant RegisterModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const QVariant v = pages_.value(index.row(), index.column());
+    const QString error = pages_.takeError();
+    if (!error.isEmpty())
+        // Told after the paint, never from inside it.
+        QMetaObject::invokeMethod(
+            const_cast<RegisterModel *>(this), [this, error] { Q_EMIT const_cast<RegisterModel *>(this)->refused(error); },
+            Qt::QueuedConnection);
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
     if (index.column() == 3 && role == Qt::DisplayRole && !v.isNull())
@@ -277,13 +293,15 @@ bool RegisterModel::setData(const QModelIndex &index, const QVariant &value, int
         return false;
     if (value.toString() == data(index, Qt::EditRole).toString())
         return true;
+    RegisterPages::Write done = RegisterPages::Write::Kept;
     try {
-        pages_.write(pages_.identity(index.row()), {{field, value}});
+        done = pages_.write(index.row(), field, value);
     } catch (const AppError &e) {
         Q_EMIT refused(e.message());
         return false;
     }
-    Q_EMIT rowEdited();
+    if (done == RegisterPages::Write::Written)
+        Q_EMIT rowEdited();
     // The row may have moved (a changed lending date) or left the range.
     beginResetModel();
     endResetModel();

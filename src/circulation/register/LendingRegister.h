@@ -42,26 +42,43 @@ public:
     // Reads the count again and forgets the pages (after a change).
     void refresh();
     int rowCount() const { return count_; }
+    // The rows of the register and, last, a new row being typed.
+    int shownRows() const { return count_ + (pending_ ? 1 : 0); }
     // Column c of registerTitles() order; dates as QDate.
     QVariant value(int row, int column) const;
-    // The engine's identity of the row (rowid / ctid), valid until it changes.
+    // The row's key (LOAN_ID).
     QVariant identity(int row) const;
+    // The editable fields of a row as shown.
+    QVariantMap shown(int row) const;
     int pagesRead() const { return pagesRead_; }
+    // The engine's message of a page that could not be read (its rows show
+    // empty); cleared by reading it.
+    QString takeError();
 
-    // Writes the edited fields (by name) of a row, or appends a row when
-    // identity is null. kashidashiF: any non-empty text is stored as "1".
-    void write(const QVariant &identity, const QVariantMap &fields);
-    void remove(const QVariant &identity);
+    // A typed value into a row. An existing row is written at once, and only
+    // while it still holds what is shown (AppError otherwise, and for a value
+    // of the wrong kind); the new row keeps its values until savePending().
+    // kashidashiF: any non-empty text is stored as "1".
+    enum class Write { Written, Kept };
+    Write write(int row, const QString &field, const QVariant &typedValue);
+    void remove(int row);
+    // ＋: a new row after the last, written by savePending() only once it
+    // has a book and a patron (false, nothing written, until then).
+    void addPlaceholder();
+    bool hasPending() const { return pending_.has_value(); }
+    bool savePending();
+    void dropPending();
 
 private:
     const std::vector<QVariantList> &page(int number) const;
-    QString identityExpr() const;
 
     Database &db_;
     RegisterFilter filter_;
     int count_ = 0;
     mutable QHash<int, std::vector<QVariantList>> pages_;
     mutable int pagesRead_ = 0;
+    mutable QString error_;
+    std::optional<QVariantMap> pending_;
 };
 
 // "期間指定での削除": the returned loans whose return date lies in the range,

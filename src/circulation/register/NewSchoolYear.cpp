@@ -4,6 +4,8 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/loans/LoanStore.h"
+#include "core/loans/ReservationStore.h"
 #include "core/tables/TableExport.h"
 #include "core/tables/TextFile.h"
 #include "core/text/Cp932.h"
@@ -40,19 +42,14 @@ LeaverDeletion deleteLeavers(Database &db, const QString &from, const QString &t
         throw AppError(*error);
     LeaverDeletion done;
     Transaction tx(db);
-    // A returned loan's flag may be held as an empty text or as no value.
-    done.loans = run(db,
-                     QStringLiteral("DELETE FROM kashibo WHERE seitoNo >= :PM1 AND seitoNo <= :PM2 "
-                                    "AND COALESCE(kashidashiF, '') = ''"),
-                     from, to);
+    done.loans = LoanStore(db).removeReturnedOfNumbers(from, to);
     // A patron who still holds a book stays, whatever a drifted count says.
     done.patrons = run(db,
                        QStringLiteral("DELETE FROM name WHERE seito_No >= :PM1 AND seito_No <= :PM2 "
                                       "AND COALESCE(mihenkyakuSU, 0) = 0 AND NOT EXISTS (SELECT 1 FROM kashibo "
-                                      "WHERE kashibo.NAME_ID = name.NAME_ID AND kashibo.kashidashiF = '1')"),
+                                      "WHERE kashibo.NAME_ID = name.NAME_ID AND ") + openLoanSql() + QStringLiteral(")"),
                        from, to);
-    done.reservations = run(db, QStringLiteral("DELETE FROM yoyaku WHERE Seito_No >= :PM1 AND Seito_No <= :PM2"),
-                            from, to);
+    done.reservations = ReservationStore(db).removeOfNumbers(from, to);
     tx.commit();
     return done;
 }

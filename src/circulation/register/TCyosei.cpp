@@ -75,9 +75,12 @@ void TCyosei::Button1Click()
     run_->setEnabled(false);
     cancel_->setEnabled(false);
     BarProgress progress(bar_);
-    const bool ok = guarded(prompter_, [&] { circulation::readjust(dm_.data(), &progress); });
+    ReadjustReport report;
+    const bool ok = guarded(prompter_, [&] { report = circulation::readjust(dm_.data(), &progress); });
     run_->setEnabled(true);
     cancel_->setEnabled(true);
+    if (ok && !report.duplicateOpenBooks.isEmpty())
+        prompter_.warn(circulation::duplicateOpenLoansText(report.duplicateOpenBooks));
     if (ok)
         accept();
     else

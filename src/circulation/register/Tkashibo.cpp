@@ -147,7 +147,8 @@ Tkashibo::Tkashibo(RunContext &run, QWidget *parent) : QDialog(parent), run_(run
     connect(navigatorButton(QStringLiteral("last")), &QPushButton::clicked, this,
             guard(p, [this] { moveTo(model_->rowCount() - 1); }));
     connect(navigatorButton(QStringLiteral("insert")), &QPushButton::clicked, this, guard(p, [this] {
-                pages_.write(QVariant(), {});
+                // Nothing is written until the new row has a book and a patron.
+                pages_.addPlaceholder();
                 model_->reload();
                 moveTo(model_->rowCount() - 1);
             }));
@@ -155,7 +156,8 @@ Tkashibo::Tkashibo(RunContext &run, QWidget *parent) : QDialog(parent), run_(run
                 const int row = current();
                 if (row < 0 || run_.prompter.ask(QStringLiteral("削除してもよろしいですか？")) != Answer::Yes)
                     return;
-                pages_.remove(pages_.identity(row));
+                pages_.remove(row);
+                rowEdited_ = true;
                 model_->reload();
                 moveTo(std::min(row, model_->rowCount() - 1));
             }));
@@ -166,10 +168,15 @@ Tkashibo::Tkashibo(RunContext &run, QWidget *parent) : QDialog(parent), run_(run
                 grid_->setFocus();
                 grid_->edit(grid_->currentIndex());
             }));
-    // Cells are written as they are left; post ends an open editor, cancel drops it.
-    connect(navigatorButton(QStringLiteral("post")), &QPushButton::clicked, this, [this] { grid_->setFocus(); });
+    // Cells of a row are written as they are left; post ends an open editor
+    // and saves a new row, cancel drops both.
+    connect(navigatorButton(QStringLiteral("post")), &QPushButton::clicked, this, guard(p, [this] {
+                grid_->setFocus();
+                savePending();
+            }));
     connect(navigatorButton(QStringLiteral("cancel")), &QPushButton::clicked, this, guard(p, [this, current] {
                 const int row = current();
+                pages_.dropPending();
                 model_->reload();
                 moveTo(row);
             }));
@@ -244,9 +251,35 @@ void Tkashibo::deleteByPeriod()
     showRange();
 }
 
+bool Tkashibo::savePending()
+{
+    if (!pages_.hasPending())
+        return true;
+    if (!pages_.savePending()) {
+        run_.prompter.warn(QStringLiteral("新しい行は、図書コードと固定番号を入力してから確定してください。"));
+        return false;
+    }
+    rowEdited_ = true;
+    model_->reload();
+    moveTo(model_->rowCount() - 1);
+    return true;
+}
+
 void Tkashibo::done(int result)
 {
     grid_->setFocus();  // an open cell editor is written first
+    if (pages_.hasPending()) {
+        bool saved = false;
+        if (!guarded(run_.prompter, [&] { saved = pages_.savePending(); }))
+            return;
+        if (saved)
+            rowEdited_ = true;
+        else if (run_.prompter.ask(QStringLiteral("図書コードと固定番号のない新しい行は保存されません。閉じますか。"),
+                                   AskButtons::YesNo, Tone::Warning)
+                 != Answer::Yes)
+            return;
+        pages_.dropPending();
+    }
     QDialog::done(result);
     if (rowEdited_) {
         TCyosei readjust(run_.dm, run_.prompter, parentWidget());

@@ -43,6 +43,8 @@ public:
 
 private:
     void moveTo(int row);
+    // Writes the new row of ＋; tells the operator when it lacks a book or patron.
+    bool savePending();
 
     RunContext &run_;
     circulation::RegisterPages pages_;

@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/loans/LoanStore.h"
 #include "core/schema/Schema.h"
 #include "core/text/Cp932.h"
 
@@ -221,10 +222,14 @@ bool BookStore::update(qint64 id, const BookRow &changes)
     if (sets.isEmpty())
         return true;
     std::optional<Transaction> tx;
-    if (needsOwnTransaction())
+    if (needsOwnTransaction() || newId)
         tx.emplace(db_);
-    if (newId && exists(*newId))
-        return false;
+    if (newId) {
+        // Before the book's row lock, as every writer of the register does.
+        LoanStore(db_).lockForWrite();
+        if (exists(*newId))
+            return false;
+    }
     const auto q = db_.cachedQuery(QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) +
                                    QStringLiteral(" WHERE BOOK_ID = :PM1"));
     q->bind(QStringLiteral("PM1"), id);
@@ -232,8 +237,11 @@ bool BookStore::update(qint64 id, const BookRow &changes)
         q->bind(QStringLiteral("PM%1").arg(i + 2), values[i]);
     q->exec();
     QList<qint64> ids{id};
-    if (newId)
+    if (newId) {
         ids << *newId;
+        // The loans and reservations follow the book to its new number.
+        LoanStore(db_).carryBook(id, *newId);
+    }
     notify(ids);
     if (tx)
         tx->commit();
@@ -257,6 +265,7 @@ bool BookStore::needsOwnTransaction() const
 bool BookStore::remove(qint64 id)
 {
     Transaction tx(db_);
+    LoanStore(db_).forgetBooks({id});
     Query q(db_, QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID = :PM1"));
     q.bind(QStringLiteral("PM1"), id).exec();
     const bool removed = q.rowsAffected() > 0;
@@ -302,10 +311,13 @@ qint64 BookStore::setFlag(const QList<qint64> &ids, const QString &field, bool v
     return found;
 }
 
-qint64 BookStore::removeMany(const QList<qint64> &ids)
+qint64 BookStore::removeMany(const QList<qint64> &ids, qint64 *loansRemoved)
 {
     qint64 removed = 0;
     Transaction tx(db_);
+    const qint64 loans = LoanStore(db_).forgetBooks(ids);
+    if (loansRemoved)
+        *loansRemoved = loans;
     for (qsizetype at = 0; at < ids.size(); at += kBatch) {
         const QList<qint64> part = ids.mid(at, kBatch);
         Query q(db_, QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID IN ") + inList(int(part.size())));
@@ -379,6 +391,7 @@ int BookStore::removeRange(qint64 from, qint64 to, bool discardedOnly)
 {
     Transaction tx(db_);
     const QList<qint64> ids = idsInRange(from, to, discardedOnly);
+    LoanStore(db_).forgetBooks(ids);
     Query q(db_, QStringLiteral("DELETE FROM BOOK") + rangeWhere(discardedOnly));
     q.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).exec();
     if (!ids.isEmpty())

@@ -1,8 +1,11 @@
 #pragma once
-// The one path for writes to BOOK. Registration, quick registration, imports
-// and batch work all go through it, so whatever is derived from the catalogue
-// (the search index, later) is told about every change inside the same
-// transaction as the change itself.
+// The one path for writes to BOOK's own data. Registration, quick
+// registration, imports and batch work all go through it, so whatever is
+// derived from the catalogue is told about every change inside the same
+// transaction as the change itself. The two flags derived from circulation,
+// kashidashiF and yoyakuF, are written by LoanStore and ReservationStore
+// with the rows they derive from; a deleted book takes its loans and
+// reservations with it, and a renumbered one carries them along.
 
 #include "core/AppError.h"
 #include "core/db/Database.h"
@@ -64,8 +67,9 @@ public:
     // written in batches inside one Transaction. Answers how many books
     // exist among ids; unknown numbers change nothing.
     qint64 setFlag(const QList<qint64> &ids, const QString &field, bool value);
-    // Many books at once, in one Transaction; answers how many were deleted.
-    qint64 removeMany(const QList<qint64> &ids);
+    // Many books at once, in one Transaction; answers how many were deleted
+    // (and, in loansRemoved, how many register rows went with them).
+    qint64 removeMany(const QList<qint64> &ids, qint64 *loansRemoved = nullptr);
     // Rows left without a number, and null flags read as false.
     void tidy();
 

@@ -269,6 +269,7 @@ void MakeTable::upgradeDataTables(Database &data)
         if (!secondConversion(data))
             return;
         convertKashiboIsbnOfSize9(data);
+        addLoanKey(data);
 
         addFieldsIfMissing(data, schema::name(), {u"Seito_NO2", u"PostNo", u"Adress", u"Tel", u"syozoku_ID"});
         addFieldsIfMissing(data, schema::yoyaku(), {u"ISBN_ID", u"yoyakuDTime", u"Memo"});
@@ -327,6 +328,30 @@ void MakeTable::convertKashiboIsbnOfSize9(Database &data)
         reportKeptSource(result.keptAs, static_cast<int>(result.dropped.size()));
         for (const auto &id : failed)
             prompter_.warn(rowFailedMessage(id));
+    } catch (const DbError &) {
+        prompter_.warn(QStringLiteral("問題が発生しました。"));
+    }
+}
+
+void MakeTable::addLoanKey(Database &data)
+{
+    if (tables::hasField(data, QStringLiteral("kashibo"), QStringLiteral("LOAN_ID")))
+        return;
+    try {
+        Transaction t(data);
+        if (data.kind() == EngineKind::SQLite) {
+            // SQLite numbers rows by a key only when the table is made with
+            // it: the register is copied into the current layout.
+            tables::drop(data, kWork);
+            tables::create(data, schema::kashibo().renamed(kWork));
+            const auto result = tablecopy::copyReplace(data, QStringLiteral("kashibo"), kWork);
+            reportKeptSource(result.keptAs, static_cast<int>(result.dropped.size()));
+        } else {
+            // The identity column numbers the rows there are as it is added.
+            tables::addField(data, QStringLiteral("kashibo"), fieldOf(schema::kashibo(), QStringLiteral("LOAN_ID")));
+            data.exec(QStringLiteral("ALTER TABLE kashibo ADD PRIMARY KEY (LOAN_ID)"));
+        }
+        t.commit();
     } catch (const DbError &) {
         prompter_.warn(QStringLiteral("問題が発生しました。"));
     }

@@ -42,6 +42,8 @@ private:
     void convertKashiboIsbnOfSize9(Database &data);
     void addMissingFields(Database &data);
     void ensureRegRows(Database &data);
+    // The register's row key, for registers made before it existed.
+    void addLoanKey(Database &data);
     void reportKeptSource(const QString &keptAs, int dropped);
 
     Prompter &prompter_;

@@ -76,8 +76,11 @@ TableDef makeKashibo()
             {field(QStringLiteral("BOOK_ID"), T::Integer), textField(QStringLiteral("NAME_ID"), 6),
              field(QStringLiteral("henkyakuyotei"), T::Date), textField(QStringLiteral("kashidashiF"), 1),
              textField(QStringLiteral("seitoNo"), 5), field(QStringLiteral("kashidashibi"), T::Date),
-             field(QStringLiteral("henkyakubi"), T::Date), textField(QStringLiteral("ISBN_ID"), 15)},
-            {},
+             field(QStringLiteral("henkyakubi"), T::Date), textField(QStringLiteral("ISBN_ID"), 15),
+             // The row's own key: the register editor names a row by it, and
+             // a number once given is never given again.
+             field(QStringLiteral("LOAN_ID"), T::AutoInc)},
+            {QStringLiteral("LOAN_ID")},
             {{QStringLiteral("Book_ID"), {QStringLiteral("BOOK_ID")}},
              {QStringLiteral("Name_ID"), {QStringLiteral("NAME_ID")}},
              {QStringLiteral("ISBN_ID"), {QStringLiteral("ISBN_ID")}},

@@ -160,6 +160,37 @@ TEST_P(BookLabels, SpineLabelsMarkTheRangeOrPrintTheScannedBooks)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE yobi5_ID = 1")), 1);
 }
 
+// Two workstations scan spine labels at once: opening the window (which
+// clears) and printing on one leave the other's list alone.
+TEST_P(BookLabels, SpineLabelMarksBelongToTheirWorkstation)
+{
+    test::labels::addBooks(*db, test::labels::numbers(1, 10));
+    QTemporaryDir folders;
+    auto here = Database::openSqlite(QDir(folders.path()).filePath(QStringLiteral("a.sqlite")), QStringLiteral("ws-a"));
+    auto there = Database::openSqlite(QDir(folders.path()).filePath(QStringLiteral("b.sqlite")), QStringLiteral("ws-b"));
+    for (auto *s : {here.get(), there.get()})
+        tables::createIfMissing(*s, schema::regist());
+    const int a = marks::workstationMark(*here), b = marks::workstationMark(*there);
+    EXPECT_EQ(a, marks::workstationMark(*here));  // kept
+    ASSERT_NE(a, b);
+    ASSERT_TRUE(marks::mark(*db, 3, a));
+    ASSERT_TRUE(marks::mark(*db, 4, a));
+    marks::clear(*db, b);  // the other window opens
+    ASSERT_TRUE(marks::mark(*db, 7, b));
+    EXPECT_EQ(test::labels::keys(*marks::marked(*db, a), QStringLiteral("BOOK_ID")), (std::vector<qint64>{3, 4}));
+    SpineLabels r;
+    r.listed = true;
+    r.workstation = b;
+    r.common = common(0);
+    const auto rows = selectRows(*db, r, prompter);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(test::labels::keys(**rows, QStringLiteral("BOOK_ID")), (std::vector<qint64>{7}));
+    r.listed = false;
+    r.start = QStringLiteral("8");
+    ASSERT_TRUE(selectRows(*db, r, prompter));  // range mode clears and marks b's books only
+    EXPECT_EQ(test::labels::keys(*marks::marked(*db, a), QStringLiteral("BOOK_ID")), (std::vector<qint64>{3, 4}));
+}
+
 TEST_P(BookLabels, MainClassIsTheFirstDigitOfTheClassWhereNoColourIsSet)
 {
     test::labels::addBooks(*db, {1}, {{QStringLiteral("NDC_ID"), 913}});

@@ -82,7 +82,11 @@ protected:
     }
     qint64 marked()
     {
-        return Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE yobi5_ID = 1")).scalar().toLongLong();
+        // This workstation's marks.
+        return Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE yobi5_ID = :PM1"))
+            .bind(QStringLiteral("PM1"), catalogue::labels::marks::workstationMark(dm.settings()))
+            .scalar()
+            .toLongLong();
     }
 
     QTemporaryDir dir;

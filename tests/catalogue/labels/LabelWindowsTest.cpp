@@ -195,7 +195,7 @@ TEST_F(LabelWindows, TitleLabelsRefuseAReversedRange)
 TEST_F(LabelWindows, SpineLabelsByScanningAndByRange)
 {
     test::labels::addBooks(dm.data(), test::labels::numbers(1, 80), {{QStringLiteral("NDC_ID"), 480}});
-    ASSERT_TRUE(marks::mark(dm.data(), 7));  // left by an earlier run
+    ASSERT_TRUE(marks::mark(dm.data(), 7, marks::workstationMark(dm.settings())));  // left by an earlier run
     TFBOOK_WK3 w(dm, prompter, &reports);
     w.show();
     QApplication::setActiveWindow(&w);

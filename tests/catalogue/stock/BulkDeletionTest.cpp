@@ -103,6 +103,25 @@ TEST_P(BulkDeletionTest, NothingMarkedIsSaidAndNothingAsked)
     EXPECT_EQ(books().size(), 8);
 }
 
+// Another workstation choosing its own group between this one's review and
+// "削除の実行" rewrites the shared column, not what this one deletes.
+TEST_P(BulkDeletionTest, EachWorkstationDeletesTheListItReviewed)
+{
+    auto other = scratch->openAnother();
+    test::RecordingPrompter otherPrompter;
+    BulkDeletion here(*db, prompter), there(*other, otherPrompter);
+    ASSERT_EQ(here.choose(1), 2);  // discarded: 2 and 4
+    here.setMark(4, false);
+    ASSERT_EQ(there.choose(2), 4);  // unchecked: 5, 6, 7, 8
+    EXPECT_EQ(marks(), (QList<qint64>{5, 6, 7, 8}));
+    EXPECT_TRUE(here.marked(2));
+    EXPECT_FALSE(here.marked(5));
+    prompter.answers = {Answer::Yes};
+    EXPECT_EQ(here.deleteMarked(), 1);
+    EXPECT_EQ(prompter.texts().last(), deletemsg::question(1, {}, 0));
+    EXPECT_EQ(books(), (QList<qint64>{1, 3, 4, 5, 6, 7, 8}));
+}
+
 SORAMIRU_ON_BOTH_ENGINES(BulkDeletionTest);
 
 }  // namespace

@@ -121,6 +121,29 @@ TEST_P(LentList, BatchesNeitherSkipNorRepeatLoansOfOneBook)
     EXPECT_EQ(model->batchesRead(), 3);
 }
 
+TEST_P(LentList, LoansWithoutABookNumberAreListedOnBothEnginesAlike)
+{
+    const int n = LentListModel::kBatchRows + 20;
+    {
+        Transaction tx(*db);
+        for (int i = 0; i < n; ++i)
+            dueLoan(4, QStringLiteral("%1").arg(100000 + i), QStringLiteral("10101"), QString(), QDate(2026, 1, 10),
+                    QDate(2026, 1, 5));
+        for (int i = 0; i < 3; ++i)
+            Query(*db, QStringLiteral("INSERT INTO kashibo (NAME_ID, kashidashiF, kashidashibi) VALUES (:PM1, '', :PM2)"))
+                .bind(QStringLiteral("PM1"), QStringLiteral("20000%1").arg(i))
+                .bind(QStringLiteral("PM2"), QDate(2026, 1, 1))
+                .exec();
+        tx.commit();
+    }
+    model->setFilter({});
+    books();
+    ASSERT_EQ(model->rowCount(), n + 7 + 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(at(r, QStringLiteral("BOOK_ID")).isNull()) << r;
+    EXPECT_EQ(at(3, QStringLiteral("BOOK_ID")).toLongLong(), 1);
+}
+
 TEST_P(LentList, AFailedReadEndsTheListAndIsReported)
 {
     // The grid asks for rows outside any guard; nothing may be thrown there.

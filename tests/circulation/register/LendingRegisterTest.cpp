@@ -6,6 +6,9 @@
 
 #include "circulation/register/LendingRegister.h"
 #include "core/AppError.h"
+#include "core/loans/LoanStore.h"
+
+#include <QCoreApplication>
 
 using namespace soramiru;
 using namespace soramiru::test;
@@ -82,21 +85,98 @@ TEST_P(LendingRegister, EditsKeepTheLentFlagRule)
         const char16_t *stored;
     } cases[] = {{u"x", u"1"}, {u"1", u"1"}, {u"", u""}, {u"  ", u""}};
     for (const auto &c : cases) {
-        pages.write(pages.identity(3), {{QStringLiteral("kashidashiF"), QString::fromUtf16(c.typed)}});
+        pages.write(3, QStringLiteral("kashidashiF"), QString::fromUtf16(c.typed));
         EXPECT_EQ(pages.value(3, 5).toString(), QString::fromUtf16(c.stored)) << QString::fromUtf16(c.typed).toStdString();
     }
-    pages.write(pages.identity(3), {{QStringLiteral("henkyakubi"), QStringLiteral("2026/02/01")},
-                                    {QStringLiteral("seitoNo"), QStringLiteral("40101")}});
+    pages.write(3, QStringLiteral("henkyakubi"), QStringLiteral("2026/02/01"));
+    pages.write(3, QStringLiteral("seitoNo"), QStringLiteral("40101"));
     EXPECT_EQ(pages.value(3, 8).toDate(), QDate(2026, 2, 1));
     EXPECT_EQ(pages.value(3, 0).toString(), QStringLiteral("40101"));
-    EXPECT_THROW(pages.write(pages.identity(3), {{QStringLiteral("kashidashibi"), QStringLiteral("2026/13/45")}}), AppError);
-    EXPECT_THROW(pages.write(pages.identity(3), {{QStringLiteral("BOOK_ID"), QStringLiteral("abc")}}), AppError);
+    EXPECT_THROW(pages.write(3, QStringLiteral("kashidashibi"), QStringLiteral("2026/13/45")), AppError);
+    EXPECT_THROW(pages.write(3, QStringLiteral("BOOK_ID"), QStringLiteral("abc")), AppError);
+}
 
-    pages.write(QVariant(), {{QStringLiteral("kashidashibi"), QStringLiteral("2027/01/01")}});
+// ＋ writes nothing until the new row has a book and a patron; a blank row
+// never reaches the register, however often its cells are edited.
+TEST_P(LendingRegister, ANewRowIsWrittenOnlyWithABookAndAPatron)
+{
+    RegisterPages pages(*db);
+    pages.setFilter({});
+    pages.addPlaceholder();
+    EXPECT_EQ(pages.shownRows(), 251);
+    EXPECT_EQ(pages.write(250, QStringLiteral("kashidashiF"), QStringLiteral("1")), RegisterPages::Write::Kept);
+    EXPECT_EQ(pages.write(250, QStringLiteral("seitoNo"), QStringLiteral("30101")), RegisterPages::Write::Kept);
+    EXPECT_EQ(pages.value(250, 5).toString(), QStringLiteral("1"));
+    EXPECT_FALSE(pages.savePending());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kashibo")), 250);
+    pages.write(250, QStringLiteral("BOOK_ID"), QStringLiteral("1"));
+    EXPECT_FALSE(pages.savePending());
+    pages.write(250, QStringLiteral("NAME_ID"), QStringLiteral("000001"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kashibo")), 250);
+    ASSERT_TRUE(pages.savePending());
+    EXPECT_FALSE(pages.hasPending());
     EXPECT_EQ(pages.rowCount(), 251);
-    EXPECT_EQ(lent(pages, 250), QDate(2027, 1, 1));
-    pages.remove(pages.identity(250));
-    EXPECT_EQ(pages.rowCount(), 250);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID IS NULL OR BOOK_ID IS NULL")), 0);
+    // The new open loan counts at once: 25 open before, one more now.
+    EXPECT_EQ(count(QStringLiteral("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000001'")), 26);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE BOOK_ID = 1 AND kashidashiF = TRUE")), 1);
+
+    // A dropped new row leaves nothing behind.
+    pages.addPlaceholder();
+    pages.write(251, QStringLiteral("BOOK_ID"), QStringLiteral("2"));
+    pages.dropPending();
+    EXPECT_EQ(pages.shownRows(), 251);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kashibo")), 251);
+}
+
+// A row shown before another place changed the register is refused, never
+// written into whatever row took its place.
+TEST_P(LendingRegister, AnEditOfARowChangedMeanwhileIsRefused)
+{
+    patron(QStringLiteral("000002"), QStringLiteral("30102"), QStringLiteral("井上"));
+    book(9, QStringLiteral("はらぺこあおむし"));
+    loan(9, QStringLiteral("000001"), QStringLiteral("30101"), QStringLiteral("1"), QDate(2027, 1, 1));
+    RegisterPages pages(*db);
+    pages.setFilter({});
+    ASSERT_EQ(pages.value(250, 3).toLongLong(), 9);
+    // The newest loan is cancelled at the desk and the copy lent to another child.
+    ASSERT_TRUE(LoanStore(*db).close(9, QDate(2027, 1, 1), CloseHow::Cancel));
+    ASSERT_EQ(LoanStore(*db).lend(QStringLiteral("000002"), {9}, QDate(2027, 1, 1), QDate(2027, 1, 15)).kind,
+              LendResult::Lent);
+    EXPECT_THROW(pages.write(250, QStringLiteral("henkyakuyotei"), QStringLiteral("2027/02/01")), AppError);
+    EXPECT_THROW(pages.remove(250), AppError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = 9 AND NAME_ID = '000002' "
+                                   "AND henkyakuyotei = '2027-01-15'")),
+              1);
+    // Shown again, the same edit lands on the row shown.
+    pages.refresh();
+    pages.write(250, QStringLiteral("henkyakuyotei"), QStringLiteral("2027/02/01"));
+    EXPECT_EQ(pages.value(250, 7).toDate(), QDate(2027, 2, 1));
+    EXPECT_EQ(pages.value(250, 1).toString(), QStringLiteral("000002"));
+    // Changed by another place but still there: refused as well.
+    Query(*db, QStringLiteral("UPDATE kashibo SET seitoNo = '39999' WHERE BOOK_ID = 9")).exec();
+    EXPECT_THROW(pages.write(250, QStringLiteral("kashidashiF"), QString()), AppError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = 9 AND kashidashiF = '1'")), 1);
+}
+
+// A page that cannot be read while the grid paints shows empty rows; the
+// failure is told afterwards, outside the paint.
+TEST_P(LendingRegister, AFailedReadInsideDataDoesNotEscape)
+{
+    RegisterPages pages(*db);
+    pages.setFilter({});
+    circulation::RegisterModel model(pages);
+    QStringList told;
+    QObject::connect(&model, &circulation::RegisterModel::refused, [&](const QString &m) { told << m; });
+    db->exec(QStringLiteral("ALTER TABLE kashibo RENAME TO kashibo_away"));
+    QVariant v;
+    EXPECT_NO_THROW(v = model.data(model.index(0, 3)));
+    EXPECT_TRUE(v.isNull());
+    EXPECT_NO_THROW(model.data(model.index(1, 3)));
+    EXPECT_TRUE(told.isEmpty());  // not from inside data()
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 1);
+    db->exec(QStringLiteral("ALTER TABLE kashibo_away RENAME TO kashibo"));
 }
 
 TEST_P(LendingRegister, DeletingByPeriodTakesOnlyReturnedLoans)

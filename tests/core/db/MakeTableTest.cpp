@@ -242,6 +242,34 @@ TEST_P(MakeTableTest, OlderFieldsAndIndexesAreAdded)
     EXPECT_TRUE(tables::hasIndex(*db, QStringLiteral("yoyaku"), QStringLiteral("ISBN_ID")));
 }
 
+// A register made before its rows had a key gets one: every row keeps its
+// values and is numbered, and a number once given is not given again.
+TEST_P(MakeTableTest, TheRegisterGetsAKeyThatIsNeverReused)
+{
+    TableDef kashibo = schema::kashibo();
+    std::erase_if(kashibo.fields, [](const FieldDef &f) { return f.name == u"LOAN_ID"; });
+    kashibo.primaryKey.clear();
+    tables::create(*db, oldBook(15, 60));
+    tables::create(*db, kashibo);
+    for (int i = 1; i <= 3; ++i)
+        Query(*db, QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (:PM1, '000001', '1')"))
+            .bind(QStringLiteral("PM1"), i)
+            .exec();
+
+    start();
+
+    ASSERT_TRUE(tables::hasField(*db, QStringLiteral("kashibo"), QStringLiteral("LOAN_ID")));
+    const auto count = [&](const char *sql) { return Query(*db, QString::fromLatin1(sql)).scalar().toLongLong(); };
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT LOAN_ID) FROM kashibo WHERE BOOK_ID IN (1, 2, 3) AND NAME_ID = '000001'"), 3);
+    db->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID) VALUES (4, '000002')"));
+    const qint64 newest = count("SELECT LOAN_ID FROM kashibo WHERE BOOK_ID = 4");
+    EXPECT_GT(newest, count("SELECT MAX(LOAN_ID) FROM kashibo WHERE BOOK_ID < 4"));
+    db->exec(QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID = 4"));
+    db->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID) VALUES (5, '000003')"));
+    EXPECT_GT(count("SELECT LOAN_ID FROM kashibo WHERE BOOK_ID = 5"), newest);
+    EXPECT_TRUE(prompter.entries.empty());
+}
+
 TEST_P(MakeTableTest, SettingsRowGetsItsDefaultsOnceAndKeepsANamedRow)
 {
     MakeTable make(prompter, kToday);

@@ -1,4 +1,6 @@
-#include "circulation/register/Readjustment.h"
+#include "core/loans/LoanStore.h"
+#include "core/loans/ReservationStore.h"
+#include "core/loans/TableLock.h"
 
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
@@ -10,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-namespace soramiru::circulation {
+namespace soramiru {
 namespace {
 
 struct Pass {
@@ -104,8 +106,8 @@ const Pass kPasses[] = {
     {u"貸出簿の生徒番号", rewriteNumbers},
     {u"貸出中の図書",
      [](Database &db) {
-         execAll(db, {"CREATE TEMPORARY TABLE register_open_loans AS "
-                      "SELECT BOOK_ID, NAME_ID FROM kashibo WHERE kashidashiF = '1'"});
+         db.exec(QStringLiteral("CREATE TEMPORARY TABLE register_open_loans AS SELECT BOOK_ID, NAME_ID FROM kashibo WHERE ")
+                 + openLoanSql());
      }},
     {u"図書の貸出フラグ",
      [](Database &db) {
@@ -134,22 +136,33 @@ const Pass kPasses[] = {
 
 }  // namespace
 
-int readjustPassCount() { return int(std::size(kPasses)); }
+int LoanStore::readjustPassCount() { return int(std::size(kPasses)); }
 
-void readjust(Database &db, Progress *progress)
+ReadjustReport LoanStore::readjust(Progress *progress)
 {
     const int total = readjustPassCount();
     if (progress) {
         progress->begin();
         progress->step(0, total, QString::fromUtf16(kPasses[0].status));
     }
+    ReadjustReport report;
     try {
-        Transaction tx(db);
+        Transaction tx(db_);
+        // A return or loan committed by another desk during the run would be
+        // undone in the derived values: the register and the reservations
+        // take no writes until the rebuilt values are committed.
+        lockTable(db_, QStringLiteral("kashibo"), true);
+        lockTable(db_, QStringLiteral("yoyaku"), true);
         for (int i = 0; i < total; ++i) {
-            kPasses[i].run(db);
+            kPasses[i].run(db_);
             if (progress)
                 progress->step(i + 1, total, i + 1 < total ? QString::fromUtf16(kPasses[i + 1].status) : QString());
         }
+        Query dup(db_, QStringLiteral("SELECT BOOK_ID FROM kashibo WHERE ") + openLoanSql()
+                           + QStringLiteral(" GROUP BY BOOK_ID HAVING COUNT(*) > 1 ORDER BY BOOK_ID"));
+        dup.exec();
+        while (dup.next())
+            report.duplicateOpenBooks << dup.value(0).toLongLong();
         tx.commit();
     } catch (...) {
         if (progress)
@@ -158,6 +171,7 @@ void readjust(Database &db, Progress *progress)
     }
     if (progress)
         progress->end();
+    return report;
 }
 
-}  // namespace soramiru::circulation
+}  // namespace soramiru
