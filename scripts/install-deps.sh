@@ -15,7 +15,11 @@ packages=(
   poppler-utils zbar-tools
   libxlsxwriter-dev unzip
   ccache
+  locales
 )
+
+# The search's equivalence test runs on a Japanese-locale database too.
+need_locale() { ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; }
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,13 +27,17 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
+fi
+if [ ${#missing[@]} -eq 0 ]; then
+  need_locale && $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+  exit 0
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+need_locale && $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+exit 0

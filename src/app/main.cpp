@@ -198,6 +198,7 @@ int runProgram(int argc, char **argv, const QStringList &args)
     main.setOnStarted([&](RunContext &started) {
         lookups = std::make_unique<LookupServices>(dm.settings(), prompter, &main);
         started.lookups = lookups.get();
+        search::prepareWordIndex(dm);
     });
     main.setOnClosing([&] { runDueAutoBackup(dm, prompter, &main); });
     main.show();

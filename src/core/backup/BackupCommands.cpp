@@ -62,21 +62,32 @@ private:
     Prompter &inner_;
 };
 
-}  // namespace
-
-int backupCommand(const QStringList &args, Prompter &prompter, QTextStream &out, QTextStream &err)
+// Reads the arguments and opens the working folder's data: 0 when ready,
+// else the exit status (the reason written to err).
+int prepare(const QStringList &args, bool restore, Prompter &prompter, QTextStream &err, Arguments &a, TDM &dm)
 {
-    const Arguments a = parse(args, false);
+    a = parse(args, restore);
     if (!a.ok) {
-        err << "usage: soramiru backup [--workdir DIR] [--to FOLDER]\n";
+        err << (restore ? "usage: soramiru restore FOLDER [--workdir DIR] [--yes]\n"
+                        : "usage: soramiru backup [--workdir DIR] [--to FOLDER]\n");
         return 2;
     }
-    TDM dm;
     QString error;
     if (!startup::openForCommand(dm, a.workdir, prompter, &error)) {
         err << error << '\n';
         return 1;
     }
+    return 0;
+}
+
+}  // namespace
+
+int backupCommand(const QStringList &args, Prompter &prompter, QTextStream &out, QTextStream &err)
+{
+    Arguments a;
+    TDM dm;
+    if (const int status = prepare(args, false, prompter, err, a, dm))
+        return status;
     const autobackup::Source source = autobackup::sourceOf(dm);
     if (a.folder.isEmpty()) {
         const autobackup::Result r = autobackup::run(dm.settings(), dm.data(), source);
@@ -107,17 +118,10 @@ int backupCommand(const QStringList &args, Prompter &prompter, QTextStream &out,
 
 int restoreCommand(const QStringList &args, Prompter &prompter, QTextStream &out, QTextStream &err)
 {
-    const Arguments a = parse(args, true);
-    if (!a.ok) {
-        err << "usage: soramiru restore FOLDER [--workdir DIR] [--yes]\n";
-        return 2;
-    }
+    Arguments a;
     TDM dm;
-    QString error;
-    if (!startup::openForCommand(dm, a.workdir, prompter, &error)) {
-        err << error << '\n';
-        return 1;
-    }
+    if (const int status = prepare(args, true, prompter, err, a, dm))
+        return status;
     QString keep = headrow::value(dm.settings(), QStringLiteral("PathName2")).toString();
     if (keep.isEmpty())
         keep = defaultTarget();
