@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTableWidget>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 
@@ -329,5 +330,25 @@ TEST_P(DeskWindowTest, ACardReadDuringTheLoanIsKeptAndEscAsksFirst)
 }
 
 SORAMIRU_ON_BOTH_ENGINES(DeskWindowTest);
+
+// The confirmation's hidden input takes a plain "y"; a reservation memo takes Japanese.
+TEST(DeskInputModes, ConfirmationKeyIsPlainAndMemoCellsTakeJapanese)
+{
+    Tkakunin confirm(QStringLiteral("返却が正常に出来ました。"), QColor(255, 255, 0));
+    auto *key = confirm.findChild<QLineEdit *>();
+    ASSERT_TRUE(key);
+    EXPECT_FALSE(key->testAttribute(Qt::WA_InputMethodEnabled));
+
+    QTableWidget list(1, 4);
+    list.setItem(0, 3, new QTableWidgetItem(QStringLiteral("とっておく")));
+    memoColumnInHiragana(&list, 3);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(
+        list.itemDelegateForColumn(3)->createEditor(list.viewport(), option, list.model()->index(0, 3)));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_EQ(editor->accessibleName(), QStringLiteral("メモ"));
+    EXPECT_FALSE(list.itemDelegateForColumn(2));
+}
 
 }  // namespace

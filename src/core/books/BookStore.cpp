@@ -10,15 +10,18 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace soramiru {
 namespace {
 
-std::vector<BookChangeListener *> &listeners()
+// Listeners by the database they listen to: a change on one connection is
+// nothing to a listener of another.
+std::vector<BookChangeListener *> &listeners(const Database &db)
 {
-    static std::vector<BookChangeListener *> all;
-    return all;
+    static std::unordered_map<const Database *, std::vector<BookChangeListener *>> all;
+    return all[&db];
 }
 
 const FieldDef &bookField(const QString &name)
@@ -59,15 +62,16 @@ QVariant readValue(const FieldDef &f, const QVariant &v)
 
 }  // namespace
 
-void BookStore::addListener(BookChangeListener *listener)
+void BookStore::addListener(Database &db, BookChangeListener *listener)
 {
-    if (std::find(listeners().begin(), listeners().end(), listener) == listeners().end())
-        listeners().push_back(listener);
+    auto &all = listeners(db);
+    if (std::find(all.begin(), all.end(), listener) == all.end())
+        all.push_back(listener);
 }
 
-void BookStore::removeListener(BookChangeListener *listener)
+void BookStore::removeListener(Database &db, BookChangeListener *listener)
 {
-    std::erase(listeners(), listener);
+    std::erase(listeners(db), listener);
 }
 
 QVariant BookStore::engineValue(const QString &field, const QVariant &v)
@@ -252,7 +256,7 @@ bool BookStore::needsOwnTransaction() const
 {
     // A listener writes after the row is written, so its failure must undo
     // the row too.
-    if (!listeners().empty())
+    if (!listeners(db_).empty())
         return true;
     // Otherwise the one write is a single statement, whole or not at all on
     // both engines. On SQLite a failed statement leaves the caller's
@@ -403,7 +407,7 @@ int BookStore::removeRange(qint64 from, qint64 to, bool discardedOnly)
 void BookStore::notify(const QList<qint64> &ids)
 {
     // A copy: a listener may unregister itself.
-    const auto all = listeners();
+    const auto all = listeners(db_);
     for (BookChangeListener *l : all)
         l->booksChanged(db_, ids);
 }

@@ -39,9 +39,10 @@ class BookStore {
 public:
     explicit BookStore(Database &db) : db_(db) {}
 
-    // Listeners for the whole run (the search index registers once at start).
-    static void addListener(BookChangeListener *listener);
-    static void removeListener(BookChangeListener *listener);
+    // Listeners of one database's book changes; removed before that
+    // database is closed.
+    static void addListener(Database &db, BookChangeListener *listener);
+    static void removeListener(Database &db, BookChangeListener *listener);
 
     std::optional<BookRow> read(qint64 id);
     bool exists(qint64 id);

@@ -15,15 +15,11 @@ QString openLoanSql(const QString &table)
 
 namespace {
 
+// The stored form: twelve characters, without the check digit.
 QString storedIsbn(const QString &isbn)
 {
-    return isbn.size() == 13 ? isbn.left(12) : isbn;
+    return isbn.trimmed().left(12);
 }
-
-// A failure that is an answer, not an engine error: rolls the loan back.
-struct Refusal {
-    LendResult result;
-};
 
 }  // namespace
 
@@ -44,8 +40,7 @@ LendResult LoanStore::lend(const QString &nameId, const QList<qint64> &books, co
     if (books.isEmpty())
         return {LendResult::NoBooks, 0};
     Transaction t(db_);
-    lockRegister();
-    ReservationStore::lock(db_);
+    lockForWrite();
     const QString rowLock = db_.dialect().rowLockClause();
     Query who(db_, QStringLiteral("SELECT seito_No FROM name WHERE NAME_ID = :PM1") + rowLock);
     who.bind(QStringLiteral("PM1"), nameId).exec();
@@ -210,8 +205,7 @@ constexpr int kBatch = 500;
 qint64 LoanStore::forgetBooks(const QList<qint64> &ids)
 {
     Transaction t(db_);
-    lockRegister();
-    ReservationStore::lock(db_);
+    lockForWrite();
     qint64 removed = 0;
     for (int at = 0; at < ids.size(); at += kBatch) {
         const QString in = inList(ids, at, int(std::min<qsizetype>(kBatch, ids.size() - at)));
@@ -241,8 +235,7 @@ void LoanStore::carryBook(qint64 from, qint64 to)
     if (from == to)
         return;
     Transaction t(db_);
-    lockRegister();
-    ReservationStore::lock(db_);
+    lockForWrite();
     Query(db_, QStringLiteral("UPDATE kashibo SET BOOK_ID = :PM1 WHERE BOOK_ID = :PM2"))
         .bind(QStringLiteral("PM1"), to)
         .bind(QStringLiteral("PM2"), from)

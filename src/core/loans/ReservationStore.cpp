@@ -11,10 +11,10 @@ namespace soramiru {
 
 namespace {
 
+// The stored form: twelve characters, without the check digit.
 QString stored(const QString &isbn)
 {
-    // The stored form is twelve characters; a thirteen-digit one loses its check digit.
-    return isbn.size() == 13 ? isbn.left(12) : isbn;
+    return isbn.trimmed().left(12);
 }
 
 }  // namespace

@@ -296,10 +296,10 @@ TEST_P(RangeDeletionTest, AFailureLeavesEverythingAsItWas)
 {
     const QString before = snapshot();
     FailingListener failing;
-    BookStore::addListener(&failing);
+    BookStore::addListener(*db, &failing);
     prompter.answers = {Answer::Yes};
     EXPECT_THROW(RangeDeletion(*db, prompter).run(QStringLiteral("1"), QStringLiteral("6"), false), DbError);
-    BookStore::removeListener(&failing);
+    BookStore::removeListener(*db, &failing);
     EXPECT_EQ(snapshot(), before);
 }
 

@@ -83,10 +83,10 @@ TEST_P(BulkDeletionTest, AFailureHalfWayLeavesBooksRegisterAndCountsAsTheyWere)
     BulkDeletion del(*db, prompter);
     ASSERT_EQ(del.choose(2), 4);
     FailingListener failing;
-    BookStore::addListener(&failing);
+    BookStore::addListener(*db, &failing);
     prompter.answers = {Answer::Yes};
     EXPECT_THROW(del.deleteMarked(), AppError);
-    BookStore::removeListener(&failing);
+    BookStore::removeListener(*db, &failing);
     EXPECT_EQ(books().size(), 8);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM kashibo"), 3);
     EXPECT_EQ(scalar("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000001'"), 2);

@@ -131,6 +131,40 @@ TEST_F(RegisterWindows, NewNumbersTypedWithEnterMovingDown)
     EXPECT_EQ(w.model()->index(0, 0).data().toString(), QStringLiteral("30101"));
 }
 
+// ＋ shows a new row that reaches the register only when posted with a book
+// and a patron; cancelled, it leaves nothing.
+TEST_F(RegisterWindows, RegisterEditorWritesANewRowOnlyWhenComplete)
+{
+    RunContext run{dm, prompter, nullptr, nullptr, nullptr, {}, {}, {}};
+    run.ranges = &ranges;
+    run.exportFolder = dir.path();
+    Tkashibo w(run);
+    w.show();
+    auto *model = w.grid()->model();
+    auto *insert = w.findChild<QPushButton *>(QStringLiteral("insert"));
+    auto *post = w.findChild<QPushButton *>(QStringLiteral("post"));
+    auto *cancel = w.findChild<QPushButton *>(QStringLiteral("cancel"));
+    ASSERT_TRUE(insert && post && cancel);
+    insert->click();
+    insert->click();  // one new row at a time
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")), 2);
+    cancel->click();
+    EXPECT_EQ(model->rowCount(), 2);
+
+    insert->click();
+    EXPECT_TRUE(model->setData(model->index(2, 3), QStringLiteral("2")));
+    post->click();
+    EXPECT_EQ(prompter.count(test::RecordingPrompter::Entry::Warn), 1);  // no patron yet
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")), 2);
+    EXPECT_TRUE(model->setData(model->index(2, 1), QStringLiteral("000002")));
+    EXPECT_TRUE(model->setData(model->index(2, 5), QStringLiteral("1")));
+    post->click();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000002'")), 1);
+    EXPECT_TRUE(w.rowEdited());
+}
+
 TEST_F(RegisterWindows, RegisterEditorRangesAndACancelledPeriod)
 {
     RunContext run{dm, prompter, nullptr, nullptr, nullptr, {}, {}, {}};

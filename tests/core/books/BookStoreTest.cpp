@@ -68,7 +68,7 @@ TEST_P(BookStoreTest, ListenersSeeChangesInsideTheCallersTransaction)
 {
     BookStore store(*db);
     SeeingListener listener;
-    BookStore::addListener(&listener);
+    BookStore::addListener(*db, &listener);
     {
         Transaction tx(*db);
         ASSERT_TRUE(store.insert({{"BOOK_ID", 5}}));
@@ -78,7 +78,11 @@ TEST_P(BookStoreTest, ListenersSeeChangesInsideTheCallersTransaction)
     }
     ASSERT_TRUE(store.insert({{"BOOK_ID", 9}}));
     EXPECT_TRUE(store.remove(9));
-    BookStore::removeListener(&listener);
+    // Changes through another connection are not this listener's.
+    auto other = scratch->openAnother();
+    ASSERT_TRUE(BookStore(*other).insert({{"BOOK_ID", 11}}));
+    EXPECT_TRUE(BookStore(*other).remove(11));
+    BookStore::removeListener(*db, &listener);
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(listener.calls, (QList<QList<qint64>>{{5}, {5, 6}, {9}, {9}}));
 }
@@ -89,7 +93,7 @@ TEST_P(BookStoreTest, RangeChangesTouchOnlyTheirBooksAndTellListeners)
     for (int id : {1, 2, 3, 4, 10})
         ASSERT_TRUE(store.insert({{"BOOK_ID", id}, {"HKN_ID", id == 3 ? 7 : 5}, {"NDC_ID", 913}, {"haikiF", id % 2 == 0}}));
     SeeingListener listener;
-    BookStore::addListener(&listener);
+    BookStore::addListener(*db, &listener);
     // Only the range and only the old code; NDC_ID is a float field.
     EXPECT_EQ(store.replaceCode("HKN_ID", 5, 6, 2, 4), 2);
     EXPECT_EQ(store.replaceCode("NDC_ID", 913, 914, 1, 3), 3);
@@ -97,7 +101,7 @@ TEST_P(BookStoreTest, RangeChangesTouchOnlyTheirBooksAndTellListeners)
     EXPECT_EQ(store.idsInRange(1, 10, true), (QList<qint64>{2, 4, 10}));
     EXPECT_EQ(store.removeRange(1, 4, true), 2);
     EXPECT_EQ(store.removeRange(5, 9), 0);
-    BookStore::removeListener(&listener);
+    BookStore::removeListener(*db, &listener);
     EXPECT_EQ(listener.calls, (QList<QList<qint64>>{{2, 4}, {1, 2, 3}, {2, 4}}));
     EXPECT_EQ(store.idsInRange(0, 100), (QList<qint64>{1, 3, 10}));
     EXPECT_EQ(store.read(1)->value("HKN_ID").toLongLong(), 5);
@@ -119,14 +123,14 @@ TEST_P(BookStoreTest, FlagsAndDeletionsOfManyBooksInBatches)
     for (int i = 2; i <= 1202; i += 2)  // more than one batch, the last one unknown
         ids << i;
     SeeingListener listener;
-    BookStore::addListener(&listener);
+    BookStore::addListener(*db, &listener);
     EXPECT_EQ(store.setFlag(ids, "tenkenF", true), 600);
     EXPECT_EQ(Query(*db, "SELECT COUNT(*) FROM BOOK WHERE tenkenF = TRUE").exec().scalar().toInt(), 600);
     EXPECT_EQ(store.setFlag({4, 6}, "TENKENF", false), 2);
     EXPECT_EQ(Query(*db, "SELECT COUNT(*) FROM BOOK WHERE tenkenF = TRUE").exec().scalar().toInt(), 598);
     EXPECT_THROW(store.setFlag({1}, "syomei2", true), BookValueError);
     EXPECT_EQ(store.removeMany(ids), 600);
-    BookStore::removeListener(&listener);
+    BookStore::removeListener(*db, &listener);
     EXPECT_EQ(store.count(), 600);
     ASSERT_EQ(listener.calls.size(), 3);
     EXPECT_EQ(listener.calls[0], ids);
