@@ -140,9 +140,17 @@ void BookForm::activate(const QDate &today)
 void BookForm::close()
 {
     discardChanges();
-    if (pendingNewId_)
-        store_.remove(*pendingNewId_);
+    if (pendingNewId_) {
+        // Only the book this window made: not one another workstation has
+        // since put under that number or changed.
+        Transaction tx(data_);
+        const auto now = store_.read(*pendingNewId_);
+        if (now && *now == pendingRow_)
+            store_.remove(*pendingNewId_);
+        tx.commit();
+    }
     pendingNewId_.reset();
+    pendingRow_.clear();
     filterOn_ = false;
     headrow::write(settings_, {{QStringLiteral("PM8"), lookupChoice_}});
     store_.tidy();
@@ -175,12 +183,18 @@ bool BookForm::post()
         edits_.clear();
         return true;
     }
-    if (!store_.update(*rowId_, edits_)) {
-        prompter_.warn(msg::kNumberTaken);
+    BookRefusal why = BookRefusal::None;
+    if (!store_.update(*rowId_, edits_, &why)) {
+        // The typed values stay on screen either way.
+        prompter_.warn(why == BookRefusal::NoSuchBook ? msg::kBookGone : msg::kNumberTaken);
         return false;
     }
     const QVariant newId = edits_.value(kId);
-    load(newId.isValid() ? std::optional<qint64>(BookStore::engineValue(kId, newId).toLongLong()) : rowId_);
+    const std::optional<qint64> id =
+        newId.isValid() ? std::optional<qint64>(BookStore::engineValue(kId, newId).toLongLong()) : rowId_;
+    if (pendingNewId_ && pendingNewId_ == rowId_)
+        pendingNewId_ = id;
+    load(id);
     return true;
 }
 
@@ -201,11 +215,16 @@ void BookForm::load(std::optional<qint64> id)
     if (auto row = store_.read(*id)) {
         saved_ = *row;
         rowId_ = id;
+        if (pendingNewId_ == id)
+            pendingRow_ = saved_;
     }
 }
 
 void BookForm::correct()
 {
+    // Re-reading the book first writes what was typed, as F4 would.
+    if ((editing() || mode_ != BookMode::Browse) && !save())
+        return;
     load(rowId_);
     mode_ = BookMode::Correction;
     correctionUsed_ = true;
@@ -217,21 +236,20 @@ void BookForm::newRecord()
         return;
     filterOn_ = false;
     const std::optional<qint64> lastId = store_.lastNumber();
-    BookRow row{{kId, lastId.value_or(0) + 1},
-                {QStringLiteral("tourokubi"), rememberedDate_},
+    BookRow row{{QStringLiteral("tourokubi"), rememberedDate_},
                 {QStringLiteral("haikiF"), false},
                 {QStringLiteral("kintaiF"), false}};
-    if (lastId) {
-        const auto lastRow = store_.read(*lastId);
+    // The last book may be gone by now (another workstation deleted it).
+    if (const auto lastRow = lastId ? store_.read(*lastId) : std::nullopt) {
         for (const char *f : {"HKN_ID", "ZAIGEN_ID", "UKEIRE_ID"})
             row.insert(QString::fromLatin1(f), lastRow->value(QString::fromLatin1(f)));
     }
     Transaction tx(data_);
-    store_.insert(row);
+    const qint64 id = store_.insertNext(row);
     tx.commit();
     mode_ = BookMode::New;
-    pendingNewId_ = row.value(kId).toLongLong();
-    load(pendingNewId_);
+    pendingNewId_ = id;
+    load(id);
 }
 
 bool BookForm::copyRecord()
@@ -251,11 +269,10 @@ bool BookForm::copyRecord()
     row.insert(QStringLiteral("kashidashiF"), false);
     row.insert(QStringLiteral("yoyakuF"), false);
     Transaction tx(data_);
-    row.insert(kId, store_.nextNumber());
-    store_.insert(row);
+    const qint64 id = store_.insertNext(row);
     tx.commit();
     mode_ = BookMode::Copy;
-    load(row.value(kId).toLongLong());
+    load(id);
     return true;
 }
 
@@ -265,6 +282,7 @@ bool BookForm::save()
         return false;
     mode_ = BookMode::Browse;
     pendingNewId_.reset();
+    pendingRow_.clear();
     const QDate d = value(QStringLiteral("tourokubi")).toDate();
     if (d.isValid())
         rememberedDate_ = d;
@@ -299,6 +317,7 @@ bool BookForm::removeRecord()
     const std::optional<qint64> before = neighbour(QStringLiteral("MAX"), QStringLiteral("<"));
     store_.remove(id);
     pendingNewId_.reset();
+    pendingRow_.clear();
     mode_ = BookMode::Browse;
     load(after ? after : before);
     return true;

@@ -27,6 +27,8 @@ inline const QString kNumberMissing = QStringLiteral(u"登録番号がありま�
 inline const QString kNumberTaken = QStringLiteral(u"登録番号の重複が無いかどうかを確認してください。");
 inline const QString kCopyQuestion =
     QStringLiteral(u"画面のデータを複写して新規登録します。\r変更をした後で編集書込ボタンを押してください。");
+inline const QString kBookGone =
+    QStringLiteral(u"この図書は他の端末で削除されたため、書き込めませんでした。\r入力した内容は画面に残っています。");
 inline const QString kDelete = QStringLiteral(u"削除します。");
 inline const QString kDeleteOnLoan = QStringLiteral(u"この図書は貸出中です。\r削除します。");
 inline const QString kIsbnNotRegistered = QStringLiteral(u"この図書のISBNコードは、まだ登録されていません。");
@@ -78,7 +80,8 @@ public:
     void setValue(const QString &field, const QVariant &value) override;
     void edit() override { editing_ = true; }
     bool editing() const { return editing_ && !edits_.isEmpty(); }
-    // Writes the unposted changes. False (message shown) when the number is taken.
+    // Writes the unposted changes. False (message shown, changes kept) when
+    // the number is taken or the book is gone.
     bool post();
     void discardChanges();
 
@@ -163,7 +166,11 @@ private:
 
     BookMode mode_ = BookMode::Browse;
     QDate rememberedDate_;
+    // The new book this window inserted and not yet saved, followed through
+    // renumbering, and the row as this window last read it: on close it is
+    // removed only while it is still that row.
     std::optional<qint64> pendingNewId_;
+    BookRow pendingRow_;
     bool correctionUsed_ = false;
     int lookupChoice_ = kNdlThenRakuten;
     QString lastLookupDigits_;

@@ -81,9 +81,10 @@ bool QuickBookForm::post()
 {
     BookRow changes = row_;
     changes.remove(QStringLiteral("BOOK_ID"));
-    const bool ok = posted_ ? store_.update(bookId_, changes) : store_.insert(row_);
+    BookRefusal why = BookRefusal::NumberTaken;
+    const bool ok = posted_ ? store_.update(bookId_, changes, &why) : store_.insert(row_);
     if (!ok) {
-        prompter_.warn(msg::kNumberTaken);
+        prompter_.warn(why == BookRefusal::NoSuchBook ? msg::kBookGone : msg::kNumberTaken);
         return false;
     }
     posted_ = true;

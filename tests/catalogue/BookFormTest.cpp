@@ -2,7 +2,13 @@
 
 #include "catalogue/BookForm.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 #include "core/startup/HeadRow.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace soramiru;
 using namespace soramiru::catalogue;
@@ -139,6 +145,120 @@ TEST_P(BookFormTest, NavigatorMovesByKeyAndKeepsCorrectionOnceUsed)
     form->last();
     EXPECT_EQ(id(), 12);
     EXPECT_EQ(form->filteredCount(), 2);  // 本11, 本12
+}
+
+TEST_P(BookFormTest, EditOfABookDeletedElsewhereIsRefusedAndKeepsTheTyping)
+{
+    addBooks(1, 3);
+    form->activate(kToday);
+    form->correct();
+    form->setValue("syomei2", "書きかけ");
+    BookStore(*scratch->openAnother()).remove(3);
+    EXPECT_FALSE(form->save());
+    EXPECT_EQ(prompter.texts(), QStringList{msg::kBookGone});
+    EXPECT_EQ(form->text("syomei2"), u"書きかけ");
+    EXPECT_EQ(form->mode(), BookMode::Correction);
+    EXPECT_FALSE(form->store().exists(3));
+}
+
+TEST_P(BookFormTest, CorrectionKeySavesTheTypingFirst)
+{
+    addBooks(1, 3);
+    form->activate(kToday);
+    form->correct();
+    form->setValue("syomei2", "訂正した書名");
+    form->correct();
+    EXPECT_EQ(form->store().read(3)->value("syomei2").toString(), u"訂正した書名");
+    EXPECT_EQ(form->mode(), BookMode::Correction);
+
+    // A new book: saved as by F4, so closing keeps it.
+    form->newRecord();
+    ASSERT_EQ(id(), 4);
+    form->setValue("syomei2", "新しい本");
+    form->correct();
+    EXPECT_EQ(form->mode(), BookMode::Correction);
+    EXPECT_FALSE(form->pendingNew());
+    EXPECT_EQ(form->store().read(4)->value("syomei2").toString(), u"新しい本");
+
+    // Refused like F4 (a taken number): nothing re-read, the typing stays.
+    form->setValue("syomei2", "まだ途中");
+    form->setValue("BOOK_ID", 1);
+    form->correct();
+    EXPECT_EQ(prompter.texts(), QStringList{msg::kNumberTaken});
+    EXPECT_EQ(form->text("syomei2"), u"まだ途中");
+    EXPECT_EQ(id(), 4);
+    form->close();
+    EXPECT_TRUE(form->store().exists(4));
+}
+
+TEST_P(BookFormTest, ClosingRemovesTheRenumberedNewBookAndNoOther)
+{
+    addBooks(1, 50);
+    addBooks(56, 100);
+    form->activate(kToday);
+    form->newRecord();
+    ASSERT_EQ(id(), 101);
+    EXPECT_TRUE(form->bookNumberLeave("55"));  // 55 was free: a pre-printed label
+    ASSERT_EQ(id(), 55);
+    {
+        auto other = scratch->openAnother();
+        ASSERT_TRUE(BookStore(*other).insert({{"BOOK_ID", 101}, {"syomei2", "他の端末の本"}}));
+    }
+    form->close();
+    EXPECT_FALSE(form->store().exists(55));
+    ASSERT_TRUE(form->store().exists(101));
+    EXPECT_EQ(form->store().read(101)->value("syomei2").toString(), u"他の端末の本");
+
+    // A pending book another workstation changed is no longer this window's own.
+    form->activate(kToday);
+    form->newRecord();
+    ASSERT_EQ(id(), 102);
+    BookStore(*scratch->openAnother()).update(102, {{"syomei2", "他の端末が入力"}});
+    form->close();
+    EXPECT_TRUE(form->store().exists(102));
+}
+
+// F2 and 複写登録 while another workstation registers a book: the number it
+// takes between this window's reading of the last number and its insert is
+// not adopted.
+TEST_P(BookFormTest, NewNumberTakenMeanwhileIsSkipped)
+{
+    addBooks(1, 3);
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "new");
+        form->activate(kToday);
+        const qint64 taken = form->store().nextNumber();
+        std::atomic<bool> ready{false}, failed{false};
+        std::thread other([&] {
+            try {
+                auto second = scratch->openAnother();
+                Transaction tx(*second);
+                if (!BookStore(*second).insert({{"BOOK_ID", taken}, {"syomei2", "他の端末の本"}}))
+                    failed = true;
+                ready = true;
+                QThread::msleep(400);
+                tx.commit();
+            } catch (const std::exception &) {
+                failed = true;
+                ready = true;
+            }
+        });
+        while (!ready)
+            QThread::msleep(5);
+        if (copy) {
+            prompter.answers = {Answer::Yes};
+            EXPECT_NO_THROW(form->copyRecord());
+        } else {
+            EXPECT_NO_THROW(form->newRecord());
+        }
+        other.join();
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(id(), taken + 1);
+        form->close();
+        ASSERT_TRUE(form->store().exists(taken));
+        EXPECT_EQ(form->store().read(taken)->value("syomei2").toString(), u"他の端末の本");
+        EXPECT_EQ(form->store().exists(taken + 1), copy);  // a copy is kept, a new book unsaved is not
+    }
 }
 
 TEST_P(BookFormTest, BookNumberRules)

@@ -1,5 +1,6 @@
 #include "core/books/BookStore.h"
 
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/loans/LoanStore.h"
@@ -205,8 +206,29 @@ bool BookStore::insert(const BookRow &row)
     return true;
 }
 
-bool BookStore::update(qint64 id, const BookRow &changes)
+qint64 BookStore::insertNext(BookRow row)
 {
+    // Bounded, so that a fault that is no collision cannot spin for ever.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const qint64 id = nextNumber();
+        row.insert(QStringLiteral("BOOK_ID"), id);
+        try {
+            if (insert(row))
+                return id;
+        } catch (const DbError &) {
+            // On PostgreSQL a concurrent insert of the same number ends in a
+            // unique violation rather than in "not inserted".
+            if (!exists(id))
+                throw;
+        }
+    }
+    throw DbError(QStringLiteral("登録番号を確保できませんでした。"));
+}
+
+bool BookStore::update(qint64 id, const BookRow &changes, BookRefusal *why)
+{
+    if (why)
+        *why = BookRefusal::None;
     QStringList sets;
     QVariantList values;
     std::optional<qint64> newId;
@@ -223,16 +245,24 @@ bool BookStore::update(qint64 id, const BookRow &changes)
         sets << f.name + QStringLiteral(" = :PM%1").arg(sets.size() + 2);
         values << v;
     }
-    if (sets.isEmpty())
-        return true;
+    if (sets.isEmpty()) {
+        if (exists(id))
+            return true;
+        if (why)
+            *why = BookRefusal::NoSuchBook;
+        return false;
+    }
     std::optional<Transaction> tx;
     if (needsOwnTransaction() || newId)
         tx.emplace(db_);
     if (newId) {
         // Before the book's row lock, as every writer of the register does.
         LoanStore(db_).lockForWrite();
-        if (exists(*newId))
+        if (exists(*newId)) {
+            if (why)
+                *why = BookRefusal::NumberTaken;
             return false;
+        }
     }
     const auto q = db_.cachedQuery(QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) +
                                    QStringLiteral(" WHERE BOOK_ID = :PM1"));
@@ -240,6 +270,12 @@ bool BookStore::update(qint64 id, const BookRow &changes)
     for (int i = 0; i < values.size(); ++i)
         q->bind(QStringLiteral("PM%1").arg(i + 2), values[i]);
     q->exec();
+    if (q->rowsAffected() < 1) {
+        // Nothing to change: the transaction, if any, rolls back unused.
+        if (why)
+            *why = BookRefusal::NoSuchBook;
+        return false;
+    }
     QList<qint64> ids{id};
     if (newId) {
         ids << *newId;

@@ -35,6 +35,9 @@ public:
     using AppError::AppError;
 };
 
+// Why a write of one book did not happen.
+enum class BookRefusal { None, NumberTaken, NoSuchBook };
+
 class BookStore {
 public:
     explicit BookStore(Database &db) : db_(db) {}
@@ -60,8 +63,14 @@ public:
     // answer false (nothing written) when the book number is already taken
     // by another book.
     bool insert(const BookRow &row);
+    // Inserts row under the next free number and answers it. Another
+    // workstation may take that number between reading the last one and the
+    // insert: then the next one is tried.
+    qint64 insertNext(BookRow row);
     // changes: only the fields to change; a BOOK_ID among them renumbers.
-    bool update(qint64 id, const BookRow &changes);
+    // Also false when there is no book id (another workstation deleted it);
+    // why, when given, tells the two apart.
+    bool update(qint64 id, const BookRow &changes, BookRefusal *why = nullptr);
     // Answers whether a row was deleted.
     bool remove(qint64 id);
     // One flag of many books at once (the stock check, the deletion marks):

@@ -64,6 +64,32 @@ TEST_P(BookStoreTest, TakenNumbersAndBadValuesWriteNothing)
     EXPECT_FALSE(store.remove(7));
 }
 
+TEST_P(BookStoreTest, UpdateOfAMissingBookSaysSo)
+{
+    BookStore store(*db);
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 1}, {"syomei2", "first"}}));
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 2}, {"syomei2", "second"}}));
+    const struct {
+        qint64 id;
+        BookRow changes;
+        BookRefusal why;
+    } cases[] = {
+        {9, {{"syomei2", "lost"}}, BookRefusal::NoSuchBook},
+        {9, {{"BOOK_ID", 10}, {"syomei2", "lost"}}, BookRefusal::NoSuchBook},
+        {9, {{"BOOK_ID", 9}}, BookRefusal::NoSuchBook},
+        {2, {{"BOOK_ID", 1}}, BookRefusal::NumberTaken},
+        {2, {{"syomei2", "kept"}}, BookRefusal::None},
+    };
+    for (const auto &c : cases) {
+        BookRefusal why = BookRefusal::NumberTaken;
+        EXPECT_EQ(store.update(c.id, c.changes, &why), c.why == BookRefusal::None) << c.id;
+        EXPECT_EQ(why, c.why) << c.id;
+    }
+    EXPECT_FALSE(store.exists(10));
+    EXPECT_EQ(store.count(), 2);
+    EXPECT_EQ(store.read(2)->value("syomei2").toString(), "kept");
+}
+
 TEST_P(BookStoreTest, ListenersSeeChangesInsideTheCallersTransaction)
 {
     BookStore store(*db);
