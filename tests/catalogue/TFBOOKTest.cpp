@@ -154,6 +154,29 @@ TEST_P(TFBOOKTest, UnsavedNewBookIsRemovedOnClose)
     EXPECT_EQ(books(), 3);
 }
 
+TEST_P(TFBOOKTest, CorrectionKeyKeepsWhatWasTyped)
+{
+    addBooks(1, 3);
+    auto w = open();
+    auto *title = w->findChild<QLineEdit *>("syomei2");
+    ASSERT_TRUE(title);
+    press(w.get(), Qt::Key_F1);
+    typeInto(title, QStringLiteral("Revised"));
+    press(w.get(), Qt::Key_F1);
+    EXPECT_EQ(BookStore(*db).read(3)->value("syomei2").toString(), "Revised");
+    EXPECT_EQ(title->text(), "Revised");
+
+    press(w.get(), Qt::Key_F4);
+    press(w.get(), Qt::Key_F2);
+    ASSERT_EQ(books(), 4);
+    typeInto(title, QStringLiteral("New book"));
+    press(w.get(), Qt::Key_F1);
+    EXPECT_EQ(title->text(), "New book");
+    w->close();
+    ASSERT_EQ(books(), 4);  // saved by F1, so closing keeps it
+    EXPECT_EQ(BookStore(*db).read(4)->value("syomei2").toString(), "New book");
+}
+
 TEST_P(TFBOOKTest, ListPageFiltersTogglesAndExports)
 {
     addBooks(1, 5, {{"syomei2", "ぐりとぐら"}});
