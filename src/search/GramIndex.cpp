@@ -5,8 +5,6 @@
 
 namespace soramiru::search {
 
-namespace {
-
 void intersectInto(std::vector<std::uint32_t> &acc, const std::vector<std::uint32_t> &other)
 {
     std::vector<std::uint32_t> out;
@@ -14,8 +12,6 @@ void intersectInto(std::vector<std::uint32_t> &acc, const std::vector<std::uint3
     std::set_intersection(acc.begin(), acc.end(), other.begin(), other.end(), std::back_inserter(out));
     acc.swap(out);
 }
-
-}  // namespace
 
 void PostingList::push(std::uint32_t slot)
 {

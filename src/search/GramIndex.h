@@ -56,4 +56,7 @@ private:
     std::unordered_map<std::uint32_t, PostingList> pairs_;
 };
 
+// Keeps in acc the slots that other holds too (both ascending).
+void intersectInto(std::vector<std::uint32_t> &acc, const std::vector<std::uint32_t> &other);
+
 }  // namespace soramiru::search

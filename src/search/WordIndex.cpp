@@ -45,14 +45,6 @@ int triggerCount(Database &db)
     return Query(db, sql).scalar().toInt();
 }
 
-void intersectInto(std::vector<std::uint32_t> &acc, const std::vector<std::uint32_t> &other)
-{
-    std::vector<std::uint32_t> out;
-    out.reserve(std::min(acc.size(), other.size()));
-    std::set_intersection(acc.begin(), acc.end(), other.begin(), other.end(), std::back_inserter(out));
-    acc.swap(out);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

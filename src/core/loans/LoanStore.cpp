@@ -245,28 +245,25 @@ void LoanStore::carryBook(qint64 from, qint64 to)
     t.commit();
 }
 
-qint64 LoanStore::removeReturnedBetween(const QDate &from, const QDate &to)
+qint64 LoanStore::removeReturned(const QString &condition, const QVariant &from, const QVariant &to)
 {
     Transaction t(db_);
     lockRegister();
-    Query q(db_, QStringLiteral("DELETE FROM kashibo WHERE COALESCE(kashidashiF, '') = '' "
-                                "AND henkyakubi >= :PM1 AND henkyakubi <= :PM2"));
+    Query q(db_, QStringLiteral("DELETE FROM kashibo WHERE COALESCE(kashidashiF, '') = '' AND ") + condition);
     q.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).exec();
     const qint64 n = q.rowsAffected();
     t.commit();
     return n;
 }
 
+qint64 LoanStore::removeReturnedBetween(const QDate &from, const QDate &to)
+{
+    return removeReturned(QStringLiteral("henkyakubi >= :PM1 AND henkyakubi <= :PM2"), from, to);
+}
+
 qint64 LoanStore::removeReturnedOfNumbers(const QString &from, const QString &to)
 {
-    Transaction t(db_);
-    lockRegister();
-    Query q(db_, QStringLiteral("DELETE FROM kashibo WHERE seitoNo >= :PM1 AND seitoNo <= :PM2 "
-                                "AND COALESCE(kashidashiF, '') = ''"));
-    q.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).exec();
-    const qint64 n = q.rowsAffected();
-    t.commit();
-    return n;
+    return removeReturned(QStringLiteral("seitoNo >= :PM1 AND seitoNo <= :PM2"), from, to);
 }
 
 const QStringList &LoanStore::rowFields()

@@ -140,6 +140,8 @@ public:
 
 private:
     void lockRegister();
+    // Deletes returned rows that also meet condition (over :PM1 and :PM2).
+    qint64 removeReturned(const QString &condition, const QVariant &from, const QVariant &to);
     Database &db_;
 };
 
