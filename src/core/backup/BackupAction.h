@@ -25,6 +25,10 @@ public:
     // True when the data was replaced.
     bool restore(const QString &backupFolder, const QString &keepTarget);
 
+    // Where a restore keeps today's data: the backup target folder chosen,
+    // else the default one.
+    static QString keepTarget(const QString &chosen) { return chosen.isEmpty() ? defaultTarget() : chosen; }
+
     // The remembered folder and method (head.PathName2, head.PM10).
     static void load(Database &settings, QString &target, Method &method);
     static void store(Database &settings, const QString &target, Method method);

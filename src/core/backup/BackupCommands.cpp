@@ -122,9 +122,7 @@ int restoreCommand(const QStringList &args, Prompter &prompter, QTextStream &out
     TDM dm;
     if (const int status = prepare(args, true, prompter, err, a, dm))
         return status;
-    QString keep = headrow::value(dm.settings(), QStringLiteral("PathName2")).toString();
-    if (keep.isEmpty())
-        keep = defaultTarget();
+    const QString keep = BackupAction::keepTarget(headrow::value(dm.settings(), QStringLiteral("PathName2")).toString());
     YesPrompter yes(prompter);
     BackupAction action(dm, a.yes ? static_cast<Prompter &>(yes) : prompter);
     if (!action.restore(a.folder, keep)) {

@@ -1,9 +1,8 @@
 #include "core/startup/CommandData.h"
 
-#include "core/backup/DataBackup.h"
 #include "core/backup/ServerUse.h"
 #include "core/db/DbError.h"
-#include "core/platform/Paths.h"
+#include "core/startup/DataOpening.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/SetPath.h"
 
@@ -31,7 +30,7 @@ bool openForCommand(TDM &dm, const QString &workingFolder, Prompter &prompter, Q
         if (dm.values.engineMode == EngineMode::Server) {
             dm.setData(Database::openPostgres(headrow::server(head), QStringLiteral("AAA")));
             if (!backup::serveruse::share(dm.data())) {
-                *error = QStringLiteral("サーバのデータは、いまほかのワークステーションが復元中です。");
+                *error = serverRestoringMessage();
                 return false;
             }
             return true;
@@ -41,15 +40,13 @@ bool openForCommand(TDM &dm, const QString &workingFolder, Prompter &prompter, Q
             *error = QStringLiteral("データベースがありません。\n%1").arg(QDir::toNativeSeparators(file));
             return false;
         }
-        auto use = platform::DataFolderUse::share(dm.values.dataFolder, error);
-        if (!use)
-            return false;
-        if (backup::recoverInterruptedRestore(dm.values.dataFolder))
+        const LocalOpening opened = openLocalData(dm);
+        if (opened.restoreUndone)
             prompter.warn(SetPath::restoreUndoneMessage());
-        dm.setData(Database::openSqlite(file, QStringLiteral("AAA"),
-                                        platform::isOnNetworkShare(dm.values.dataFolder) ? Database::Journal::Rollback
-                                                                                        : Database::Journal::WriteAheadLog));
-        dm.setDataUse(std::move(use));
+        if (opened.result != LocalOpening::Opened) {
+            *error = opened.error;
+            return false;
+        }
         return true;
     } catch (const DbError &e) {
         *error = e.message();

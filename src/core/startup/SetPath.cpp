@@ -1,11 +1,10 @@
 #include "core/startup/SetPath.h"
 
-#include "core/backup/DataBackup.h"
 #include "core/backup/ServerUse.h"
 #include "core/db/DbError.h"
 #include "core/db/TableOps.h"
 #include "core/platform/Folders.h"
-#include "core/platform/Paths.h"
+#include "core/startup/DataOpening.h"
 #include "core/startup/HeadRow.h"
 
 #include <QDir>
@@ -42,8 +41,7 @@ SetPath::Result SetPath::run()
             }
             dm_.values.dataFolderLine = serverLine();
             if (!backup::serveruse::share(dm_.data())) {
-                prompter_.warn(QStringLiteral("サーバのデータは、いまほかのワークステーションが復元中です。\n"
-                                              "復元が終わってから、もう一度始めてください。"));
+                prompter_.warn(startup::serverRestoringMessage());
                 dm_.disconnectData();
                 return Result::EndProgram;
             }
@@ -94,28 +92,14 @@ bool SetPath::connectServer(const QVariantMap &head)
 
 SetPath::Connect SetPath::connectLocal()
 {
-    const QString folder = dm_.values.dataFolder;
-    QString error;
-    auto use = platform::DataFolderUse::share(folder, &error);
-    if (!use) {
-        prompter_.warn(error);
-        return Connect::EndProgram;
-    }
-    // No restore runs now: one that a power cut stopped is undone first.
-    if (backup::recoverInterruptedRestore(folder))
+    const startup::LocalOpening o = startup::openLocalData(dm_);
+    if (o.restoreUndone)
         prompter_.warn(restoreUndoneMessage());
-    const bool onShare = platform::isOnNetworkShare(folder);
-    const QString file = QDir(folder).filePath(TDM::dataFileName());
-    try {
-        dm_.setData(Database::openSqlite(file, QStringLiteral("AAA"),
-                                         onShare ? Database::Journal::Rollback : Database::Journal::WriteAheadLog));
-    } catch (const DbError &e) {
-        // A damaged or foreign file is left as it is for the user to look at.
-        prompter_.warn(QStringLiteral("データベースを開けませんでした。\n%1\n%2").arg(QDir::toNativeSeparators(file), e.message()));
-        return Connect::ShowSettings;
+    if (o.result != startup::LocalOpening::Opened) {
+        prompter_.warn(o.error);
+        return o.result == startup::LocalOpening::Refused ? Connect::EndProgram : Connect::ShowSettings;
     }
-    dm_.setDataUse(std::move(use));
-    if (onShare)
+    if (o.onShare)
         prompter_.warn(networkShareWarning());
     return Connect::Ok;
 }

@@ -169,10 +169,7 @@ void TdataBackUpB::restoreClicked()
     const QString folder = chooseFolder_(target_->text());
     if (folder.isEmpty())
         return;
-    QString keep = target_->text();
-    if (keep.isEmpty())
-        keep = backup::defaultTarget();
-    if (action_.restore(folder, keep))
+    if (action_.restore(folder, backup::BackupAction::keepTarget(target_->text())))
         accept();
 }
 

@@ -1,0 +1,37 @@
+#include "core/startup/DataOpening.h"
+
+#include "core/backup/DataBackup.h"
+#include "core/db/DbError.h"
+#include "core/platform/Paths.h"
+
+#include <QDir>
+
+namespace soramiru::startup {
+
+LocalOpening openLocalData(TDM &dm)
+{
+    LocalOpening o;
+    const QString folder = dm.values.dataFolder;
+    auto use = platform::DataFolderUse::share(folder, &o.error);
+    if (!use) {
+        o.result = LocalOpening::Refused;
+        return o;
+    }
+    // No restore runs now: one that a power cut stopped is undone first.
+    o.restoreUndone = backup::recoverInterruptedRestore(folder);
+    o.onShare = platform::isOnNetworkShare(folder);
+    const QString file = QDir(folder).filePath(TDM::dataFileName());
+    try {
+        dm.setData(Database::openSqlite(file, QStringLiteral("AAA"),
+                                        o.onShare ? Database::Journal::Rollback : Database::Journal::WriteAheadLog));
+    } catch (const DbError &e) {
+        // A damaged or foreign file is left as it is for the user to look at.
+        o.error = QStringLiteral("データベースを開けませんでした。\n%1\n%2").arg(QDir::toNativeSeparators(file), e.message());
+        return o;
+    }
+    dm.setDataUse(std::move(use));
+    o.result = LocalOpening::Opened;
+    return o;
+}
+
+}  // namespace soramiru::startup

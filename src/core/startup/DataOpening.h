@@ -1,0 +1,29 @@
+#pragma once
+// Opening the local data folder's database, the one way for the program's
+// start and for the command-line steps: register as a user of the folder
+// (refused while a restore holds it), undo a restore a power cut stopped,
+// then open the database (rollback journal on a network share).
+
+#include "core/startup/TDM.h"
+
+#include <QString>
+
+namespace soramiru::startup {
+
+struct LocalOpening {
+    enum Result { Opened, Refused, Failed } result = Failed;
+    QString error;               // why, for Refused and Failed
+    bool onShare = false;        // opened without the write-ahead log
+    bool restoreUndone = false;  // a stopped restore was undone first
+};
+
+// Opens the database of dm.values.dataFolder into dm, with the folder's use.
+LocalOpening openLocalData(TDM &dm);
+
+inline QString serverRestoringMessage()
+{
+    return QStringLiteral("サーバのデータは、いまほかのワークステーションが復元中です。\n"
+                          "復元が終わってから、もう一度始めてください。");
+}
+
+}  // namespace soramiru::startup
