@@ -1,5 +1,6 @@
 #include "ledgers/LendingStats.h"
 
+#include "core/AppError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace soramiru::ledgers {
 
@@ -31,19 +33,12 @@ QString loansWhere(Database &db)
     return QStringLiteral(" WHERE %1 >= :PM1 AND %1 <= :PM2 AND kashibo.seitoNo >= :PM3 AND kashibo.seitoNo <= :PM4").arg(day);
 }
 
-// How many loans a pass will read, for the gauge.
-qint64 countLoans(Database &db, const LendingInputs &in);
-
-// The month of a loan date as either engine hands it over.
-int loanMonth(const QVariant &v)
+// The month of a loan date, counted by the engine: SQLite keeps a date as
+// its ISO text "yyyy-MM-dd".
+QString loanMonthSql(Database &db)
 {
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().month();
-    // SQLite hands over the stored text, "yyyy-MM-dd…": read the month without parsing the date.
-    const QString text = v.toString();
-    if (text.size() >= 7 && text[4] == u'-' && text[5].isDigit() && text[6].isDigit())
-        return text[5].digitValue() * 10 + text[6].digitValue();
-    return value::toDate(v).month();
+    return db.dialect().isSQLite() ? QStringLiteral("CAST(substr(kashibo.kashidashibi, 6, 2) AS INTEGER)")
+                                   : QStringLiteral("CAST(EXTRACT(MONTH FROM kashibo.kashidashibi) AS INTEGER)");
 }
 
 void bindLoans(Query &q, const LendingInputs &in)
@@ -53,13 +48,64 @@ void bindLoans(Query &q, const LendingInputs &in)
         .bind(QStringLiteral("PM3"), in.fromNo())
         .bind(QStringLiteral("PM4"), in.toNo());
 }
+// A server's default working memory is too small to hash a hundred thousand
+// groups, and the planner then walks the register in book-index order, one
+// random read per loan. The setting lasts until the end of this read's own
+// transaction. SQLite groups in its own process and needs neither.
+class RoomToGroup {
+public:
+    explicit RoomToGroup(Database &db)
+    {
+        if (db.dialect().isSQLite())
+            return;
+        tx_.emplace(db);
+        db.exec(QStringLiteral("SET LOCAL work_mem = '64MB'"));
+    }
+    void done()
+    {
+        if (tx_)
+            tx_->commit();
+    }
 
-qint64 countLoans(Database &db, const LendingInputs &in)
+private:
+    std::optional<Transaction> tx_;
+};
+
+// Counts the loans of the period per value of the given columns, calling
+// each(query, count) with the columns at 0… A server groups them itself and
+// sends one row per value. SQLite runs in this process: handing over every
+// row and counting in a hash beats the sort its GROUP BY needs (or the walk
+// through the book index it prefers), so each row comes with a count of 1.
+template <typename Each>
+void countLoans(Database &db, const LendingInputs &in, const QStringList &columns, const Progress &progress, Each each)
 {
-    Query q(db, QStringLiteral("SELECT COUNT(*) FROM kashibo") + loansWhere(db));
+    const bool server = !db.dialect().isSQLite();
+    const QString list = columns.join(QStringLiteral(", "));
+    qint64 all = 0;
+    if (progress && !server) {
+        Query count(db, QStringLiteral("SELECT COUNT(*) FROM kashibo") + loansWhere(db));
+        bindLoans(count, in);
+        all = count.scalar().toLongLong();
+    }
+    RoomToGroup room(db);
+    Query q(db, QStringLiteral("SELECT ") + list + (server ? QStringLiteral(", COUNT(*)") : QString()) +
+                    QStringLiteral(" FROM kashibo") + loansWhere(db) + (server ? QStringLiteral(" GROUP BY ") + list : QString()));
     bindLoans(q, in);
-    return q.scalar().toLongLong();
+    q.exec();
+    const int countColumn = static_cast<int>(columns.size());
+    qint64 read = 0;
+    while (q.next()) {
+        const qint64 n = server ? q.value(countColumn).toLongLong() : 1;
+        each(q, n);
+        read += n;
+        if (progress && !server && read % 10000 == 0)
+            progress(read, all);
+    }
+    room.done();
+    if (progress)
+        progress(read, std::max(all, read));
 }
+
 
 QString t(int i) { return QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')); }
 
@@ -83,6 +129,50 @@ Band &titleBand(Band &band, double width, const QString &title, const QString &o
 }
 
 QString figure(qint64 v) { return QString::number(v); }
+
+// The books whose loans make up the wanted groups, or nothing when a group
+// also holds loans no book number names (loans of a missing or deleted book
+// under the empty title): those are found only by reading every loan.
+std::optional<std::vector<qint64>> wantedBooks(RankKey key, const QSet<QString> &wanted, const QHash<qint64, QString> &keyOfBook)
+{
+    std::vector<qint64> ids;
+    if (key == RankKey::BookNumber) {
+        for (const QString &k : wanted) {
+            bool ok = false;
+            const qint64 id = k.toLongLong(&ok);
+            if (!ok)
+                return std::nullopt;
+            ids.push_back(id);
+        }
+        return ids;
+    }
+    if (key == RankKey::Title && wanted.contains(QString()))
+        return std::nullopt;
+    for (auto it = keyOfBook.cbegin(); it != keyOfBook.cend(); ++it)
+        if (wanted.contains(it.value()))
+            ids.push_back(it.key());
+    return ids;
+}
+
+// The condition that keeps the loans of those books, when they are few
+// enough that naming them beats reading the whole period. The numbers are
+// the database's own integers, so they are written into the statement.
+QString loansOfBooks(const std::optional<std::vector<qint64>> &ids)
+{
+    constexpr size_t kMostNamed = 20000;
+    if (!ids || ids->size() > kMostNamed)
+        return {};
+    if (ids->empty())
+        return QStringLiteral(" AND 1 = 0");
+    QString list;
+    list.reserve(static_cast<qsizetype>(ids->size() * 8));
+    for (qint64 id : *ids) {
+        if (!list.isEmpty())
+            list += u',';
+        list += QString::number(id);
+    }
+    return QStringLiteral(" AND kashibo.BOOK_ID IN (") + list + u')';
+}
 
 }  // namespace
 
@@ -151,18 +241,13 @@ QString periodText(const QString &caption, const QDate &first, const QDate &last
 
 std::shared_ptr<RowTable> rankBooks(Database &data, const LendingInputs &in)
 {
-    // Loans are counted per copy in one pass over the register and rolled up
-    // to the key here: grouping a million rows in SQL sorts them all. The
-    // minimum count never reaches the SQL text.
+    // Loans are counted per copy and rolled up to the key here. The minimum
+    // count never reaches the SQL text.
     constexpr qint64 kNoBook = std::numeric_limits<qint64>::min();
     QHash<qint64, qint64> perBook;
-    {
-        Query q(data, QStringLiteral("SELECT kashibo.BOOK_ID FROM kashibo") + loansWhere(data));
-        bindLoans(q, in);
-        q.exec();
-        while (q.next())
-            ++perBook[q.value(0).isNull() ? kNoBook : q.value(0).toLongLong()];
-    }
+    countLoans(data, in, {QStringLiteral("kashibo.BOOK_ID")}, {}, [&perBook](const Query &q, qint64 n) {
+        perBook[q.value(0).isNull() ? kNoBook : q.value(0).toLongLong()] += n;
+    });
     struct Book {
         QVariant isbn, title;
     };
@@ -223,7 +308,8 @@ std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Databas
 {
     // One pass over the loans instead of one statement per group; the ISBN
     // groups take the book's ISBN, the same one they were counted by. Books
-    // and names are looked up here rather than joined, which would sort the register.
+    // and names are looked up here rather than joined, which would sort the
+    // register. When the groups are a few books, only their loans are read.
     QHash<qint64, QString> keyOfBook;  // ISBN or title of each book, for those keys
     if (in.key != RankKey::BookNumber) {
         Query q(data, QStringLiteral("SELECT BOOK_ID, ") +
@@ -238,6 +324,7 @@ std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Databas
         for (int r = 0; r < groups->rowCount(); ++r)
             wanted.insert(keyText(groups->value(r, c)));
     }
+    const QString onlyTheirs = groups ? loansOfBooks(wantedBooks(in.key, wanted, keyOfBook)) : QString();
     QHash<QString, QString> names;
     {
         Query q(data, QStringLiteral("SELECT NAME_ID, NAME FROM name"));
@@ -251,7 +338,7 @@ std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Databas
     QHash<QString, std::vector<Borrowing>> byKey;
     {
         Query q(data, QStringLiteral("SELECT kashibo.BOOK_ID, kashibo.seitoNo, kashibo.NAME_ID, kashibo.kashidashibi FROM kashibo") +
-                          loansWhere(data));
+                          loansWhere(data) + onlyTheirs);
         bindLoans(q, in);
         q.exec();
         while (q.next()) {
@@ -343,23 +430,11 @@ Report runBookRanking(Database &data, const LendingInputs &in, const QString &or
 
 std::shared_ptr<RowTable> rankPatrons(Database &data, Database &settings, const LendingInputs &in, const Progress &progress)
 {
-    // Counted by the fixed patron number in one pass over the register; the
-    // name and number printed are the current ones.
-    const qint64 all = progress ? countLoans(data, in) : 0;
+    // Counted by the fixed patron number; the name and number printed are
+    // the current ones.
     QHash<QString, qint64> perPatron;
-    {
-        Query q(data, QStringLiteral("SELECT kashibo.NAME_ID FROM kashibo") + loansWhere(data));
-        bindLoans(q, in);
-        q.exec();
-        qint64 read = 0;
-        while (q.next()) {
-            ++perPatron[q.value(0).toString()];
-            if (progress && ++read % 10000 == 0)
-                progress(read, all);
-        }
-        if (progress)
-            progress(read, std::max(all, read));
-    }
+    countLoans(data, in, {QStringLiteral("kashibo.NAME_ID")}, progress,
+               [&perPatron](const Query &q, qint64 n) { perPatron[q.value(0).toString()] += n; });
     struct Line {
         QVariant id, no, name;
         qint64 suu;
@@ -451,33 +526,24 @@ QStringList classMonthHeadings()
 
 std::shared_ptr<RowTable> classMonthTable(Database &data, Database &settings, const LendingInputs &in, const Progress &progress)
 {
-    // One pass over the register, counted here: grouping in SQL sorts every loan.
-    const qint64 all = progress ? countLoans(data, in) : 0;
+    // Counted per operational number and month; the classes are summed here.
     struct Line {
         qint64 t[12] = {};
         qint64 total = 0;
     };
     std::map<QString, Line> table;
-    {
-        Query q(data, QStringLiteral("SELECT kashibo.seitoNo, kashibo.kashidashibi FROM kashibo") + loansWhere(data));
-        bindLoans(q, in);
-        q.exec();
-        QHash<QString, Line *> byNumber;  // the class of each operational number met so far
-        qint64 read = 0;
-        while (q.next()) {
-            const QString no = q.value(0).toString();
-            Line *&line = byNumber[no];
-            if (!line)
-                line = &table[no.left(3)];
-            const int m = loanMonth(q.value(1));
-            line->t[(m >= 4 ? m - 3 : m + 9) - 1] += 1;
-            line->total += 1;
-            if (progress && ++read % 10000 == 0)
-                progress(read, all);
-        }
-        if (progress)
-            progress(read, std::max(all, read));
-    }
+    QHash<QString, Line *> byNumber;  // the class of each operational number met so far
+    countLoans(data, in, {QStringLiteral("kashibo.seitoNo"), loanMonthSql(data)}, progress, [&](const Query &q, qint64 n) {
+        const QString no = q.value(0).toString();
+        Line *&line = byNumber[no];
+        if (!line)
+            line = &table[no.left(3)];
+        const int m = q.value(1).toInt();
+        if (m < 1 || m > 12)
+            throw AppError(QStringLiteral(u"貸出日の読めない貸出記録があります（生徒番号 %1）。").arg(no));
+        line->t[(m >= 4 ? m - 3 : m + 9) - 1] += n;
+        line->total += n;
+    });
 
     TableDef def{QStringLiteral("WTBL"), {textField(QStringLiteral("Class"), 3)}, {QStringLiteral("Class")}, {}};
     QStringList fields{QStringLiteral("Class")};

@@ -118,6 +118,26 @@ TEST_P(LendingStats, ByTitleAMissingAndAnEmptyTitleAreOneGroupWithItsOwnLines)
     }
 }
 
+TEST_P(LendingStats, BorrowersOfTheRankedGroupsOnlyAndEachOfTheirLoans)
+{
+    // The ranked groups' loans are read by their books; every group has as
+    // many lines as it counts, and no other group is read.
+    for (const RankKey key : {RankKey::BookNumber, RankKey::Isbn, RankKey::Title}) {
+        for (const int minimum : {1, 2, 6}) {
+            const LendingInputs in = year(minimum, key);
+            const auto rows = rankBooks(*db, in);
+            const auto borrowers = bookBorrowers(*db, in, rows.get());
+            const int k = rows->column(QStringLiteral("KEYV")), c = rows->column(QStringLiteral("cnt"));
+            EXPECT_EQ(borrowers->size(), rows->rowCount()) << int(key) << " min " << minimum;
+            for (int r = 0; r < rows->rowCount(); ++r) {
+                const auto lines = borrowers->value(rows->value(r, k).toString());
+                ASSERT_TRUE(lines) << rows->value(r, k).toString().toStdString();
+                EXPECT_EQ(lines->rowCount(), rows->value(r, c).toInt()) << rows->value(r, k).toString().toStdString();
+            }
+        }
+    }
+}
+
 TEST_P(LendingStats, BorrowerLinesBelongToTheirGroup)
 {
     const auto borrowers = bookBorrowers(*db, year(1, RankKey::Isbn));
