@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
+#include "ledgers/LoanCounts.h"
 #include "core/schema/SettingsRows.h"
 #include "core/startup/HeadRow.h"
 
@@ -48,64 +49,13 @@ void bindLoans(Query &q, const LendingInputs &in)
         .bind(QStringLiteral("PM3"), in.fromNo())
         .bind(QStringLiteral("PM4"), in.toNo());
 }
-// A server's default working memory is too small to hash a hundred thousand
-// groups, and the planner then walks the register in book-index order, one
-// random read per loan. The setting lasts until the end of this read's own
-// transaction. SQLite groups in its own process and needs neither.
-class RoomToGroup {
-public:
-    explicit RoomToGroup(Database &db)
-    {
-        if (db.dialect().isSQLite())
-            return;
-        tx_.emplace(db);
-        db.exec(QStringLiteral("SET LOCAL work_mem = '64MB'"));
-    }
-    void done()
-    {
-        if (tx_)
-            tx_->commit();
-    }
-
-private:
-    std::optional<Transaction> tx_;
-};
-
-// Counts the loans of the period per value of the given columns, calling
-// each(query, count) with the columns at 0… A server groups them itself and
-// sends one row per value. SQLite runs in this process: handing over every
-// row and counting in a hash beats the sort its GROUP BY needs (or the walk
-// through the book index it prefers), so each row comes with a count of 1.
-template <typename Each>
-void countLoans(Database &db, const LendingInputs &in, const QStringList &columns, const Progress &progress, Each each)
+// The loans of the period and range as the counts take them.
+LoanFilter loanFilter(Database &db, const LendingInputs &in)
 {
-    const bool server = !db.dialect().isSQLite();
-    const QString list = columns.join(QStringLiteral(", "));
-    qint64 all = 0;
-    if (progress && !server) {
-        Query count(db, QStringLiteral("SELECT COUNT(*) FROM kashibo") + loansWhere(db));
-        bindLoans(count, in);
-        all = count.scalar().toLongLong();
-    }
-    RoomToGroup room(db);
-    Query q(db, QStringLiteral("SELECT ") + list + (server ? QStringLiteral(", COUNT(*)") : QString()) +
-                    QStringLiteral(" FROM kashibo") + loansWhere(db) + (server ? QStringLiteral(" GROUP BY ") + list : QString()));
-    bindLoans(q, in);
-    q.exec();
-    const int countColumn = static_cast<int>(columns.size());
-    qint64 read = 0;
-    while (q.next()) {
-        const qint64 n = server ? q.value(countColumn).toLongLong() : 1;
-        each(q, n);
-        read += n;
-        if (progress && !server && read % 10000 == 0)
-            progress(read, all);
-    }
-    room.done();
-    if (progress)
-        progress(read, std::max(all, read));
+    return {loansWhere(db),
+            {{QStringLiteral("PM1"), in.first}, {QStringLiteral("PM2"), in.last}, {QStringLiteral("PM3"), in.fromNo()},
+             {QStringLiteral("PM4"), in.toNo()}}};
 }
-
 
 QString t(int i) { return QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')); }
 
@@ -245,9 +195,8 @@ std::shared_ptr<RowTable> rankBooks(Database &data, const LendingInputs &in)
     // count never reaches the SQL text.
     constexpr qint64 kNoBook = std::numeric_limits<qint64>::min();
     QHash<qint64, qint64> perBook;
-    countLoans(data, in, {QStringLiteral("kashibo.BOOK_ID")}, {}, [&perBook](const Query &q, qint64 n) {
-        perBook[q.value(0).isNull() ? kNoBook : q.value(0).toLongLong()] += n;
-    });
+    countLoansBy(data, loanFilter(data, in), {QStringLiteral("kashibo.BOOK_ID")}, {},
+                 [&perBook](const QVariantList &key, qint64 n) { perBook[key[0].isNull() ? kNoBook : key[0].toLongLong()] += n; });
     struct Book {
         QVariant isbn, title;
     };
@@ -433,8 +382,8 @@ std::shared_ptr<RowTable> rankPatrons(Database &data, Database &settings, const 
     // Counted by the fixed patron number; the name and number printed are
     // the current ones.
     QHash<QString, qint64> perPatron;
-    countLoans(data, in, {QStringLiteral("kashibo.NAME_ID")}, progress,
-               [&perPatron](const Query &q, qint64 n) { perPatron[q.value(0).toString()] += n; });
+    countLoansBy(data, loanFilter(data, in), {QStringLiteral("kashibo.NAME_ID")}, progress,
+                 [&perPatron](const QVariantList &key, qint64 n) { perPatron[key[0].toString()] += n; });
     struct Line {
         QVariant id, no, name;
         qint64 suu;
@@ -533,12 +482,13 @@ std::shared_ptr<RowTable> classMonthTable(Database &data, Database &settings, co
     };
     std::map<QString, Line> table;
     QHash<QString, Line *> byNumber;  // the class of each operational number met so far
-    countLoans(data, in, {QStringLiteral("kashibo.seitoNo"), loanMonthSql(data)}, progress, [&](const Query &q, qint64 n) {
-        const QString no = q.value(0).toString();
+    countLoansBy(data, loanFilter(data, in), {QStringLiteral("kashibo.seitoNo"), loanMonthSql(data)}, progress,
+                 [&](const QVariantList &key, qint64 n) {
+        const QString no = key[0].toString();
         Line *&line = byNumber[no];
         if (!line)
             line = &table[no.left(3)];
-        const int m = q.value(1).toInt();
+        const int m = key[1].toInt();
         if (m < 1 || m > 12)
             throw AppError(QStringLiteral(u"貸出日の読めない貸出記録があります（生徒番号 %1）。").arg(no));
         line->t[(m >= 4 ? m - 3 : m + 9) - 1] += n;

@@ -143,17 +143,23 @@ QList<qint64> BookSearch::withOpenLoans(QList<qint64> ids)
     Query q(db_, QStringLiteral("SELECT BOOK_ID, COUNT(*) FROM kashibo WHERE kashidashiF='1' "
                                 "GROUP BY BOOK_ID HAVING COUNT(*) > 1"));
     q.exec();
-    QHash<qint64, int> extra;
+    std::vector<std::pair<qint64, int>> extra;  // book, further open loans
     while (q.next())
-        extra.insert(q.value(0).toLongLong(), q.value(1).toInt() - 1);
-    if (extra.isEmpty())
+        extra.emplace_back(q.value(0).toLongLong(), q.value(1).toInt() - 1);
+    if (extra.empty())
         return ids;
+    // Both ascending: walked side by side, without a lookup per book.
+    std::sort(extra.begin(), extra.end());
     QList<qint64> out;
-    out.reserve(ids.size() + extra.size());
+    out.reserve(ids.size() + qsizetype(extra.size()));
+    auto e = extra.cbegin();
     for (const qint64 id : ids) {
         out << id;
-        for (int i = extra.value(id); i > 0; --i)
-            out << id;
+        while (e != extra.cend() && e->first < id)
+            ++e;
+        if (e != extra.cend() && e->first == id)
+            for (int i = e->second; i > 0; --i)
+                out << id;
     }
     return out;
 }

@@ -151,6 +151,8 @@ void WordIndex::rebuild(Database &db)
     key1_.clear();
     key2_.clear();
     ids_.clear();
+    orderedSlots_ = 0;
+    lastOrderedId_ = -1;
     slotOf_.clear();
     deadSlots_ = 0;
     const qint64 count = Query(db, QStringLiteral("SELECT COUNT(*) FROM BOOK")).scalar().toLongLong();
@@ -193,6 +195,10 @@ void WordIndex::addBook(qint64 id, const QString &words, const QString &key1, co
     key2_.add(key2);
     ids_.push_back(id);
     slotOf_.insert(id, slot);
+    if (orderedSlots_ == slot && id > lastOrderedId_) {
+        orderedSlots_ = slot + 1;
+        lastOrderedId_ = id;
+    }
 }
 
 void WordIndex::dropBook(qint64 id)
@@ -275,6 +281,8 @@ void WordIndex::adoptBackgroundBuild()
     key1_ = std::move(built->key1_);
     key2_ = std::move(built->key2_);
     ids_ = std::move(built->ids_);
+    orderedSlots_ = built->orderedSlots_;
+    lastOrderedId_ = built->lastOrderedId_;
     slotOf_ = std::move(built->slotOf_);
     deadSlots_ = built->deadSlots_;
     lastSeq_ = built->lastSeq_;
@@ -377,6 +385,8 @@ void WordIndex::compactIfWorthIt()
     words_ = std::move(words);
     key1_ = std::move(key1);
     key2_ = std::move(key2);
+    orderedSlots_ = ids.size();
+    lastOrderedId_ = ids.empty() ? -1 : ids.back();
     ids_ = std::move(ids);
     slotOf_ = std::move(slotOf);
     deadSlots_ = 0;
@@ -428,8 +438,11 @@ QList<qint64> WordIndex::idsOf(const std::vector<std::uint32_t> &slots) const
     out.reserve(qsizetype(slots.size()));
     for (const auto s : slots)
         out.push_back(ids_[s]);
-    if (!std::is_sorted(out.begin(), out.end()))
-        std::sort(out.begin(), out.end());
+    // The slots are ascending: the ordered ones first, then the few books
+    // changed since, which are sorted and merged in.
+    const auto tail = std::lower_bound(slots.begin(), slots.end(), std::uint32_t(orderedSlots_)) - slots.begin();
+    std::sort(out.begin() + tail, out.end());
+    std::inplace_merge(out.begin(), out.begin() + tail, out.end());
     return out;
 }
 

@@ -104,6 +104,10 @@ private:
     std::future<std::unique_ptr<WordIndex>> background_;
     GramIndex words_, key1_, key2_;
     std::vector<qint64> ids_;  // per slot; -1 once the slot's book changed or went
+    // The first slots hold their books in ascending order (a whole build
+    // reads by book number); only the books changed since come after them.
+    std::size_t orderedSlots_ = 0;
+    qint64 lastOrderedId_ = -1;
     QHash<qint64, std::uint32_t> slotOf_;
     std::size_t deadSlots_ = 0;
 
