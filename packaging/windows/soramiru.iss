@@ -1,3 +1,4 @@
+﻿; (UTF-8 with a byte order mark, as Inno Setup needs for the Japanese texts.)
 ; Inno Setup script for the schools' Windows PCs. It packs the folder that
 ; "cmake --install" filled (see README, section Windows):
 ;   iscc /DStage=C:\src\soramiru\stage /DVersion=0.1 packaging\windows\soramiru.iss
