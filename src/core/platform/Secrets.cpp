@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <aclapi.h>
+#include <wincrypt.h>
 #include <dpapi.h>
 
 #include <string>

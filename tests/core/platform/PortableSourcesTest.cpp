@@ -21,7 +21,7 @@ bool isPlatformOnly(const QString &header)
     };
     static const QStringList windows = {
         QStringLiteral("windows.h"), QStringLiteral("io.h"), QStringLiteral("direct.h"), QStringLiteral("aclapi.h"),
-        QStringLiteral("dpapi.h"),   QStringLiteral("psapi.h"), QStringLiteral("shlobj.h"), QStringLiteral("winbase.h"),
+        QStringLiteral("dpapi.h"),   QStringLiteral("psapi.h"), QStringLiteral("wincrypt.h"), QStringLiteral("shlobj.h"), QStringLiteral("winbase.h"),
     };
     const QString h = header.toLower();
     return posix.contains(h) || windows.contains(h) || h.startsWith(u"sys/") || h.startsWith(u"netinet/")
