@@ -10,6 +10,7 @@
 #include "core/db/Database.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
+#include "core/platform/ProcessMemory.h"
 #include "core/schema/MakeTable.h"
 #include "core/schema/Schema.h"
 #include "core/ui/ConsolePrompter.h"
@@ -25,19 +26,11 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace soramiru;
 using namespace soramiru::ledgers;
 
 namespace {
-
-double peakMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
 
 // A catalogue of n books over 30 classes, 5 places and 8 funding sources.
 struct Catalogue {
@@ -100,8 +93,8 @@ struct BookLedger {
     // The process's peak memory, its growth since `peakBefore`, and the PDF's size.
     void memoryAndFileFigures(benchmark::State &state, double peakBefore) const
     {
-        state.counters["peak_MB"] = peakMb();
-        state.counters["peak_growth_MB"] = peakMb() - peakBefore;
+        state.counters["peak_MB"] = platform::peakResidentMb();
+        state.counters["peak_growth_MB"] = platform::peakResidentMb() - peakBefore;
         state.counters["pdf_MB"] = QFileInfo(pdf).size() / (1024.0 * 1024.0);
     }
 };
@@ -115,7 +108,7 @@ void BM_Ledger_BookLedgerToPdf(benchmark::State &state)
     BookLedger ledger(state);
     double selectMs = 0, layoutMs = 0, pdfMs = 0;
     int pages = 0;
-    const double before = peakMb();
+    const double before = platform::peakResidentMb();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -150,7 +143,7 @@ void BM_Ledger_BookLedgerToPdfStreamed(benchmark::State &state)
     BookLedger ledger(state);
     double selectMs = 0, writeMs = 0;
     int pages = 0;
-    const double before = peakMb();
+    const double before = platform::peakResidentMb();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -210,7 +203,7 @@ void BM_Ledger_BookLedgerPackedToPdf(benchmark::State &state)
     state.counters["layout_ms"] = layoutMs / n;
     state.counters["pdf_ms"] = pdfMs / n;
     state.counters["packed_MB"] = packedMb;
-    state.counters["peak_MB"] = peakMb();
+    state.counters["peak_MB"] = platform::peakResidentMb();
 }
 
 void BM_Ledger_RegistrationStatistics(benchmark::State &state)

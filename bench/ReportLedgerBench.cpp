@@ -5,6 +5,7 @@
 // Text needs fonts, and fonts need a QGuiApplication: with a bare
 // QCoreApplication the benchmark reports itself skipped.
 
+#include "core/platform/ProcessMemory.h"
 #include "reports/Document.h"
 #include "reports/Renderer.h"
 #include "reports/Report.h"
@@ -17,11 +18,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
-
+using namespace soramiru;
 using namespace soramiru::report;
 
 namespace {
@@ -112,24 +110,6 @@ Report ledger(std::shared_ptr<RowTable> rows)
     return r;
 }
 
-double residentMb()
-{
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-double peakMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-
 void BM_Report_Ledger_LayoutAndPdf(benchmark::State &state)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -142,12 +122,12 @@ void BM_Report_Ledger_LayoutAndPdf(benchmark::State &state)
     int pages = 0;
     double layoutMs = 0, pdfMs = 0, docMb = 0;
     for (auto _ : state) {
-        const double before = residentMb();
+        const double before = platform::residentMb();
         QElapsedTimer t;
         t.start();
         Document doc = report.layout();
         layoutMs += t.nsecsElapsed() / 1e6;
-        docMb = std::max(docMb, residentMb() - before);
+        docMb = std::max(docMb, platform::residentMb() - before);
         t.restart();
         if (!writePdf(doc, pdf)) {
             state.SkipWithError("cannot write the PDF");
@@ -164,7 +144,7 @@ void BM_Report_Ledger_LayoutAndPdf(benchmark::State &state)
     // Memory held by the laid-out pages, and the process's peak so far.
     state.counters["pages_MB"] = docMb;
     state.counters["kB_per_page"] = pages ? docMb * 1024 / pages : 0;
-    state.counters["peak_MB"] = peakMb();
+    state.counters["peak_MB"] = platform::peakResidentMb();
     state.counters["pdf_kB"] = QFileInfo(pdf).size() / 1024.0;
 }
 

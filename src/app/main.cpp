@@ -1,4 +1,8 @@
 // ソラミル: the program, and the command-line steps an administrator runs.
+// Built twice: the program (a GUI program on Windows, without a console), and
+// the console program for the steps (soramiru.com beside soramiru.exe on
+// Windows, so that "soramiru backup" in a console finds it first; build/soramiru-cmd
+// elsewhere, where the program itself runs the steps as well).
 //   soramiru [--workdir DIR]                 the program on working folder DIR (default: current folder)
 //   soramiru init [DIR] [--data FOLDER]      make DIR a working folder with its data folder
 //   soramiru init-server [DIR]               make the server database of DIR's settings ready
@@ -19,6 +23,7 @@
 #include "controls/grid/GridExport.h"
 #include "controls/range/RangeDialogs.h"
 #include "core/backup/BackupCommands.h"
+#include "core/platform/Console.h"
 #include "core/startup/Installer.h"
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
@@ -43,6 +48,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <cstring>
 
 using namespace soramiru;
 
@@ -91,25 +98,32 @@ int runInitServer(const QStringList &args)
     return printReport(installer::initServer(args.value(0), prompter));
 }
 
-int runPrint(int argc, char **argv, const QStringList &args)
+// The arguments after the command's name, read from the application object
+// (on Windows from the wide command line, whatever the code page).
+QStringList commandArgs()
 {
-    if (args.value(0) != u"control-codes")
+    return QCoreApplication::arguments().mid(2);
+}
+
+int runPrint(int &argc, char **argv)
+{
+    // The flags decide which application object is needed; they are plain ASCII.
+    const auto argIs = [&](int i, const char *text) { return i < argc && std::strcmp(argv[i], text) == 0; };
+    if (!argIs(2, "control-codes") || !(argc == 3 || (argc == 5 && argIs(3, "--pdf"))))
         return usage();
-    if (args.value(1) == u"--pdf" && args.size() == 3) {
+    if (argc == 5) {
         // Writing a file needs fonts but no display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
             && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         QString error;
-        if (!report::writeControlCodeSheet(QFileInfo(args[2]).absoluteFilePath(), &error)) {
+        if (!report::writeControlCodeSheet(QFileInfo(commandArgs().value(2)).absoluteFilePath(), &error)) {
             QTextStream(stderr) << error << '\n';
             return 1;
         }
         return 0;
     }
-    if (args.size() != 1)
-        return usage();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));
     MessageBoxPrompter prompter;
@@ -151,9 +165,11 @@ int runMarcImport(const QStringList &args)
     return 0;
 }
 
-int runProgram(int argc, char **argv, const QStringList &args)
+#ifndef SORAMIRU_CONSOLE_PROGRAM
+int runProgram(int &argc, char **argv)
 {
     GuardedApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
     QApplication::setApplicationName(QStringLiteral("soramiru"));
     QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));
     QString workdir = QDir::currentPath();
@@ -204,38 +220,45 @@ int runProgram(int argc, char **argv, const QStringList &args)
     main.show();
     return app.exec();
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const QString command = args.value(0);
+    platform::useUtf8Console();
+    // Command names are plain ASCII; everything after them is read from the
+    // application object each step makes.
+    const QString command = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     if (command == u"init" || command == u"init-server") {
         // The administrator's steps need no display.
         QCoreApplication app(argc, argv);
-        return command == u"init" ? runInit(args.mid(1)) : runInitServer(args.mid(1));
+        return command == u"init" ? runInit(commandArgs()) : runInitServer(commandArgs());
     }
     if (command == u"marc-db") {
-        if (args.value(1) != u"import")
-            return usage();
         QCoreApplication app(argc, argv);
-        return runMarcImport(args.mid(2));
+        const QStringList args = commandArgs();
+        if (args.value(0) != u"import")
+            return usage();
+        return runMarcImport(args.mid(1));
     }
     if (command == u"backup" || command == u"restore") {
         QCoreApplication app(argc, argv);
         ConsolePrompter prompter;
         QTextStream out(stdout), err(stderr);
-        return command == u"backup" ? backup::backupCommand(args.mid(1), prompter, out, err)
-                                    : backup::restoreCommand(args.mid(1), prompter, out, err);
+        return command == u"backup" ? backup::backupCommand(commandArgs(), prompter, out, err)
+                                    : backup::restoreCommand(commandArgs(), prompter, out, err);
     }
     if (command == u"print")
-        return runPrint(argc, argv, args.mid(1));
+        return runPrint(argc, argv);
     if (command == u"--help" || command == u"-h") {
         usage();
         return 0;
     }
-    return runProgram(argc, argv, args);
+#ifdef SORAMIRU_CONSOLE_PROGRAM
+    // The console program runs the steps only; the program is the other one.
+    return usage();
+#else
+    return runProgram(argc, argv);
+#endif
 }

@@ -1,9 +1,9 @@
 #include "lookup/LookupSettings.h"
 
+#include "core/platform/Secrets.h"
 #include "core/schema/AppConfig.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -45,27 +45,12 @@ QString defaultAccessKeyFile()
 
 QString loadAccessKey(const QString &file)
 {
-    QFile f(file);
-    if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.read(4096)).trimmed();
+    return platform::loadSecret(file).trimmed();
 }
 
 bool saveAccessKey(const QString &file, const QString &key)
 {
-    if (file.isEmpty())
-        return false;
-    if (key.trimmed().isEmpty())
-        return !QFile::exists(file) || QFile::remove(file);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    // Narrow the permissions before the key is written, not after.
-    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const QByteArray bytes = key.trimmed().toUtf8();
-    return f.write(bytes) == bytes.size() && f.flush();
+    return platform::saveSecret(file, key.trimmed());
 }
 
 }  // namespace soramiru::lookup

@@ -50,20 +50,31 @@ const QStringList &standIns(const QString &k)
 
 }  // namespace
 
+namespace {
+
+QMutex mutex;
+QHash<QString, QString> cache;
+QStringList onlyFamilies;  // set by useOnlyFontFiles
+
+bool available(const QString &family)
+{
+    return onlyFamilies.isEmpty() ? QFontDatabase::hasFamily(family) : onlyFamilies.contains(family);
+}
+
+}  // namespace
+
 QString resolveFontFamily(const QString &family)
 {
-    static QMutex mutex;
-    static QHash<QString, QString> cache;
     QMutexLocker lock(&mutex);
     const auto hit = cache.constFind(family);
     if (hit != cache.constEnd())
         return *hit;
 
     QString chosen = family;
-    if (family.isEmpty() || !QFontDatabase::hasFamily(family)) {
-        chosen = QStringLiteral("IPAexGothic");
+    if (family.isEmpty() || !available(family)) {
+        chosen = onlyFamilies.isEmpty() ? QStringLiteral("IPAexGothic") : onlyFamilies.constFirst();
         for (const QString &candidate : standIns(key(family))) {
-            if (QFontDatabase::hasFamily(candidate)) {
+            if (available(candidate)) {
                 chosen = candidate;
                 break;
             }
@@ -71,6 +82,23 @@ QString resolveFontFamily(const QString &family)
     }
     cache.insert(family, chosen);
     return chosen;
+}
+
+bool useOnlyFontFiles(const QStringList &files)
+{
+    QStringList families;
+    bool loaded = true;
+    for (const QString &file : files) {
+        const int id = QFontDatabase::addApplicationFont(file);
+        if (id < 0)
+            loaded = false;
+        else
+            families += QFontDatabase::applicationFontFamilies(id);
+    }
+    QMutexLocker lock(&mutex);
+    onlyFamilies = families;
+    cache.clear();
+    return loaded && !families.isEmpty();
 }
 
 QFont makeFont(const FontSpec &font)

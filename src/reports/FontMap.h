@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace soramiru::report {
 
@@ -12,6 +13,11 @@ struct FontSpec;
 
 // The installed family used for a family a layout names.
 QString resolveFontFamily(const QString &family);
+
+// Loads the font files and from then on maps every family a layout names to
+// theirs alone, whatever the system has: text then measures the same on
+// every machine (the tests' golden layouts). False when a file cannot be loaded.
+bool useOnlyFontFiles(const QStringList &files);
 
 // The font for a FontSpec: resolved family, size in points, unhinted so that text
 // measures the same on every device.

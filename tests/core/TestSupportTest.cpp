@@ -59,6 +59,20 @@ TEST_P(GoldenUpdate, OnlyAnExplicitOneRewrites)
     EXPECT_EQ(f.readAll(), rewrites ? QByteArray("new\n") : QByteArray("kept\n")) << value;
 }
 
+TEST(Golden, ACheckoutWithCrLfLineEndsStillMatches)
+{
+    if (qgetenv("SORAMIRU_UPDATE_GOLDEN") == "1")
+        GTEST_SKIP() << "goldens are being rewritten";
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("golden.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("page 1\r\n  text 10 20 \"貸出\"\r\n");
+    f.close();
+    EXPECT_TRUE(soramiru::test::matchesGoldenText(QStringLiteral("page 1\n  text 10 20 \"貸出\"\n"), path));
+    EXPECT_FALSE(soramiru::test::matchesGoldenText(QStringLiteral("page 1\n  text 10 21 \"貸出\"\n"), path));
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, GoldenUpdate,
                          ::testing::Values(std::pair{"1", true}, std::pair{"0", false}, std::pair{"", false},
                                            std::pair{"yes", false}, std::pair{"true", false}));

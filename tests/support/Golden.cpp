@@ -22,7 +22,8 @@ namespace soramiru::test {
     if (!in.open(QIODevice::ReadOnly))
         return ::testing::AssertionFailure() << "no golden file " << golden.toStdString()
                                              << " (SORAMIRU_UPDATE_GOLDEN=1 writes it)";
-    const QString expected = QString::fromUtf8(in.readAll());
+    // A checkout that turned LF into CR LF is the same golden.
+    const QString expected = QString::fromUtf8(in.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text == expected)
         return ::testing::AssertionSuccess();
 

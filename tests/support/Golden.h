@@ -20,7 +20,8 @@ QString dumpPages(const LaidOut &doc)
     return out;
 }
 
-// Compares text with the golden file at path (relative to tests/).
+// Compares text with the golden file at path (relative to tests/, or absolute);
+// the golden file may have CR LF line ends.
 ::testing::AssertionResult matchesGoldenText(const QString &text, const QString &path);
 
 template <class LaidOut>

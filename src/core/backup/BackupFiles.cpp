@@ -1,9 +1,12 @@
 #include "core/backup/BackupFiles.h"
 
+#include "core/backup/PgTools.h"
 #include "core/platform/DataFolderUse.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUuid>
 
 #include <filesystem>
@@ -152,8 +156,36 @@ Counts ReadOnlyFile::counts()
     });
 }
 
+namespace {
+
+// Waits for the program while the window that started it keeps painting; the
+// user's input waits too, so nothing else starts meanwhile.
+bool finishesWithin(QProcess &p, int timeoutMs)
+{
+    if (!QCoreApplication::instance())
+        return p.waitForFinished(timeoutMs);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (p.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return p.state() == QProcess::NotRunning;
+}
+
+}  // namespace
+
 bool runTool(const QString &program, const QStringList &args, const ServerSettings &server, QString *error)
 {
+    const QString notFound =
+        QStringLiteral("%1 を起動できません。PostgreSQL のクライアントツールをインストールしてください。").arg(program);
+    const QString executable = pgtools::path(program);
+    if (executable.isEmpty()) {
+        *error = notFound;
+        return false;
+    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!server.password.isEmpty())
@@ -161,12 +193,12 @@ bool runTool(const QString &program, const QStringList &args, const ServerSettin
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(server.connectTimeoutSeconds));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
+    p.start(executable, args);
     if (!p.waitForStarted()) {
-        *error = QStringLiteral("%1 を起動できません。PostgreSQL のクライアントツールをインストールしてください。").arg(program);
+        *error = notFound;
         return false;
     }
-    if (!p.waitForFinished(kToolTimeoutMs)) {
+    if (!finishesWithin(p, kToolTimeoutMs)) {
         p.kill();
         p.waitForFinished();
         *error = QStringLiteral("%1 が終わりません。").arg(program);

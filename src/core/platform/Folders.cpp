@@ -1,5 +1,7 @@
 #include "core/platform/Folders.h"
 
+#include "core/platform/Paths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -44,8 +46,8 @@ bool copyFolder(const QString &source, const QString &target, CopyObserver &obse
     const QString sourceRoot = sourceInfo.absoluteFilePath();
     const QString destRoot = QDir(target).absoluteFilePath(sourceInfo.fileName());
     // A folder copied into itself would copy its own copy; refuse as the
-    // desktop shells do.
-    const bool intoItself = destRoot == sourceRoot || destRoot.startsWith(sourceRoot + QLatin1Char('/'));
+    // desktop shells do, however the two paths are spelled (case, links).
+    const bool intoItself = platform::isSameOrInside(destRoot, sourceRoot);
 
     if (sourceInfo.isDir() && !sourceInfo.fileName().isEmpty() && !intoItself) {
         const QDir sourceDir(sourceRoot);

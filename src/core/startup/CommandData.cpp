@@ -1,5 +1,6 @@
 #include "core/startup/CommandData.h"
 
+#include "core/backup/PgTools.h"
 #include "core/backup/ServerUse.h"
 #include "core/db/DbError.h"
 #include "core/startup/DataOpening.h"
@@ -21,6 +22,7 @@ bool openForCommand(TDM &dm, const QString &workingFolder, Prompter &prompter, Q
     try {
         dm.values.workingFolder = workingFolder;
         dm.setSettings(Database::openSqlite(settingsFile, QStringLiteral("WWW")));
+        backup::pgtools::loadSetting(dm.settings());
         const QVariantMap head = headrow::read(dm.settings());
         QString folder = head.value(QStringLiteral("pathname1")).toString();
         if (folder.isEmpty())

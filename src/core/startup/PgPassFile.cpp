@@ -1,8 +1,9 @@
 #include "core/startup/PgPassFile.h"
 
+#include "core/platform/Secrets.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -62,16 +63,8 @@ bool store(const QString &host, int port, const QString &database, const QString
             lines << line;
     lines << key + escaped(password);
 
-    QDir().mkpath(QFileInfo(path()).absolutePath());
-    QSaveFile f(path());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     // libpq ignores a password file that others can read.
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write((lines.join(u'\n') + u'\n').toUtf8());
-    if (!f.commit())
-        return false;
-    return QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return platform::writeOwnerOnlyFile(path(), (lines.join(u'\n') + u'\n').toUtf8());
 }
 
 }  // namespace soramiru::pgpass

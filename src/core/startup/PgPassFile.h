@@ -9,7 +9,7 @@ namespace soramiru::pgpass {
 // PGPASSFILE when set, else the platform's default place.
 QString path();
 // Adds or replaces the line for host, port, database and user; the file is
-// made with mode 0600. Answers false when it cannot be written.
+// made readable by its owner alone. Answers false when it cannot be written.
 bool store(const QString &host, int port, const QString &database, const QString &user, const QString &password);
 bool hasEntry(const QString &host, int port, const QString &database, const QString &user);
 

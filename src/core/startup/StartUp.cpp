@@ -1,6 +1,7 @@
 #include "core/startup/StartUp.h"
 
 #include "core/backup/AutoBackup.h"
+#include "core/backup/PgTools.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
@@ -53,6 +54,7 @@ bool StartUp::run()
         return false;
     try {
         MakeTable(prompter_, today_).settingsStep(dm_.settings());
+        backup::pgtools::loadSetting(dm_.settings());
     } catch (const DbError &e) {
         prompter_.warn(e.message());
         return false;

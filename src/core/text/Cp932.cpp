@@ -1,9 +1,8 @@
 #include "core/text/Cp932.h"
 
-#include <iconv.h>
+#include "core/text/Cp932Table.h"
 
 #include <array>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -13,28 +12,10 @@ namespace {
 constexpr char16_t kUndefinedDecode = u'\u30FB';  // what Windows shows for an undefined pair
 
 struct Tables {
-    std::array<char16_t, 256> single{};          // single-byte decode; 0 = not single
-    std::unique_ptr<char16_t[]> dbl;              // index (lead << 8 | trail); 0 = undefined
-    std::unique_ptr<uint16_t[]> enc;              // index code unit; 0 = unmappable, <0x100 single
-    Tables() : dbl(new char16_t[65536]()), enc(new uint16_t[65536]()) {}
+    std::array<char16_t, 256> single{};  // single-byte decode; 0 = not single
+    std::unique_ptr<uint16_t[]> enc;     // index code unit; 0 = unmappable, <0x100 single
+    Tables() : enc(new uint16_t[65536]()) {}
 };
-
-char16_t iconvDecode(iconv_t cd, const char *in, size_t len)
-{
-    char buf[4] = {};
-    std::memcpy(buf, in, len);
-    char *src = buf;
-    size_t srcLeft = len;
-    char16_t out[4] = {};
-    char *dst = reinterpret_cast<char *>(out);
-    size_t dstLeft = sizeof(out);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0)
-        return 0;
-    if (sizeof(out) - dstLeft != 2)
-        return 0;
-    return out[0];
-}
 
 void claim(Tables &t, char16_t ch, uint16_t code, bool preferLater)
 {
@@ -44,24 +25,26 @@ void claim(Tables &t, char16_t ch, uint16_t code, bool preferLater)
         t.enc[ch] = code;
 }
 
+char16_t pairChar(unsigned char lead, unsigned char trail)
+{
+    return table::kDouble[table::leadRow(lead)][trail - 0x40];
+}
+
+// The encoding is derived from the compiled-in decoding table once per run.
 const Tables &tables()
 {
     static Tables t;
     static std::once_flag once;
     std::call_once(once, [] {
-        iconv_t cd = iconv_open("UTF-16LE", "CP932");
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            qFatal("CP932 conversion is not available from iconv");
         for (int b = 0; b < 256; ++b) {
             if (isLeadByte(static_cast<unsigned char>(b)))
                 continue;
-            char c = static_cast<char>(b);
-            char16_t ch = b < 0x80 ? char16_t(b) : iconvDecode(cd, &c, 1);
+            char16_t ch = table::kSingle[b];
+            // Bytes CP932 leaves undefined pass through as themselves.
             if (ch == 0 && b != 0)
                 ch = (b >= 0xA1 && b <= 0xDF) ? char16_t(0xFF61 + b - 0xA1) : char16_t(b);
             t.single[b] = ch;
-            if (ch != 0 || b == 0)
-                claim(t, ch, static_cast<uint16_t>(b), false);
+            claim(t, ch, static_cast<uint16_t>(b), false);
         }
         // Ascending order makes the first code win, as Windows does for the
         // NEC row-13 duplicates; the NEC-selected IBM extensions (ED/EE) lose to FA-FC.
@@ -71,18 +54,15 @@ const Tables &tables()
             for (int trail = 0x40; trail <= 0xFC; ++trail) {
                 if (!isTrailByte(static_cast<unsigned char>(trail)))
                     continue;
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                const char16_t ch = iconvDecode(cd, pair, 2);
-                const uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
-                t.dbl[code] = ch;
+                const char16_t ch = pairChar(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
                 if (ch == 0)
                     continue;
+                const uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
                 const uint16_t prior = t.enc[ch];
                 const bool priorIsNecIbm = prior >= 0xED00 && prior <= 0xEEFF;
                 claim(t, ch, code, priorIsNecIbm && lead >= 0xFA);
             }
         }
-        iconv_close(cd);
         // Best fit for the JIS forms of characters that CP932 holds under the MS forms.
         const struct { char16_t from; char16_t as; } bestFit[] = {
             {u'\u301C', u'\uFF5E'}, {u'\u2016', u'\u2225'}, {u'\u2212', u'\uFF0D'},
@@ -135,7 +115,7 @@ QString decode(QByteArrayView bytes)
         const unsigned char b = p[i];
         if (isLeadByte(b)) {
             if (i + 1 < n && isTrailByte(p[i + 1])) {
-                const char16_t ch = t.dbl[b << 8 | p[i + 1]];
+                const char16_t ch = pairChar(b, p[i + 1]);
                 out.append(QChar(ch ? ch : kUndefinedDecode));
                 ++i;
             } else {

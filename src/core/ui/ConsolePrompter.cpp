@@ -1,9 +1,8 @@
 #include "core/ui/ConsolePrompter.h"
 
-#include <QTextStream>
+#include "core/platform/Console.h"
 
-#include <cstdio>
-#include <unistd.h>
+#include <QTextStream>
 
 namespace soramiru {
 
@@ -21,7 +20,7 @@ Answer ConsolePrompter::ask(const QString &text, AskButtons, Tone)
 {
     QTextStream out(stdout);
     out << text << " [y/N] " << Qt::flush;
-    if (!isatty(fileno(stdin))) {
+    if (!platform::stdinIsInteractive()) {
         out << "N\n";
         return Answer::No;
     }

@@ -3,6 +3,7 @@
 #include "core/tables/TableRepair.h"
 #include "core/widgets/AutoBackupPanel.h"
 #include "core/widgets/MainMenu.h"
+#include "core/widgets/PgToolsPanel.h"
 #include "core/widgets/TdataBackUpB.h"
 #include "core/widgets/RunContext.h"
 
@@ -15,6 +16,7 @@ void registerCoreWindows()
         return;
     done = true;
     registerAutoBackupPanel();
+    registerPgToolsPanel();
     WindowRegistry::instance().add(QStringLiteral("TableRepair"), [](QWidget *, RunContext &run) {
         tableio::repairTables(run.dm, run.prompter);
     });

@@ -4,14 +4,14 @@
 #include "core/backup/DataBackup.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/platform/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 #include <thread>
 
 namespace soramiru::test {
@@ -175,15 +175,14 @@ TEST_F(LocalBackup, AFolderThatCannotBeMadeOrAFullDiskIsAFailureAndLeavesTheData
 
     // A file size limit stands in for a full disk: writes fail with EFBIG.
     const QString dest = QDir(dir.path()).filePath(QStringLiteral("full"));
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = 16 * 1024;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    const Outcome full = backupLocal(*data, dataFolder, dest);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::optional<Outcome> tried;
+    {
+        platform::ScopedFileSizeLimit limit(16 * 1024);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        tried = backupLocal(*data, dataFolder, dest);
+    }
+    const Outcome &full = *tried;
     EXPECT_FALSE(full.ok);
     EXPECT_FALSE(QFile::exists(QDir(dest).filePath(QStringLiteral("Book/data.sqlite"))));
     EXPECT_FALSE(QFile::exists(QDir(dest).filePath(QStringLiteral("Book/data.sqlite.part"))));

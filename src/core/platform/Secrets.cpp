@@ -1,0 +1,129 @@
+#include "core/platform/Secrets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#include <wincrypt.h>
+#include <dpapi.h>
+
+#include <string>
+#include <vector>
+#endif
+
+namespace soramiru::platform {
+namespace {
+
+constexpr qint64 kMaxSecretBytes = 64 * 1024;
+
+#ifdef _WIN32
+// An access list with the current user alone, not inherited from the folder.
+bool restrictToCurrentUser(const QString &path)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    const bool haveUser = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    CloseHandle(token);
+    if (!haveUser)
+        return false;
+    EXPLICIT_ACCESS_W access{};
+    access.grfAccessPermissions = GENERIC_ALL;
+    access.grfAccessMode = SET_ACCESS;
+    access.grfInheritance = NO_INHERITANCE;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid);
+    PACL acl = nullptr;
+    if (SetEntriesInAclW(1, &access, nullptr, &acl) != ERROR_SUCCESS)
+        return false;
+    std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    const DWORD rc = SetNamedSecurityInfoW(native.data(), SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                           nullptr, acl, nullptr);
+    LocalFree(acl);
+    return rc == ERROR_SUCCESS;
+}
+
+QByteArray protect(const QByteArray &plain)
+{
+    DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE *>(const_cast<char *>(plain.constData()))};
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, L"soramiru", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return {};
+    QByteArray sealed(reinterpret_cast<const char *>(out.pbData), static_cast<qsizetype>(out.cbData));
+    LocalFree(out.pbData);
+    return sealed;
+}
+
+QByteArray unprotect(const QByteArray &sealed)
+{
+    DATA_BLOB in{static_cast<DWORD>(sealed.size()), reinterpret_cast<BYTE *>(const_cast<char *>(sealed.constData()))};
+    DATA_BLOB out{};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return {};
+    QByteArray plain(reinterpret_cast<const char *>(out.pbData), static_cast<qsizetype>(out.cbData));
+    SecureZeroMemory(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return plain;
+}
+#endif
+
+}  // namespace
+
+bool writeOwnerOnlyFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+#ifndef _WIN32
+    // The temporary file is narrowed before the secret is written into it.
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+#endif
+    if (f.write(content) != content.size() || !f.commit())
+        return false;
+#ifdef _WIN32
+    // NTFS ignores the mode bits; the access list is what keeps others out.
+    return restrictToCurrentUser(path);
+#else
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+}
+
+bool saveSecret(const QString &path, const QString &secret)
+{
+    if (path.isEmpty())
+        return false;
+    if (secret.isEmpty())
+        return !QFile::exists(path) || QFile::remove(path);
+#ifdef _WIN32
+    const QByteArray sealed = protect(secret.toUtf8());
+    return !sealed.isEmpty() && writeOwnerOnlyFile(path, sealed);
+#else
+    return writeOwnerOnlyFile(path, secret.toUtf8());
+#endif
+}
+
+QString loadSecret(const QString &path)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stored = f.read(kMaxSecretBytes);
+#ifdef _WIN32
+    return QString::fromUtf8(unprotect(stored));
+#else
+    return QString::fromUtf8(stored);
+#endif
+}
+
+}  // namespace soramiru::platform

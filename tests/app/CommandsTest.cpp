@@ -1,0 +1,123 @@
+// The console program's steps as a script or a scheduled task runs them:
+// exit status, output, and what they leave on disk. The program itself runs
+// the same steps under the name the README gives.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+// home: where the steps may keep things of their own (a restore's kept copy).
+Outcome run(const QString &program, const QStringList &args, const QString &home = QDir::tempPath())
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("USERPROFILE"), home);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.closeWriteChannel();  // nobody answers questions
+    Outcome r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not finish");
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+const QString console = QStringLiteral(SORAMIRU_CONSOLE_PROGRAM);
+const QString program = QStringLiteral(SORAMIRU_PROGRAM);
+
+std::string said(const Outcome &r)
+{
+    return (QStringLiteral("status %1\n%2\n%3").arg(r.status).arg(r.out, r.err)).toStdString();
+}
+
+}  // namespace
+
+TEST(Commands, WrongArgumentsExitWithTwoAndTheUsage)
+{
+    const QList<QStringList> wrong = {
+        {},
+        {QStringLiteral("init"), QStringLiteral("a"), QStringLiteral("b")},
+        {QStringLiteral("marc-db"), QStringLiteral("export")},
+        {QStringLiteral("print"), QStringLiteral("letters")},
+        {QStringLiteral("print"), QStringLiteral("control-codes"), QStringLiteral("--pdf")},
+        {QStringLiteral("backup"), QStringLiteral("--nonsense")},
+        {QStringLiteral("restore")},
+    };
+    for (const QStringList &args : wrong) {
+        const Outcome r = run(console, args);
+        EXPECT_EQ(r.status, 2) << args.join(u' ').toStdString() << '\n' << said(r);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("usage: soramiru"))) << said(r);
+    }
+    EXPECT_EQ(run(console, {QStringLiteral("--help")}).status, 0);
+}
+
+TEST(Commands, InitBackupRestoreMarcAndPrintOnAFolderWithAJapaneseName)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("学校図書館/作業"));
+    const QString data = dir.filePath(QStringLiteral("学校図書館/Book"));
+    const QString to = dir.filePath(QStringLiteral("控え"));
+
+    Outcome r = run(console, {QStringLiteral("init"), work, QStringLiteral("--data"), data}, dir.path());
+    ASSERT_EQ(r.status, 0) << said(r);
+    EXPECT_TRUE(QFile::exists(QDir(work).filePath(QStringLiteral("settings.sqlite"))));
+    EXPECT_TRUE(QFile::exists(QDir(data).filePath(QStringLiteral("data.sqlite"))));
+
+    // The README's name for the steps keeps working where the program runs them.
+#ifdef _WIN32
+    const QString backupProgram = console;
+#else
+    const QString backupProgram = program;
+#endif
+    r = run(backupProgram, {QStringLiteral("backup"), QStringLiteral("--workdir"), work, QStringLiteral("--to"), to}, dir.path());
+    ASSERT_EQ(r.status, 0) << said(r);
+    const QStringList made = QDir(to).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made.size(), 1) << said(r);
+    const QString backup = QDir(to).filePath(made[0] + QStringLiteral("/Book"));
+    EXPECT_TRUE(QFile::exists(QDir(backup).filePath(QStringLiteral("data.sqlite")))) << said(r);
+
+    // Without --yes nobody can answer the question: nothing is replaced.
+    r = run(console, {QStringLiteral("restore"), backup, QStringLiteral("--workdir"), work}, dir.path());
+    EXPECT_NE(r.status, 0) << said(r);
+    r = run(console, {QStringLiteral("restore"), backup, QStringLiteral("--workdir"), work, QStringLiteral("--yes")}, dir.path());
+    EXPECT_EQ(r.status, 0) << said(r);
+
+    r = run(console, {QStringLiteral("marc-db"), QStringLiteral("import"),
+                      QStringLiteral(SORAMIRU_TESTS_DIR "/lookup/fixtures/marc.tsv"), QStringLiteral("--workdir"), work}, dir.path());
+    EXPECT_EQ(r.status, 0) << said(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral(" added"))) << said(r);
+
+    // A local working folder has no server to make ready.
+    r = run(console, {QStringLiteral("init-server"), work}, dir.path());
+    EXPECT_EQ(r.status, 1) << said(r);
+
+    const QString pdf = dir.filePath(QStringLiteral("管理コード.pdf"));
+    r = run(console, {QStringLiteral("print"), QStringLiteral("control-codes"), QStringLiteral("--pdf"), pdf}, dir.path());
+    ASSERT_EQ(r.status, 0) << said(r);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+}
+
+TEST(Commands, TheConsoleProgramOpensNoWindowsWithoutACommand)
+{
+    const Outcome r = run(console, {QStringLiteral("--workdir"), QDir::tempPath()});
+    EXPECT_EQ(r.status, 2) << said(r);
+}
