@@ -1,12 +1,16 @@
 #include "ledgers/LoanCounts.h"
 
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
-#include <QHash>
+#include <QFile>
 
-#include <algorithm>
-#include <limits>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace soramiru::ledgers {
 
@@ -43,64 +47,165 @@ void countOnServer(Database &db, const LoanFilter &filter, const QStringList &co
         progress(read, read);
 }
 
-// SQLite: the keys of a slice of the register (in LOAN_ID order, so that the
-// text stays bounded however long the period) as one text, a key a line;
-// quote() keeps a line break inside a text within its quotes.
-void countInProcess(Database &db, const LoanFilter &filter, const QStringList &columns, const LoanCountProgress &progress,
-                    const EachCount &each, int slice)
+// SQLite runs in this process: its rows are stepped through here with the
+// engine's own calls, a few tens of nanoseconds a row against a microsecond
+// through the driver, and counted in a hash of their raw keys. A GROUP BY
+// would sort the register (or walk the book index, one random read a loan).
+// The reading connection is this count's own, opened read-only on the same
+// file: the driver's handle may belong to another copy of the engine (one
+// built into the driver), so it is not borrowed. It sees what is committed.
+class Reader {
+public:
+    explicit Reader(const QString &file)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString why = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::number(rc);
+            sqlite3_close(db_);
+            throw DbError(QStringLiteral("%1: %2").arg(file, why));
+        }
+        sqlite3_busy_timeout(db_, 15000);
+    }
+    ~Reader() { sqlite3_close(db_); }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+    sqlite3 *get() const { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql) : db_(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        check(sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt_, nullptr), sql);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(const QString &name, const QVariant &raw)
+    {
+        const int at = sqlite3_bind_parameter_index(stmt_, (u':' + name).toUtf8().constData());
+        if (at == 0)
+            return;
+        const QVariant v = value::forEngine(raw);
+        int rc;
+        if (v.isNull())
+            rc = sqlite3_bind_null(stmt_, at);
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            rc = sqlite3_bind_int64(stmt_, at, v.toLongLong());
+        else {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        check(rc, name);
+    }
+    bool step()
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            check(rc, QStringLiteral("step"));
+        return false;
+    }
+    sqlite3_stmt *get() const { return stmt_; }
+
+private:
+    void check(int rc, const QString &what) const
+    {
+        if (rc != SQLITE_OK)
+            throw DbError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db_))));
+    }
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+// A row's key as bytes: per column a type mark, then the integer's eight
+// bytes or the text's length and bytes.
+void appendColumn(std::string &key, sqlite3_stmt *stmt, int c)
 {
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_NULL:
+        key += 'n';
+        return;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(stmt, c);
+        key += 'i';
+        key.append(reinterpret_cast<const char *>(&v), sizeof v);
+        return;
+    }
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+        const int bytes = sqlite3_column_bytes(stmt, c);
+        key += 't';
+        key.append(reinterpret_cast<const char *>(&bytes), sizeof bytes);
+        key.append(text ? text : "", std::size_t(bytes));
+        return;
+    }
+    }
+}
+
+QVariantList keyValues(const std::string &key)
+{
+    QVariantList out;
+    std::size_t at = 0;
+    while (at < key.size()) {
+        const char mark = key[at++];
+        if (mark == 'n') {
+            out << QVariant();
+        } else if (mark == 'i') {
+            sqlite3_int64 v;
+            std::memcpy(&v, key.data() + at, sizeof v);
+            at += sizeof v;
+            out << qint64(v);
+        } else {
+            int bytes;
+            std::memcpy(&bytes, key.data() + at, sizeof bytes);
+            at += sizeof bytes;
+            out << QString::fromUtf8(key.data() + at, bytes);
+            at += std::size_t(bytes);
+        }
+    }
+    return out;
+}
+
+void countInProcess(Database &db, const LoanFilter &filter, const QStringList &columns, const LoanCountProgress &progress,
+                    const EachCount &each)
+{
+    const Reader reader(db.filePath());
+    sqlite3 *lite = reader.get();
     qint64 all = 0;
     if (progress) {
-        Query count(db, QStringLiteral("SELECT COUNT(*) FROM kashibo") + filter.where);
+        Statement count(lite, QStringLiteral("SELECT COUNT(*) FROM kashibo") + filter.where);
         for (const auto &[name, value] : filter.binds)
             count.bind(name, value);
-        all = count.scalar().toLongLong();
+        if (count.step())
+            all = sqlite3_column_int64(count.get(), 0);
     }
-    QStringList quoted;
-    for (const QString &c : columns)
-        quoted << QStringLiteral("quote(%1)").arg(c);
-    const QString sql = QStringLiteral("SELECT group_concat(k, char(10)), COUNT(*), MAX(LOAN_ID) FROM (SELECT ") +
-                        quoted.join(QStringLiteral(" || ',' || ")) + QStringLiteral(" AS k, kashibo.LOAN_ID FROM kashibo") +
-                        filter.where + QStringLiteral(" AND kashibo.LOAN_ID > :afterLoan ORDER BY kashibo.LOAN_ID LIMIT %1)").arg(slice);
-    // Keys are kept as texts until the end; each distinct one is read back once.
-    QHash<QString, qint64> counts;
+    Statement q(lite, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM kashibo") + filter.where);
+    for (const auto &[name, value] : filter.binds)
+        q.bind(name, value);
+    const int n = static_cast<int>(columns.size());
+    std::unordered_map<std::string, qint64> counts;
+    std::string key;
     qint64 read = 0;
-    qint64 after = std::numeric_limits<qint64>::min();
-    for (;;) {
-        Query q(db, sql);
-        for (const auto &[name, value] : filter.binds)
-            q.bind(name, value);
-        q.bind(QStringLiteral("afterLoan"), after);
-        q.exec();
-        if (!q.next())
-            break;
-        const qint64 rows = q.value(1).toLongLong();
-        if (rows == 0)
-            break;
-        const QString text = q.value(0).toString();
-        const QStringView all16(text);
-        qsizetype start = 0;
-        bool inText = false;
-        for (qsizetype i = 0; i <= all16.size(); ++i) {
-            if (i < all16.size()) {
-                const QChar c = all16[i];
-                if (c == u'\'')
-                    inText = !inText;
-                if (inText || c != u'\n')
-                    continue;
-            }
-            ++counts[all16.sliced(start, i - start).toString()];
-            start = i + 1;
-        }
-        read += rows;
-        after = q.value(2).toLongLong();
-        if (progress)
+    while (q.step()) {
+        key.clear();
+        for (int c = 0; c < n; ++c)
+            appendColumn(key, q.get(), c);
+        ++counts[key];
+        if (progress && ++read % 50000 == 0)
             progress(read, std::max(all, read));
-        if (rows < slice)
-            break;
     }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        each(unquoteSqlValues(it.key()), it.value());
+    if (!progress)
+        for (const auto &[k, c] : counts)
+            read += c;
+    for (const auto &[k, c] : counts)
+        each(keyValues(k), c);
     if (progress)
         progress(read, std::max(all, read));
 }
@@ -108,55 +213,12 @@ void countInProcess(Database &db, const LoanFilter &filter, const QStringList &c
 }  // namespace
 
 void countLoansBy(Database &db, const LoanFilter &filter, const QStringList &columns, const LoanCountProgress &progress,
-                  const EachCount &each, int slice)
+                  const EachCount &each)
 {
     if (db.dialect().isSQLite())
-        countInProcess(db, filter, columns, progress, each, std::max(1, slice));
+        countInProcess(db, filter, columns, progress, each);
     else
         countOnServer(db, filter, columns, progress, each);
-}
-
-QVariantList unquoteSqlValues(QStringView text)
-{
-    QVariantList out;
-    qsizetype i = 0;
-    while (i <= text.size()) {
-        if (i < text.size() && text[i] == u'\'') {
-            QString value;
-            ++i;
-            while (i < text.size()) {
-                if (text[i] == u'\'') {
-                    if (i + 1 < text.size() && text[i + 1] == u'\'') {
-                        value += u'\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-            out << value;
-        } else {
-            qsizetype end = text.indexOf(u',', i);
-            if (end < 0)
-                end = text.size();
-            const QStringView word = text.sliced(i, end - i);
-            if (word == u"NULL") {
-                out << QVariant();
-            } else {
-                bool ok = false;
-                const qint64 whole = word.toLongLong(&ok);
-                out << (ok ? QVariant(whole) : QVariant(word.toDouble()));
-            }
-            i = end;
-        }
-        // Past the comma that ends this value; done after the last one.
-        if (i >= text.size())
-            break;
-        ++i;
-    }
-    return out;
 }
 
 }  // namespace soramiru::ledgers

@@ -2,7 +2,7 @@
 // Loans of a period counted per key (a book, a patron, a number and month),
 // on either engine, without handing a million rows one by one through the
 // driver: a server groups them itself; SQLite, which runs in this process,
-// hands over the quoted keys in a few long texts that are counted here.
+// is stepped through with its own calls and counted here.
 
 #include "core/db/Database.h"
 
@@ -25,13 +25,9 @@ using LoanCountProgress = std::function<void(qint64 done, qint64 all)>;
 using EachCount = std::function<void(const QVariantList &key, qint64 count)>;
 
 // Calls each(key, count) once per distinct value of the columns (SQL
-// expressions over kashibo), in no set order. NULL keys are a value too.
-// SQLite reads the register in slices of that many loans.
+// expressions over kashibo), in no set order. NULL keys are a value too;
+// a key's values are NULL, integers or texts.
 void countLoansBy(Database &db, const LoanFilter &filter, const QStringList &columns, const LoanCountProgress &progress,
-                  const EachCount &each, int slice = 200000);
-
-// The values of one key as SQLite's quote() writes them, joined by commas:
-// NULL, integers, reals and '…' texts with doubled quotes.
-QVariantList unquoteSqlValues(QStringView text);
+                  const EachCount &each);
 
 }  // namespace soramiru::ledgers

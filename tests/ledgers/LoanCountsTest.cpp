@@ -1,6 +1,6 @@
 // Loans counted per key on both engines: every loan in exactly one count,
-// whatever the key holds (NULL, a quote, a comma, a line break) and however
-// many slices the register is read in.
+// whatever the key holds (NULL, a quote, a comma, a line break, kana), and
+// the progress reaching the number read.
 
 #include "ledgers/LedgerFixtures.h"
 #include "ledgers/LoanCounts.h"
@@ -14,29 +14,6 @@ namespace {
 
 class LoanCounts : public test::LedgerEngineTest {};
 
-TEST(LoanCountKeys, QuotedValuesReadBack)
-{
-    struct Case {
-        const char16_t *text;
-        QVariantList values;
-    } cases[] = {
-        {u"123", {qint64(123)}},
-        {u"NULL", {QVariant()}},
-        {u"'P00001',4", {QStringLiteral("P00001"), qint64(4)}},
-        {u"'it''s, a\nline',NULL,-7", {QStringLiteral("it's, a\nline"), QVariant(), qint64(-7)}},
-        {u"''", {QString()}},
-        {u"1.5", {1.5}},
-    };
-    for (const Case &c : cases) {
-        const QVariantList got = unquoteSqlValues(QString::fromUtf16(c.text));
-        ASSERT_EQ(got.size(), c.values.size()) << QString::fromUtf16(c.text).toStdString();
-        for (qsizetype i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].isNull(), c.values[i].isNull()) << QString::fromUtf16(c.text).toStdString() << " #" << i;
-            EXPECT_EQ(got[i].toString(), c.values[i].toString()) << QString::fromUtf16(c.text).toStdString() << " #" << i;
-        }
-    }
-}
-
 TEST_P(LoanCounts, EveryLoanCountedOnceUnderItsKey)
 {
     const QString odd = QStringLiteral("a'b,\nc");
@@ -49,6 +26,7 @@ TEST_P(LoanCounts, EveryLoanCountedOnceUnderItsKey)
         {1, odd, QDate(2026, 5, 1)},                       {QVariant(), odd, QDate(2026, 5, 2)},
         {QVariant(), QStringLiteral("P00002"), QDate(2026, 6, 1)}, {2, QStringLiteral("P00002"), QDate(2027, 3, 31)},
         {2, QStringLiteral("P00002"), QDate(2027, 4, 1)},  // after the period
+        {3, QStringLiteral(u"としょかんの"), QDate(2026, 7, 7)},
     };
     for (const auto &l : loans)
         Query(*db, QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, kashidashibi, kashidashiF) "
@@ -59,24 +37,24 @@ TEST_P(LoanCounts, EveryLoanCountedOnceUnderItsKey)
             .exec();
     const LoanFilter filter{QStringLiteral(" WHERE kashibo.kashidashibi >= :PM1 AND kashibo.kashidashibi <= :PM2"),
                             {{QStringLiteral("PM1"), QDate(2026, 4, 1)}, {QStringLiteral("PM2"), QDate(2027, 3, 31)}}};
-    for (const int slice : {1, 2, 4, 200000}) {
+    for (const bool withProgress : {false, true}) {
         std::map<QString, qint64> got;
         qint64 lastDone = 0;
         countLoansBy(
             *db, filter, {QStringLiteral("kashibo.BOOK_ID"), QStringLiteral("kashibo.NAME_ID")},
-            [&lastDone](qint64 done, qint64) { lastDone = done; },
+            withProgress ? LoanCountProgress([&lastDone](qint64 done, qint64) { lastDone = done; }) : LoanCountProgress(),
             [&got](const QVariantList &key, qint64 n) {
                 ASSERT_EQ(key.size(), 2);
                 got[(key[0].isNull() ? QStringLiteral("null") : key[0].toString()) + u'|' + key[1].toString()] += n;
-            },
-            slice);
+            });
         const std::map<QString, qint64> want{{QStringLiteral("1|P00001"), 2},
                                              {QStringLiteral("1|") + odd, 1},
                                              {QStringLiteral("null|") + odd, 1},
                                              {QStringLiteral("null|P00002"), 1},
-                                             {QStringLiteral("2|P00002"), 1}};
-        EXPECT_EQ(got, want) << "slice " << slice;
-        EXPECT_EQ(lastDone, 6) << "slice " << slice;
+                                             {QStringLiteral("2|P00002"), 1},
+                                             {QStringLiteral(u"3|としょかんの"), 1}};
+        EXPECT_EQ(got, want) << "progress " << withProgress;
+        EXPECT_EQ(lastDone, withProgress ? 7 : 0);
     }
 }
 
