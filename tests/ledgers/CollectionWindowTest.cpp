@@ -11,6 +11,7 @@
 #include "core/startup/TDM.h"
 #include "core/startup/HeadRow.h"
 #include "ledgers/collection/CollectionCharts.h"
+#include "ledgers/collection/TargetDialog.h"
 #include "ledgers/collection/TZosyo.h"
 #include "reports/Document.h"
 #include "reports/ReportPresenter.h"
@@ -21,6 +22,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QPainter>
@@ -238,6 +240,27 @@ TEST_F(CollectionWindow, MarkedCandidatesAreReviewedByTheBulkDeletion)
     // Another choice still clears every mark first.
     EXPECT_EQ(deletion.choose(1), 2);  // the discarded books 6 and 7
     EXPECT_FALSE(deletion.marked(2));
+}
+
+TEST_F(CollectionWindow, TargetsMustAddUpToAHundred)
+{
+    TargetDialog dialog(SchoolKind::Elementary, defaultTargets(SchoolKind::Elementary), prompter);
+    QDoubleSpinBox *literature = nullptr;
+    for (auto *b : dialog.findChildren<QDoubleSpinBox *>())
+        if (b->accessibleName() == className(9))
+            literature = b;
+    ASSERT_NE(literature, nullptr);
+    literature->setValue(25);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral(u"目標の合計が100％になっていません。")});
+    for (auto *b : dialog.findChildren<QDoubleSpinBox *>())
+        if (b->accessibleName() == className(0))
+            b->setValue(11);  // 6 + 5: the five taken from 文学
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.targets()[0], 11);
+    EXPECT_EQ(dialog.targets()[9], 25);
 }
 
 }  // namespace

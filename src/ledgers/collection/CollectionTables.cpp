@@ -2,11 +2,14 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace soramiru::ledgers::collection {
 
 namespace {
 
 QString signedCount(qint64 n) { return n > 0 ? QStringLiteral("+") + count(n) : count(n); }
+QString signedPercent(double p) { return p >= 0.05 ? QStringLiteral("+") + percent(p) : percent(p); }
 QString date(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString(); }
 
 FigureTable make(Section s, const QStringList &headings, const std::vector<double> &widths, const std::vector<bool> &numeric)
@@ -25,7 +28,8 @@ QStringList monthHeadings()
 }  // namespace
 
 QString count(qint64 n) { return QLocale(QLocale::English).toString(n); }
-QString percent(double p) { return QString::number(p, 'f', 1); }
+// A share that rounds to zero shows as 0.0, never as -0.0.
+QString percent(double p) { return QString::number(std::abs(p) < 0.05 ? 0.0 : p, 'f', 1); }
 
 QString sectionTitle(Section s)
 {
@@ -74,7 +78,7 @@ FigureTable classTable(const CollectionFigures &f)
         all += l.held;
         if (l.hasTarget)
             t.rows.push_back({className(l.row), count(l.held), percent(l.share), percent(l.target), count(l.targetBooks),
-                              signedCount(l.difference), percent(l.share - l.target)});
+                              signedCount(l.difference), signedPercent(l.share - l.target)});
         else
             t.rows.push_back({className(l.row), count(l.held), {}, {}, {}, {}, {}});
     }
