@@ -3,7 +3,6 @@
 #include "core/db/Query.h"
 #include "ledgers/RegistrationStats.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +22,29 @@ bool within(const QDate &d, int year) { return d.isValid() && d >= yearStart(yea
 
 double percentOf(qint64 part, qint64 whole) { return whole > 0 ? 100.0 * double(part) / double(whole) : 0; }
 
-// A period of the register. On SQLite the unary plus keeps the date index
-// out: a span of years is most of the register, and one pass over the table
-// beats that many lookups through the index.
-QString loanDay(Database &db)
-{
-    return db.dialect().isSQLite() ? QStringLiteral("+kashidashibi") : QStringLiteral("kashidashibi");
-}
-
 int ageBucket(int age) { return age < 0 ? 0 : std::min(age / 5, 4); }
+
+// A date as either engine hands it over; SQLite's "yyyy-MM-dd…" text is read
+// without the general parser, which dominates a pass over the catalogue.
+QDate dateOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString();
+        if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-') {
+            bool ok = true;
+            int digits[8];
+            const int at[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+            for (int i = 0; i < 8 && ok; ++i) {
+                digits[i] = t[at[i]].digitValue();
+                ok = digits[i] >= 0;
+            }
+            if (ok)
+                return QDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
+                             digits[6] * 10 + digits[7]);
+        }
+    }
+    return value::toDate(v);
+}
 
 }  // namespace
 
@@ -62,17 +75,27 @@ QStringList ageBucketNames()
 
 int publicationYear(const QString &text, int latest)
 {
-    static const QRegularExpression fourDigits(QStringLiteral("(?<![0-9])(1[5-9][0-9][0-9]|20[0-9][0-9])(?![0-9])"));
-    // Full-width digits count as well.
-    QString plain = text;
-    for (QChar &c : plain)
-        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
-            c = QChar(u'0' + (c.unicode() - 0xFF10));
-    const auto m = fourDigits.match(plain);
-    if (!m.hasMatch())
-        return 0;
-    const int year = m.captured(1).toInt();
-    return year <= latest ? year : 0;
+    // The first run of exactly four digits (full-width ones too) from 1500 on.
+    int run = 0, value = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        int d = -1;
+        if (i < text.size()) {
+            const char16_t c = text[i].unicode();
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (c >= 0xFF10 && c <= 0xFF19)
+                d = c - 0xFF10;
+        }
+        if (d >= 0) {
+            value = value * 10 + d;
+            ++run;
+            continue;
+        }
+        if (run == 4 && value >= 1500)
+            return value <= latest ? value : 0;
+        run = value = 0;
+    }
+    return 0;
 }
 
 StandardFigures standardFigures(SchoolKind kind, int classes, qint64 held)
@@ -127,9 +150,9 @@ CollectionFigures computeFigures(Database &data, const CollectionSettings &setti
         Query q(data, QStringLiteral("SELECT NDC_ID, yobi1_ID, tourokubi, syuppannen, haikiF, haiki_date FROM BOOK"));
         q.exec();
         while (q.next()) {
-            const QDate registered = value::toDate(q.value(2));
+            const QDate registered = dateOf(q.value(2));
             const bool discarded = value::toFlag(q.value(4));
-            const QDate discardDate = discarded ? value::toDate(q.value(5)) : QDate();
+            const QDate discardDate = discarded ? dateOf(q.value(5)) : QDate();
             for (YearLine &y : out.years) {
                 if (within(registered, y.year))
                     ++y.registered;
@@ -174,41 +197,32 @@ CollectionFigures computeFigures(Database &data, const CollectionSettings &setti
     }
     out.ages = std::move(ages);
 
-    // Loans and borrowers of each school year, in one grouped pass.
+    // Loans and borrowers of each school year, a statement per year: a year is
+    // a range of the date index, and its few thousand borrowers are counted
+    // without sorting the loans.
     {
-        const QString day = loanDay(data);
-        QString which = QStringLiteral("CASE");
-        for (int i = kYears - 1; i >= 1; --i)
-            which += QStringLiteral(" WHEN %1 >= :Y%2 THEN %2").arg(day).arg(i);
-        which += QStringLiteral(" ELSE 0 END");
-        Query q(data, QStringLiteral("SELECT y, COUNT(*), COUNT(DISTINCT NAME_ID) FROM (SELECT ") + which +
-                          QStringLiteral(" AS y, NAME_ID FROM kashibo WHERE %1 >= :PM1 AND %1 <= :PM2) loans GROUP BY y").arg(day));
-        for (int i = 1; i < kYears; ++i)
-            q.bind(QStringLiteral("Y%1").arg(i), yearStart(firstYear + i));
-        q.bind(QStringLiteral("PM1"), yearStart(firstYear)).bind(QStringLiteral("PM2"), yearEnd(schoolYear));
-        q.exec();
-        while (q.next()) {
-            const int i = q.value(0).toInt();
-            if (i < 0 || i >= kYears)
+        Query q(data, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT NAME_ID) FROM kashibo "
+                                     "WHERE kashidashibi >= :PM1 AND kashidashibi <= :PM2"));
+        for (YearLine &y : out.years) {
+            q.bind(QStringLiteral("PM1"), yearStart(y.year)).bind(QStringLiteral("PM2"), yearEnd(y.year)).exec();
+            if (!q.next())
                 continue;
-            YearLine &y = out.years[size_t(i)];
-            y.loans = q.value(1).toLongLong();
-            y.patrons = q.value(2).toLongLong();
+            y.loans = q.value(0).toLongLong();
+            y.patrons = q.value(1).toLongLong();
             y.perPatron = y.patrons > 0 ? double(y.loans) / double(y.patrons) : 0;
         }
     }
 
     // The current year's loans by the class of the borrower's number then and by day.
     {
-        const QString day = loanDay(data);
         Query q(data, QStringLiteral("SELECT SUBSTR(seitoNo, 1, 3), kashidashibi, COUNT(*) FROM kashibo "
-                                     "WHERE %1 >= :PM1 AND %1 <= :PM2 GROUP BY SUBSTR(seitoNo, 1, 3), kashidashibi")
-                              .arg(day));
+                                     "WHERE kashidashibi >= :PM1 AND kashidashibi <= :PM2 "
+                                     "GROUP BY SUBSTR(seitoNo, 1, 3), kashidashibi"));
         q.bind(QStringLiteral("PM1"), yearStart(schoolYear)).bind(QStringLiteral("PM2"), yearEnd(schoolYear));
         q.exec();
         std::map<QString, std::array<qint64, 12>> byClass;
         while (q.next()) {
-            const QDate d = value::toDate(q.value(1));
+            const QDate d = dateOf(q.value(1));
             if (!d.isValid())
                 continue;
             const int m = d.month() >= 4 ? d.month() - 4 : d.month() + 8;
@@ -240,8 +254,8 @@ CollectionFigures computeFigures(Database &data, const CollectionSettings &setti
             c.title = q.value(1).toString();
             c.callNumber = q.value(2).toString();
             c.row = classRow(q.value(3), q.value(4));
-            c.registered = value::toDate(q.value(5));
-            c.lastLoan = value::toDate(q.value(6));
+            c.registered = dateOf(q.value(5));
+            c.lastLoan = dateOf(q.value(6));
             out.candidates.push_back(std::move(c));
         }
         std::sort(out.candidates.begin(), out.candidates.end(),
