@@ -83,7 +83,7 @@ void BM_CollectionTablesAndCharts(benchmark::State &state)
             benchmark::DoNotOptimize(table(Section(i), f, s));
             const ChartBars bars = chartBars(Section(i), f);
             if (!bars.empty())
-                benchmark::DoNotOptimize(renderChart(bars, QSize(1800, 1000)));
+                benchmark::DoNotOptimize(renderChart(bars, QSize(900, 500), 2));
         }
 }
 

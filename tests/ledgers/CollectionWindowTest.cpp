@@ -14,6 +14,7 @@
 #include "ledgers/collection/TargetDialog.h"
 #include "ledgers/collection/TZosyo.h"
 #include "reports/Document.h"
+#include "reports/Renderer.h"
 #include "reports/ReportPresenter.h"
 
 #include <QApplication>
@@ -204,6 +205,9 @@ TEST_F(CollectionWindow, UnderTheKeyboard)
     ASSERT_EQ(presenter.docs.size(), size_t(1));
     EXPECT_FALSE(presenter.docs[0].pages.at(0).named(QStringLiteral("chart")).empty());
     EXPECT_TRUE(presenter.docs[0].find(QStringLiteral(u"蔵書の状況　月別貸出")).has_value());
+    QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("screenshots"));
+    report::renderPage(presenter.docs[0], 0, 120)
+        .save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/TZosyo-print.png"));
 
     // The chart as a PNG.
     const QString png = QDir(dir.path()).filePath(QStringLiteral("lending.png"));

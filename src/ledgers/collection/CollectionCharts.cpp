@@ -139,13 +139,16 @@ QChart *makeChart(const ChartBars &bars)
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
     chart->legend()->setVisible(bars.sets.size() > 1);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // Many sets (the classes of a school) get a column of their own at the
+    // side; a row under the chart would cut their names away.
+    chart->legend()->setAlignment(bars.sets.size() > 6 ? Qt::AlignRight : Qt::AlignBottom);
     return chart;
 }
 
-QImage renderChart(const ChartBars &bars, const QSize &size)
+QImage renderChart(const ChartBars &bars, const QSize &size, qreal scale)
 {
-    QImage image(size, QImage::Format_ARGB32);
+    QImage image(size * scale, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     if (bars.empty())
         return image;

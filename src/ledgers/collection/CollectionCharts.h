@@ -44,7 +44,8 @@ ChartBars ageChart(const CollectionFigures &f);
 
 // A new chart of the bars; the caller owns it (or hands it to a QChartView).
 QChart *makeChart(const ChartBars &bars);
-// The chart drawn into an image of the given size in pixels, on white.
-QImage renderChart(const ChartBars &bars, const QSize &size);
+// The chart laid out at size (in the screen's units) and drawn, on white,
+// into an image scale times as large: a printed chart keeps legible type.
+QImage renderChart(const ChartBars &bars, const QSize &size, qreal scale = 1);
 
 }  // namespace soramiru::ledgers::collection

@@ -224,7 +224,7 @@ void TZosyo::showSection(Section s)
     }
     p.grid->setSourceModel(p.model);
     for (int c = 0; c < t.headings.size() && size_t(c) < t.widthsMm.size(); ++c)
-        p.grid->setColumnWidth(c, int(t.widthsMm[size_t(c)] * 4));
+        p.grid->setColumnWidth(c, int(t.widthsMm[size_t(c)] * 3.2));
     p.notes->setText(t.notes.join(u'\n'));
     if (p.chart) {
         const ChartBars bars = chartBars(s, session_->figures());
@@ -250,7 +250,7 @@ void TZosyo::printPage()
         return;
     const Section s = currentSection();
     const ChartBars bars = chartBars(s, session_->figures());
-    const QImage chart = bars.empty() ? QImage() : renderChart(bars, QSize(1800, 1000));
+    const QImage chart = bars.empty() ? QImage() : renderChart(bars, QSize(900, 500), 2);
     reports_->present(session_->report(s, organisation(), chart), this);
 }
 
@@ -272,7 +272,7 @@ bool TZosyo::saveChart(const QString &path)
         if (file.isEmpty())
             return false;
     }
-    if (!renderChart(bars, QSize(1600, 1000)).save(file, "PNG")) {
+    if (!renderChart(bars, QSize(800, 500), 2).save(file, "PNG")) {
         prompter_.warn(QStringLiteral(u"グラフを保存できませんでした。\n") + file);
         return false;
     }
