@@ -7,7 +7,7 @@
 #include "core/schema/Schema.h"
 #include "core/text/Cp932.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QDate>
 #include <QTemporaryDir>
 
@@ -132,10 +132,11 @@ BENCHMARK(BM_Cp932_Decode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // Report benchmarks lay out text, which needs fonts and so a GUI application.
+    // Report benchmarks lay out text, which needs fonts and so a GUI
+    // application; the charts are graphics widgets, which need widgets.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

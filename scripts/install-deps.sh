@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the charts of 蔵書の状況; Qt Charts' CMake package needs the OpenGL module's
+  qt6-charts-dev libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql
   libsqlite3-dev
   postgresql postgresql-client

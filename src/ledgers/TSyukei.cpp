@@ -9,6 +9,7 @@
 #include "ledgers/RunButtons.h"
 #include "ledgers/TDaicyo.h"
 #include "ledgers/TLendingStats.h"
+#include "ledgers/collection/TZosyo.h"
 #include "reports/ReportPresenter.h"
 
 #include <QApplication>
@@ -121,6 +122,7 @@ void registerLedgerWindows()
             TLendingStats window(kind, run.dm, run.prompter, run.reports, run.exportFolder, parent);
             window.exec();
         });
+    registerCollectionWindow();
 }
 
 }  // namespace soramiru

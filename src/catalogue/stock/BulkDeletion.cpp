@@ -26,6 +26,8 @@ QString groupWhere(int item)
     case 2:
         return QStringLiteral("COALESCE(tenkenF, FALSE) = FALSE AND COALESCE(kashidashiF, FALSE) = FALSE AND "
                               "COALESCE(haikiF, FALSE) = FALSE");
+    case 3:  // the weeding candidates marked in "蔵書の状況"
+        return QStringLiteral("sakujoF = TRUE");
     default:
         return {};
     }
@@ -60,7 +62,8 @@ QString question(qint64 marked, const QStringList &onLoan, qint64 onLoanCount)
 
 QStringList deletionItems()
 {
-    return {QStringLiteral(u"未返却図書(貸出中)"), QStringLiteral(u"廃棄図書"), QStringLiteral(u"未確認図書(貸出・廃棄を除く)")};
+    return {QStringLiteral(u"未返却図書(貸出中)"), QStringLiteral(u"廃棄図書"), QStringLiteral(u"未確認図書(貸出・廃棄を除く)"),
+            QStringLiteral(u"削除マーク済み図書(蔵書の状況)")};
 }
 
 qint64 BulkDeletion::choose(int item)
@@ -70,8 +73,9 @@ qint64 BulkDeletion::choose(int item)
         return 0;
     Transaction tx(data_);
     BookStore store(data_);
-    store.setFlag(ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE")), kFlag, false);
+    // The group is read before the marks are cleared: one item is the marks themselves.
     const QList<qint64> group = ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE ") + where);
+    store.setFlag(ids(data_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE sakujoF = TRUE")), kFlag, false);
     const qint64 n = store.setFlag(group, kFlag, true);
     tx.commit();
     marks_ = QSet<qint64>(group.cbegin(), group.cend());

@@ -92,7 +92,10 @@ TableDef makeKashibo()
              // loans, read from the index alone instead of the whole register.
              {QStringLiteral("name_seito"), {QStringLiteral("NAME_ID"), QStringLiteral("seitoNo")}},
              {QStringLiteral("open_loans"),
-              {QStringLiteral("kashidashiF"), QStringLiteral("BOOK_ID"), QStringLiteral("NAME_ID")}}}};
+              {QStringLiteral("kashidashiF"), QStringLiteral("BOOK_ID"), QStringLiteral("NAME_ID")}},
+             // A book's last loan and whether it was lent since a day (the
+             // weeding list of 蔵書の状況), from the index alone.
+             {QStringLiteral("book_day"), {QStringLiteral("BOOK_ID"), QStringLiteral("kashidashibi")}}}};
 }
 
 TableDef makeYoyaku()
