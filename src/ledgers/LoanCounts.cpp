@@ -65,6 +65,8 @@ public:
             throw DbError(QStringLiteral("%1: %2").arg(file, why));
         }
         sqlite3_busy_timeout(db_, 15000);
+        // Pages straight from the file's mapping, not copied by a read each.
+        sqlite3_exec(db_, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     }
     ~Reader() { sqlite3_close(db_); }
     Reader(const Reader &) = delete;
