@@ -6,6 +6,7 @@
 //   soramiru marc-db import FILE [--workdir DIR]   add a MARC text file to the MARC database
 //   soramiru backup [--workdir DIR] [--to FOLDER]  back the data up (default: the automatic backup)
 //   soramiru restore FOLDER [--workdir DIR] [--yes]   bring a backup back
+//   soramiru import books|marc|patrons|table ... FILE [--dry-run]   import a file, with its review
 
 #include "catalogue/TFBOOK.h"
 #include "catalogue/TFBook2.h"
@@ -18,9 +19,12 @@
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
 #include "controls/range/RangeDialogs.h"
+#include "core/AppError.h"
 #include "core/backup/BackupCommands.h"
+#include "core/startup/CommandData.h"
 #include "core/startup/Installer.h"
 #include "core/startup/TDM.h"
+#include "core/tables/ImportCommand.h"
 #include "core/ui/ConsolePrompter.h"
 #include "core/widgets/AutoBackupPanel.h"
 #include "core/widgets/CoreWindows.h"
@@ -32,7 +36,9 @@
 #include "lookup/LookupSettings.h"
 #include "lookup/LookupSettingsPanel.h"
 #include "lookup/MarcDb.h"
+#include "lookup/imports/ImportCommands.h"
 #include "lookup/imports/ImportWindows.h"
+#include "patrons/PatronRegistry.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
 #include "reports/ReportPresenter.h"
@@ -56,8 +62,51 @@ int usage()
                            "       soramiru print control-codes [--pdf FILE]\n"
                            "       soramiru marc-db import FILE [--workdir DIR]\n"
                            "       soramiru backup [--workdir DIR] [--to FOLDER]\n"
-                           "       soramiru restore FOLDER [--workdir DIR] [--yes]\n";
+                           "       soramiru restore FOLDER [--workdir DIR] [--yes]\n"
+                        << tableio::importUsage();
     return 2;
+}
+
+// soramiru import books|marc|patrons|table ...: the review on standard output,
+// the reason of a failure on standard error.
+int runImport(const QStringList &args)
+{
+    QTextStream out(stdout), err(stderr);
+    const tableio::ImportArgs a = tableio::parseImportArgs(args);
+    if (!a.ok) {
+        err << tableio::importUsage();
+        return 2;
+    }
+    ConsolePrompter prompter;
+    TDM dm;
+    QString error;
+    if (!startup::openForCommand(dm, a.workdir, prompter, &error)) {
+        err << error << '\n';
+        return 1;
+    }
+    try {
+        if (a.kind == u"books")
+            return imports::booksCommand(dm.data(), dm.settings(), a, out, err);
+        if (a.kind == u"marc")
+            return imports::marcCommand(dm.data(), a, out, err);
+        if (a.kind == u"table")
+            return tableio::tableCommand(dm.data(), a, out, err);
+        // patrons
+        if (!QFileInfo::exists(a.operands.value(0))) {
+            err << a.operands.value(0) << ": no such file\n";
+            return 1;
+        }
+        const tableio::ImportResult r = patrons::reviewCsv(dm.data(), a.operands.value(0), a.dryRun);
+        if (r.stopped) {
+            err << r.error << '\n';
+            return 1;
+        }
+        tableio::printReview(r.review, !a.dryRun, out);
+        return 0;
+    } catch (const AppError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
 }
 
 int printReport(const installer::Report &report)
@@ -230,6 +279,10 @@ int main(int argc, char **argv)
         QTextStream out(stdout), err(stderr);
         return command == u"backup" ? backup::backupCommand(args.mid(1), prompter, out, err)
                                     : backup::restoreCommand(args.mid(1), prompter, out, err);
+    }
+    if (command == u"import") {
+        QCoreApplication app(argc, argv);
+        return runImport(args.mid(1));
     }
     if (command == u"print")
         return runPrint(argc, argv, args.mid(1));
