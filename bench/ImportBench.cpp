@@ -136,8 +136,8 @@ void BM_MarcReviewAndImport100000(benchmark::State &state)
 
 void BM_RiiburuReviewAndImport100000(benchmark::State &state)
 {
-    importLoop(state, riiburuText(), [](Database &data, Database &settings, Prompter &, const QString &file) {
-        imports::BookCsvImport import(data, settings);
+    importLoop(state, riiburuText(), [](Database &data, Database &, Prompter &, const QString &file) {
+        imports::BookCsvImport import(data);
         if (!import.review(imports::CsvSource::Riiburu, file).error.isEmpty())
             return qint64(0);
         return import.apply().review.added;

@@ -86,7 +86,7 @@ int runImport(const QStringList &args)
     }
     try {
         if (a.kind == u"books")
-            return imports::booksCommand(dm.data(), dm.settings(), a, out, err);
+            return imports::booksCommand(dm.data(), a, out, err);
         if (a.kind == u"marc")
             return imports::marcCommand(dm.data(), a, out, err);
         if (a.kind == u"table")

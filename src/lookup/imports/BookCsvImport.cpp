@@ -6,11 +6,13 @@
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
 #include "core/schema/Schema.h"
-#include "core/tables/TableImport.h"
+#include "core/tables/CsvParser.h"
+#include "core/tables/TextFile.h"
 #include "core/text/Cp932.h"
 #include "lookup/imports/ImportText.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -18,7 +20,6 @@ namespace soramiru::imports {
 namespace {
 
 const QString kWtbl = QStringLiteral("WTBL");
-const QString kLineNo = QStringLiteral("LineNo");
 const QString kFullSpace = QStringLiteral(u"　");
 
 // The identifier test of a source's lines.
@@ -53,11 +54,7 @@ QString publisher(CsvSource source)
 }
 
 // One row of WTBL by column name.
-struct Line {
-    QSqlRecord record;
-    int lineNo = 0;
-    QString operator[](const char *column) const { return record.value(QString::fromLatin1(column)).toString(); }
-};
+using Line = CsvLine;
 
 // The two parts of the mark B07, taken from its Shift-JIS bytes.
 std::pair<QString, QString> markParts(const QString &mark)
@@ -266,10 +263,9 @@ TableDef wtblLayout(CsvSource source)
         columns(fields, QStringLiteral("A"), 0, 2);
         break;
     }
-    // Every file line is a row of its own: lines that share a first value
+    // Every file line is a line of its own: lines that share a first value
     // (a series title) or an identifier are never merged.
-    fields.push_back(field(kLineNo, FieldType::Integer));
-    return {kWtbl, fields, {kLineNo}, {}};
+    return {kWtbl, fields, {}, {}};
 }
 
 CsvImportResult BookCsvImport::review(CsvSource source, const QString &file, Progress *progress)
@@ -277,37 +273,57 @@ CsvImportResult BookCsvImport::review(CsvSource source, const QString &file, Pro
     source_ = source;
     file_ = file;
     loaded_ = false;
-    const TableDef layout = wtblLayout(source);
-    const int columns = static_cast<int>(layout.fields.size()) - 1;
-    tables::drop(settings_, kWtbl);
-    tables::create(settings_, layout);
-
-    tableio::ReadOptions options;
-    options.progress = progress;
-    options.transform = [&](int lineNo, QStringList &values) -> QString {
-        for (const QString &v : values)
-            if (const QString unfit = unfitCharacter(v); !unfit.isEmpty())
-                return unfit;
-        values.resize(columns);
-        values << QString::number(lineNo);
-        return {};
-    };
-    const tableio::ImportResult loaded = tableio::readTable(settings_, file, kWtbl, 0, options);
+    lines_.clear();
+    loadProblems_ = {};
     CsvImportResult result;
-    if (loaded.stopped) {
-        result.error = loaded.error;
+
+    QString error;
+    const auto bytes = textfile::readAll(file, &error);
+    if (!bytes) {
+        result.error = QStringLiteral("%1\n%2").arg(file, error.isEmpty() ? QStringLiteral("ファイルが見つかりません。") : error);
         return result;
     }
-    if (!QFileInfo::exists(file)) {
-        result.error = QStringLiteral("%1\nファイルが見つかりません。").arg(file);
+    const textfile::Decoded decoded = textfile::decode(*bytes);
+    if (!decoded.error.isEmpty()) {
+        result.error = decoded.error;
         return result;
     }
-    if (loaded.cancelled) {
-        result.cancelled = true;
-        return result;
+
+    const TableDef layout = wtblLayout(source);
+    columns_.clear();
+    for (int i = 0; i < static_cast<int>(layout.fields.size()); ++i)
+        columns_.insert(layout.fields[static_cast<size_t>(i)].name, i);
+    const int columns = static_cast<int>(layout.fields.size());
+    {
+        ProgressSteps steps(progress, std::max<qint64>(1, decoded.text.count(u'\n')));
+        const QString parseError = csv::parse(decoded.text, [&](int lineNo, const QStringList &values) {
+            if (lineNo == 1)
+                return true;  // the header
+            if (steps.cancelledAt(lineNo)) {
+                result.cancelled = true;
+                return false;
+            }
+            for (const QString &v : values) {
+                if (const QString unfit = unfitCharacter(v); !unfit.isEmpty()) {
+                    loadProblems_.skip(lineNo, {}, values.value(0), unfit);
+                    return true;
+                }
+            }
+            QStringList kept = values;
+            kept.resize(columns);
+            lines_.push_back({&columns_, std::move(kept), lineNo});
+            return true;
+        });
+        if (!parseError.isEmpty()) {
+            result.error = parseError;
+            return result;
+        }
     }
-    loadProblems_ = loaded.review;
-    loadProblems_.added = loadProblems_.updated = 0;
+    if (result.cancelled)
+        return result;
+    // In identifier order, as the books are numbered; lines of one identifier in file order.
+    const int id = columns_.value(QStringLiteral("ID"));
+    std::stable_sort(lines_.begin(), lines_.end(), [id](const Line &a, const Line &b) { return a.values[id] < b.values[id]; });
     loaded_ = true;
     return walk(false, progress);
 }
@@ -328,13 +344,10 @@ CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
     tableio::ImportReview &review = result.review;
     review = loadProblems_;
 
-    std::vector<Line> lines;
+    std::vector<const Line *> lines;
     {
-        Query q(settings_, QStringLiteral("SELECT * FROM WTBL ORDER BY ID, LineNo"));
-        q.exec();
         QSet<QString> seen;
-        while (q.next()) {
-            Line l{q.record(), static_cast<int>(q.integer(kLineNo))};
+        for (const Line &l : lines_) {
             const QString id = l["ID"];
             if (!wanted(source_, id)) {
                 review.skip(l.lineNo, QStringLiteral("ID"), id, idRule(source_));
@@ -348,7 +361,7 @@ CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
                 }
                 seen.insert(id);
             }
-            lines.push_back(std::move(l));
+            lines.push_back(&l);
         }
     }
     if (lines.empty() && !write) {
@@ -369,7 +382,7 @@ CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
             result.cancelled = true;
             break;
         }
-        const Line &l = lines[i];
+        const Line &l = *lines[i];
         try {
             if (source_ == CsvSource::Riiburu) {
                 bool ok = false;

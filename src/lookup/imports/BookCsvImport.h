@@ -1,9 +1,9 @@
 #pragma once
 // Adding books to the catalogue from the CSV files of other programs: the
 // book export of the library program りいぶる and the catalogue files of five
-// children's-book publishers. Each file is first read into the scratch table
-// WTBL of the settings database (one text column per CSV column, one row per
-// file line), then walked in identifier order.
+// children's-book publishers. Each file is read whole into memory (one
+// line per file line, each value whole, however long), then walked in
+// identifier order.
 //
 // In two steps: review() reads the file and checks every line against the
 // catalogue without writing to it; apply() then writes the lines the review
@@ -16,7 +16,12 @@
 #include "core/db/TableDef.h"
 #include "core/tables/ImportReview.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace soramiru::imports {
 
@@ -28,8 +33,17 @@ inline constexpr CsvSource kCsvSources[] = {CsvSource::Riiburu,   CsvSource::Fuk
 QString sourceCaption(CsvSource source);
 // The source of a command-line name (riiburu, fukuinkan, iwasaki, doshinsha, kaiseisha, kogumasha).
 std::optional<CsvSource> sourceByName(const QString &name);
-// The WTBL layout of the source: its CSV columns, then the file line each row came from.
+// The CSV columns of the source, by name (the work table's layout, each
+// column wide enough for any value).
 TableDef wtblLayout(CsvSource source);
+
+// One book line of a file: its values by column name, and where it stood.
+struct CsvLine {
+    const QHash<QString, int> *columns = nullptr;
+    QStringList values;
+    int lineNo = 0;
+    QString operator[](const char *column) const { return values.value(columns->value(QString::fromLatin1(column), -1)); }
+};
 
 struct CsvImportResult {
     tableio::ImportReview review;
@@ -40,8 +54,7 @@ struct CsvImportResult {
 
 class BookCsvImport {
 public:
-    // data: the catalogue's database; settings: the working folder's, which holds WTBL.
-    BookCsvImport(Database &data, Database &settings) : data_(data), settings_(settings) {}
+    explicit BookCsvImport(Database &data) : data_(data) {}
 
     CsvImportResult review(CsvSource source, const QString &file, Progress *progress = nullptr);
     // Writes the file of the last review; its review is what was written.
@@ -51,10 +64,11 @@ private:
     CsvImportResult walk(bool write, Progress *progress);
 
     Database &data_;
-    Database &settings_;
     CsvSource source_ = CsvSource::Riiburu;
     QString file_;
-    tableio::ImportReview loadProblems_;  // what reading the file into WTBL found
+    QHash<QString, int> columns_;  // column name to its place in a line
+    std::vector<CsvLine> lines_;   // the file's book lines, in identifier order
+    tableio::ImportReview loadProblems_;  // what reading the file found
     bool loaded_ = false;
 };
 

@@ -16,14 +16,14 @@ public:
 
 }  // namespace
 
-int booksCommand(Database &data, Database &settings, const tableio::ImportArgs &args, QTextStream &out, QTextStream &err)
+int booksCommand(Database &data, const tableio::ImportArgs &args, QTextStream &out, QTextStream &err)
 {
     const auto source = sourceByName(args.operands.value(0));
     if (!source) {
         err << tableio::importUsage();
         return 2;
     }
-    BookCsvImport import(data, settings);
+    BookCsvImport import(data);
     CsvImportResult result = import.review(*source, args.operands.value(1));
     if (!result.error.isEmpty()) {
         err << result.error << '\n';

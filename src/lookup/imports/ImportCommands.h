@@ -9,7 +9,7 @@
 
 namespace soramiru::imports {
 
-int booksCommand(Database &data, Database &settings, const tableio::ImportArgs &args, QTextStream &out, QTextStream &err);
+int booksCommand(Database &data, const tableio::ImportArgs &args, QTextStream &out, QTextStream &err);
 // The defaults of the window (the first row of each code table) stand for the
 // choices under デフォルトの指定; --start numbers the books from N.
 int marcCommand(Database &data, const tableio::ImportArgs &args, QTextStream &out, QTextStream &err);

@@ -15,7 +15,7 @@ namespace soramiru::imports {
 TBookCSVLoad::TBookCSVLoad(TDM &dm, Prompter &prompter, QWidget *parent)
     : ImportDialog(prompter, QStringLiteral("BookCSVLoad"), QStringLiteral("他社図書館ソフトのＣＳＶデータ読込"), parent),
       dm_(dm),
-      import_(dm.data(), dm.settings())
+      import_(dm.data())
 {
     QVBoxLayout *layout = body();
     layout->addWidget(new QLabel(QStringLiteral("①　図書館ソフト「りいぶる」で、図書データをＣＳＶ出力する。\n"

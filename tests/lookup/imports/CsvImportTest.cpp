@@ -16,7 +16,7 @@ protected:
     // The review, then the write of what it accepted.
     CsvImportResult run(CsvSource source, const QString &file, Progress *progress = nullptr)
     {
-        BookCsvImport import(*db, *settings);
+        BookCsvImport import(*db);
         const CsvImportResult reviewed = import.review(source, file, progress);
         if (!reviewed.error.isEmpty() || reviewed.cancelled)
             return reviewed;
@@ -218,7 +218,7 @@ TEST_P(CsvImport, ReviewListsEachProblemAndTheImportWritesTheOtherLines)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Query(*db, QStringLiteral("DELETE FROM BOOK")).exec();
-        BookCsvImport import(*db, *settings);
+        BookCsvImport import(*db);
         const auto reviewed = import.review(c.source, writeFile(QStringLiteral("in.csv"), c.bytes));
         ASSERT_TRUE(reviewed.error.isEmpty()) << reviewed.error.toStdString();
         EXPECT_EQ(bookCount(), 0);  // the review writes nothing
@@ -270,7 +270,7 @@ TEST_P(CsvImport, CancelWhileBooksAreWrittenChangesNothing)
         bool walk = false, reached = false;
     } walkCancel;
     // The write itself stopped: the review went through, the cancel comes in apply().
-    BookCsvImport import(*db, *settings);
+    BookCsvImport import(*db);
     ASSERT_FALSE(import.review(CsvSource::Kaiseisha, file).cancelled);
     const auto result = import.apply(&walkCancel);
     EXPECT_TRUE(result.cancelled);
@@ -290,7 +290,7 @@ TEST_P(CsvImport, CommandLinePrintsTheReviewAndWritesUnlessDryRun)
     auto command = [&](const QStringList &args, QString *printed, QString *errors) {
         QString o, e;
         QTextStream out(&o), err(&e);
-        const int status = booksCommand(*db, *settings, tableio::parseImportArgs(args), out, err);
+        const int status = booksCommand(*db, tableio::parseImportArgs(args), out, err);
         out.flush();
         err.flush();
         *printed = o;
