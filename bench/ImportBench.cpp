@@ -1,6 +1,8 @@
-// Figures: a MARC text file of 10,000 books and a 10,000-line りいぶる CSV,
-// each imported into an empty catalogue on SQLite (argument 0) and, when
-// SORAMIRU_TEST_PG names a server, on PostgreSQL (argument 1).
+// Figures: a MARC text file of 100,000 books and a 100,000-line りいぶる CSV,
+// each reviewed and then imported into an empty catalogue on SQLite
+// (argument 0) and, when SORAMIRU_TEST_PG names a server, on PostgreSQL
+// (argument 1). The counter peak_MB is the process's peak resident memory
+// (run one benchmark at a time with --benchmark_filter for its own peak).
 
 #include "core/db/Database.h"
 #include "core/schema/MakeTable.h"
@@ -26,7 +28,19 @@ struct QuietPrompter : Prompter {
     QString last;
 };
 
-constexpr int kBooks = 10000;
+constexpr int kBooks = 100000;
+
+// The peak resident memory of the process so far, in megabytes (Linux; 0 elsewhere).
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 void writeFile(const QString &path, const QString &text)
 {
@@ -102,28 +116,35 @@ void importLoop(benchmark::State &state, const QString &text, Run run)
         auto settings = Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("settings.sqlite")), QStringLiteral("bench-settings"));
         MakeTable(prompter).createAndConvertDataTables(*data);
         state.ResumeTiming();
-        const int added = run(*data, *settings, prompter, file);
+        const qint64 added = run(*data, *settings, prompter, file);
         if (added != kBooks)
             state.SkipWithError(("imported " + std::to_string(added) + ": " + prompter.last.toStdString()).c_str());
     }
     state.SetItemsProcessed(state.iterations() * kBooks);
+    state.counters["peak_MB"] = peakMegabytes();
 }
 
-void BM_MarcFileImport10000(benchmark::State &state)
+void BM_MarcReviewAndImport100000(benchmark::State &state)
 {
     importLoop(state, marcText(), [](Database &data, Database &, Prompter &prompter, const QString &file) {
-        return imports::MarcFileImport(data, prompter).run(file, {}).added;
+        imports::MarcFileImport import(data, prompter);
+        if (!import.review(file, {}).error.isEmpty())
+            return 0;
+        return import.apply().added;
     });
 }
 
-void BM_RiiburuCsvImport10000(benchmark::State &state)
+void BM_RiiburuReviewAndImport100000(benchmark::State &state)
 {
-    importLoop(state, riiburuText(), [](Database &data, Database &settings, Prompter &prompter, const QString &file) {
-        return imports::BookCsvImport(data, settings, prompter).run(imports::CsvSource::Riiburu, file).added;
+    importLoop(state, riiburuText(), [](Database &data, Database &, Prompter &, const QString &file) {
+        imports::BookCsvImport import(data);
+        if (!import.review(imports::CsvSource::Riiburu, file).error.isEmpty())
+            return qint64(0);
+        return import.apply().review.added;
     });
 }
 
 }  // namespace
 
-BENCHMARK(BM_MarcFileImport10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RiiburuCsvImport10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MarcReviewAndImport100000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RiiburuReviewAndImport100000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -10,6 +10,7 @@
 //   soramiru marc-db import FILE [--workdir DIR]   add a MARC text file to the MARC database
 //   soramiru backup [--workdir DIR] [--to FOLDER]  back the data up (default: the automatic backup)
 //   soramiru restore FOLDER [--workdir DIR] [--yes]   bring a backup back
+//   soramiru import books|marc|patrons|table ... FILE [--dry-run]   import a file, with its review
 
 #include "catalogue/TFBOOK.h"
 #include "catalogue/TFBook2.h"
@@ -22,10 +23,13 @@
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
 #include "controls/range/RangeDialogs.h"
+#include "core/AppError.h"
 #include "core/backup/BackupCommands.h"
 #include "core/platform/Console.h"
+#include "core/startup/CommandData.h"
 #include "core/startup/Installer.h"
 #include "core/startup/TDM.h"
+#include "core/tables/ImportCommand.h"
 #include "core/ui/ConsolePrompter.h"
 #include "core/widgets/AutoBackupPanel.h"
 #include "core/widgets/CoreWindows.h"
@@ -37,7 +41,9 @@
 #include "lookup/LookupSettings.h"
 #include "lookup/LookupSettingsPanel.h"
 #include "lookup/MarcDb.h"
+#include "lookup/imports/ImportCommands.h"
 #include "lookup/imports/ImportWindows.h"
+#include "patrons/PatronRegistry.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
 #include "reports/ReportPresenter.h"
@@ -63,8 +69,51 @@ int usage()
                            "       soramiru print control-codes [--pdf FILE]\n"
                            "       soramiru marc-db import FILE [--workdir DIR]\n"
                            "       soramiru backup [--workdir DIR] [--to FOLDER]\n"
-                           "       soramiru restore FOLDER [--workdir DIR] [--yes]\n";
+                           "       soramiru restore FOLDER [--workdir DIR] [--yes]\n"
+                        << tableio::importUsage();
     return 2;
+}
+
+// soramiru import books|marc|patrons|table ...: the review on standard output,
+// the reason of a failure on standard error.
+int runImport(const QStringList &args)
+{
+    QTextStream out(stdout), err(stderr);
+    const tableio::ImportArgs a = tableio::parseImportArgs(args);
+    if (!a.ok) {
+        err << tableio::importUsage();
+        return 2;
+    }
+    ConsolePrompter prompter;
+    TDM dm;
+    QString error;
+    if (!startup::openForCommand(dm, a.workdir, prompter, &error)) {
+        err << error << '\n';
+        return 1;
+    }
+    try {
+        if (a.kind == u"books")
+            return imports::booksCommand(dm.data(), a, out, err);
+        if (a.kind == u"marc")
+            return imports::marcCommand(dm.data(), a, out, err);
+        if (a.kind == u"table")
+            return tableio::tableCommand(dm.data(), a, out, err);
+        // patrons
+        if (!QFileInfo::exists(a.operands.value(0))) {
+            err << a.operands.value(0) << ": no such file\n";
+            return 1;
+        }
+        const tableio::ImportResult r = patrons::reviewCsv(dm.data(), a.operands.value(0), a.dryRun);
+        if (r.stopped) {
+            err << r.error << '\n';
+            return 1;
+        }
+        tableio::printReview(r.review, !a.dryRun, out);
+        return 0;
+    } catch (const AppError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
 }
 
 int printReport(const installer::Report &report)
@@ -248,6 +297,10 @@ int main(int argc, char **argv)
         QTextStream out(stdout), err(stderr);
         return command == u"backup" ? backup::backupCommand(commandArgs(), prompter, out, err)
                                     : backup::restoreCommand(commandArgs(), prompter, out, err);
+    }
+    if (command == u"import") {
+        QCoreApplication app(argc, argv);
+        return runImport(commandArgs());
     }
     if (command == u"print")
         return runPrint(argc, argv);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace soramiru::codes {
 namespace {
@@ -93,7 +94,15 @@ QString ndcSeedFileName()
     return QStringLiteral("NDC.CSV");
 }
 
-int seedDefaults(Database &db, CodeTable kind, const QString &workingFolder)
+QString repeatedCodeMessage(int line, const QString &code)
+{
+    return QStringLiteral("%1 の %2 行目: 分類コード %3 は前の行と重複しています。この行から後は登録していません。")
+        .arg(ndcSeedFileName())
+        .arg(line)
+        .arg(code);
+}
+
+int seedDefaults(Database &db, CodeTable kind, const QString &workingFolder, QString *problem)
 {
     const CodeTableInfo &t = info(kind);
     if (tables::rowCount(db, t.table) > 0)
@@ -106,13 +115,22 @@ int seedDefaults(Database &db, CodeTable kind, const QString &workingFolder)
             csv = textfile::decode(*bytes).text;
         const QStringList lines = csv.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
         const FieldInfo codeField = *db.fieldInfo(t.table, t.codeField);
+        QSet<double> seen;
         for (int i = 1; i < lines.size(); ++i) {
-            if (lines[i].isEmpty())
+            if (lines[i].trimmed().isEmpty())
                 continue;
             const QStringList parts = splitQuotedComma(lines[i]);
             const auto code = fieldtext::toValue(parts.value(0), codeField);
             if (!code || code->isNull())
                 continue;  // a line the seed cannot use is passed over
+            // A repeated code ends the seeding there, as a refused row would;
+            // the rows before it stay, so the next opening does not try again.
+            if (seen.contains(code->toDouble())) {
+                if (problem)
+                    *problem = repeatedCodeMessage(i + 1, parts.value(0).trimmed());
+                break;
+            }
+            seen.insert(code->toDouble());
             insertRow(db, t, *code, parts.value(1));
             ++added;
         }

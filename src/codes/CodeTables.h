@@ -33,7 +33,10 @@ QString ndcSeedFileName();
 // Fills an empty table with its default rows (for NDC from the working
 // folder's seed file when there is one); a table with rows is left alone.
 // Answers how many rows were added.
-int seedDefaults(Database &db, CodeTable kind, const QString &workingFolder);
+// A seed file whose code repeats is read up to that line; problem then says
+// which code repeats.
+int seedDefaults(Database &db, CodeTable kind, const QString &workingFolder, QString *problem = nullptr);
+QString repeatedCodeMessage(int line, const QString &code);
 
 struct CodeRow {
     double code;

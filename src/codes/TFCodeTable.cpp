@@ -20,7 +20,12 @@ TFCodeTable::TFCodeTable(codes::CodeTable kind, TDM &dm, Prompter &prompter, QWi
 {
     setWindowTitle(info_.caption);
     // A seed that fails (a repeated code in NDC.CSV) is told; the window still opens.
-    guarded(prompter_, [&] { codes::seedDefaults(dm_.data(), kind, dm_.values.workingFolder); });
+    guarded(prompter_, [&] {
+        QString problem;
+        codes::seedDefaults(dm_.data(), kind, dm_.values.workingFolder, &problem);
+        if (!problem.isEmpty())
+            prompter_.warn(problem);
+    });
 
     auto *layout = new QVBoxLayout(this);
     editor_ = new GridEditor(dm_.data(), info_.table, prompter_, this);
@@ -49,6 +54,9 @@ void TFCodeTable::done(int result)
 
 TFNDC::TFNDC(TDM &dm, Prompter &prompter, QWidget *parent) : TFCodeTable(codes::CodeTable::Ndc, dm, prompter, parent)
 {
+    reviewer_ = [this](const tableio::ImportReview &review, const QString &file) {
+        return ImportReviewDialog::confirm(review, file, prompter_, this);
+    };
     auto add = [this](const QString &name, const QString &label, auto slot) {
         auto *b = new QPushButton(label, this);
         b->setObjectName(name);
@@ -87,7 +95,7 @@ void TFNDC::writeCsv(const QString &file)
 void TFNDC::readCsv(const QString &file)
 {
     model()->revertAll();
-    tableio::csvToTable(dm_.data(), file, info_.table, 0, prompter_);
+    ImportReviewDialog::readTableReviewed(dm_.data(), file, info_.table, 0, {}, prompter_, reviewer_);
     editor_->reload();
 }
 

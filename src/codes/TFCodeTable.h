@@ -3,9 +3,10 @@
 // code to name to the next row's code. TFNDC adds print and CSV exchange.
 
 #include "codes/CodeTables.h"
-#include "core/startup/TDM.h"
 #include "controls/grid/GridEditor.h"
+#include "core/startup/TDM.h"
 #include "core/ui/Prompter.h"
+#include "core/widgets/ImportReviewDialog.h"
 
 #include <QDialog>
 
@@ -43,8 +44,14 @@ public:
     static QString defaultCsvName() { return QStringLiteral("図書分類マスタ.CSV"); }
     // The file actions without their dialogs.
     void writeCsv(const QString &file);
+    // Reads the file after its review ("取込実行"); nothing is written on cancel.
     void readCsv(const QString &file);
     void print();
+    // Tests answer the review without its window.
+    void setReviewer(ImportReviewDialog::Reviewer reviewer) { reviewer_ = std::move(reviewer); }
+
+private:
+    ImportReviewDialog::Reviewer reviewer_;
 };
 
 class TFHKN : public TFCodeTable {

@@ -43,19 +43,54 @@ bool exportCsv(Database &data, const QString &file, Prompter &prompter)
            == tableio::WriteResult::Written;
 }
 
+namespace {
+
+// The file may carry 92 for the stored 000092: the key is matched as stored.
+// A fixed number that is no whole number is refused as the grid refuses it.
+QString normaliseFixedNumber(QStringList &values)
+{
+    if (values.isEmpty())
+        return QString();
+    const auto fixed = fixedNumber(values[0]);
+    if (!fixed)
+        return fixedNumberError(values[0]);
+    values[0] = *fixed;
+    return QString();
+}
+
+}  // namespace
+
+tableio::ImportResult reviewCsv(Database &data, const QString &file, bool dryRun)
+{
+    tableio::ReadOptions options;
+    options.dryRun = dryRun;
+    options.transform = fixedNumberCheck();
+    const tableio::ImportResult result = tableio::readTable(data, file, QStringLiteral("name"), 1, options);
+    if (!dryRun && !result.stopped) {
+        struct Silent final : Prompter {
+            void inform(const QString &) override {}
+            void warn(const QString &) override {}
+            Answer ask(const QString &, AskButtons, Tone) override { return Answer::No; }
+        } silent;
+        rewriteFixedNumbers(data, silent);
+    }
+    return result;
+}
+
+tableio::NumberedLineCheck fixedNumberCheck()
+{
+    return [](int, QStringList &values) { return normaliseFixedNumber(values); };
+}
+
 qint64 importCsv(Database &data, const QString &file, Prompter &prompter)
 {
-    // The file may carry 92 for the stored 000092: the key is matched as stored.
-    // A fixed number that is no whole number is refused as the grid refuses it.
-    const auto result = tableio::csvToTable(data, file, QStringLiteral("name"), 1, prompter, [](QStringList &values) {
-        if (values.isEmpty())
-            return QString();
-        const auto fixed = fixedNumber(values[0]);
-        if (!fixed)
-            return fixedNumberError(values[0]);
-        values[0] = *fixed;
-        return QString();
-    });
+    const auto result = tableio::csvToTable(data, file, QStringLiteral("name"), 1, prompter, normaliseFixedNumber);
+    rewriteFixedNumbers(data, prompter);
+    return result.rows;
+}
+
+void rewriteFixedNumbers(Database &data, Prompter &prompter)
+{
     try {
         Transaction t(data);
         Query all(data, QStringLiteral("SELECT NAME_ID FROM name"));
@@ -80,7 +115,6 @@ qint64 importCsv(Database &data, const QString &file, Prompter &prompter)
     } catch (const DbError &e) {
         prompter.warn(e.message());
     }
-    return result.rows;
 }
 
 QString blankRowsQuestion()

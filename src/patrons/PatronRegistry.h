@@ -3,6 +3,8 @@
 // rule, the patron CSV file, removing blank rows, and the tidy-up on close.
 
 #include "core/db/Database.h"
+#include "core/tables/ImportResult.h"
+#include "core/tables/TableImport.h"
 #include "core/ui/Prompter.h"
 
 #include <QString>
@@ -24,6 +26,13 @@ bool exportCsv(Database &data, const QString &file, Prompter &prompter);
 // Updates the patrons the file names by fixed number and appends the others;
 // then every fixed number is written with six digits.
 qint64 importCsv(Database &data, const QString &file, Prompter &prompter);
+// The same reading with its review: a refused line is left out and listed
+// instead of stopping the file; a dry run writes nothing.
+tableio::ImportResult reviewCsv(Database &data, const QString &file, bool dryRun);
+// The line check of a patron file: the fixed number as stored, or refused.
+tableio::NumberedLineCheck fixedNumberCheck();
+// Every fixed number written with six digits (one that would clash keeps its own).
+void rewriteFixedNumbers(Database &data, Prompter &prompter);
 
 QString blankRowsQuestion();
 // After asking, deletes the patrons without an operational number.

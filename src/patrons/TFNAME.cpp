@@ -36,6 +36,9 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text)
 TFNAME::TFNAME(TDM &dm, Prompter &prompter, QWidget *parent) : QDialog(parent), dm_(dm), prompter_(prompter)
 {
     setWindowTitle(QStringLiteral("利用者名の登録"));
+    reviewer_ = [this](const tableio::ImportReview &review, const QString &file) {
+        return ImportReviewDialog::confirm(review, file, prompter_, this);
+    };
     auto *layout = new QVBoxLayout(this);
     pages_ = new QTabWidget(this);
     pages_->addTab(makeGridPage(), QStringLiteral("利用名の登録"));
@@ -189,7 +192,10 @@ void TFNAME::importCsv(const QString &file)
 {
     if (!editor_->postPending())
         return;
-    patrons::importCsv(dm_.data(), file, prompter_);
+    tableio::ReadOptions options;
+    options.transform = patrons::fixedNumberCheck();
+    if (ImportReviewDialog::readTableReviewed(dm_.data(), file, QStringLiteral("name"), 1, options, prompter_, reviewer_))
+        patrons::rewriteFixedNumbers(dm_.data(), prompter_);
     editor_->reload();
 }
 

@@ -2,9 +2,10 @@
 // The patron registry window (利用者名の登録): the grid of patrons, the
 // label and class-list tools, and the CSV exchange.
 
-#include "core/startup/TDM.h"
 #include "controls/grid/GridEditor.h"
+#include "core/startup/TDM.h"
 #include "core/ui/Prompter.h"
+#include "core/widgets/ImportReviewDialog.h"
 
 #include <QDialog>
 
@@ -23,8 +24,11 @@ public:
     QComboBox *ordering() const { return ordering_; }
     // The page actions without their file dialogs.
     void exportCsv(const QString &file);
+    // Reads the file after its review ("取込実行"); nothing is written on cancel.
     void importCsv(const QString &file);
     void deleteBlankRows();
+    // Tests answer the review without its window.
+    void setReviewer(ImportReviewDialog::Reviewer reviewer) { reviewer_ = std::move(reviewer); }
 
     void done(int result) override;
 
@@ -39,6 +43,7 @@ private:
     GridEditor *editor_ = nullptr;
     QTabWidget *pages_ = nullptr;
     QComboBox *ordering_ = nullptr;
+    ImportReviewDialog::Reviewer reviewer_;
 };
 
 // Adds the window to the main menu.

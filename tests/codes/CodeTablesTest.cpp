@@ -81,6 +81,21 @@ TEST_P(CodeTablesTest, TheSeedFileOfTheWorkingFolderReplacesTheBuiltInList)
     EXPECT_EQ(rows(QStringLiteral("NDC")), QStringList({QStringLiteral(u"913.6=日本の小説")}));
 }
 
+// A seed file whose code repeats keeps the rows before it and says which code
+// repeats, in Japanese; the table then has rows, so no later opening retries.
+TEST_P(CodeTablesTest, ARepeatedSeedCodeIsNamedAndTheRowsBeforeItStay)
+{
+    writeSeed(cp932::encode(QStringLiteral(u"\"NDC_ID\",\"NDC\"\r\n0,\"総記\"\r\n\r\n10,\"図書館\"\r\n10,\"重複\"\r\n20,\"後\"\r\n")));
+    QString problem;
+    EXPECT_EQ(codes::seedDefaults(*db, codes::CodeTable::Ndc, scratch->folder(), &problem), 2);
+    EXPECT_EQ(problem, codes::repeatedCodeMessage(5, QStringLiteral("10")));
+    EXPECT_EQ(problem, QStringLiteral(u"NDC.CSV の 5 行目: 分類コード 10 は前の行と重複しています。この行から後は登録していません。"));
+    EXPECT_EQ(rows(QStringLiteral("NDC")), QStringList({QStringLiteral(u"0=総記"), QStringLiteral(u"10=図書館")}));
+    problem.clear();
+    EXPECT_EQ(codes::seedDefaults(*db, codes::CodeTable::Ndc, scratch->folder(), &problem), 0);
+    EXPECT_TRUE(problem.isEmpty());
+}
+
 TEST_P(CodeTablesTest, AllListsLeadWithTheAllRowOnlyWhenTheTableHasRows)
 {
     EXPECT_TRUE(codes::allList(*db, QStringLiteral("ZAIGEN")).empty());
@@ -224,10 +239,14 @@ TEST_F(CodeWindowTest, ASeedFileThatRepeatsACodeIsToldAndTheWindowStillOpens)
     seed.close();
     std::unique_ptr<TFNDC> window;
     ASSERT_NO_THROW(window = std::make_unique<TFNDC>(dm, prompter));
-    // The engine's message for the repeated key; the seed's rows went back with it.
-    ASSERT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
-    EXPECT_FALSE(prompter.texts()[0].isEmpty());
-    EXPECT_EQ(window->model()->rowCount(), 0);
+    // Which code repeats, in Japanese; the row before it stays, so the next opening says nothing.
+    EXPECT_EQ(prompter.texts(), QStringList{codes::repeatedCodeMessage(3, QStringLiteral("10"))});
+    EXPECT_EQ(window->model()->rowCount(), 1);
+    window.reset();
+    prompter.entries.clear();
+    window = std::make_unique<TFNDC>(dm, prompter);
+    EXPECT_TRUE(prompter.entries.empty());
+    EXPECT_EQ(window->model()->rowCount(), 1);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("図書分類マスター"));
 }
 
@@ -241,6 +260,17 @@ TEST_F(CodeWindowTest, ClassificationCsvOutAndIn)
     EXPECT_EQ(cp932::decode(written.readLine()), QStringLiteral(u"\"NDCコード\",\"分類名\"\r\n"));
     written.close();
     tables::empty(dm.data(), QStringLiteral("NDC"));
+    // The review comes first: cancelled, nothing is read.
+    bool accept = false;
+    qint64 reviewedAdds = 0;
+    window.setReviewer([&](const tableio::ImportReview &review, const QString &) {
+        reviewedAdds = review.added;
+        return accept;
+    });
+    window.readCsv(file);
+    EXPECT_EQ(reviewedAdds, 99);
+    EXPECT_EQ(window.model()->rowCount(), 0);
+    accept = true;
     window.readCsv(file);
     EXPECT_EQ(window.model()->rowCount(), 99);
     EXPECT_TRUE(prompter.entries.empty());

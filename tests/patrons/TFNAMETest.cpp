@@ -107,6 +107,19 @@ TEST_P(PatronDataTest, ImportedFixedNumbersFollowTheSaveRule)
     }
 }
 
+// A spreadsheet leaves blank lines, in the middle and at the end: they are
+// passed over and every patron after them is read.
+TEST_P(PatronDataTest, BlankLinesInThePatronFileAreSkipped)
+{
+    QFile in(path(QStringLiteral("blank.csv")));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(cp932::encode(QStringLiteral(u"固定番号,運用番号,性別,氏名\r\n1,10101,1,\"あ\"\r\n\r\n,,,\r\n2,10102,2,\"い\"\r\n\r\n")));
+    in.close();
+    EXPECT_EQ(patrons::importCsv(*db, in.fileName(), prompter), 2);
+    EXPECT_EQ(patrons(), QStringList({QStringLiteral(u"000001/10101/あ"), QStringLiteral(u"000002/10102/い")}));
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
+}
+
 TEST_P(PatronDataTest, BlankRowsAndTheCountOnLoan)
 {
     addPatron(QStringLiteral("000001"), QStringLiteral(""), QStringLiteral("a"));
@@ -254,3 +267,43 @@ TEST_F(TFNAMETest, EnterOnAnEmptyRegistryBeginsTheFirstRow)
 }
 
 }  // namespace
+
+// The patron file is reviewed first: a refused line is listed, cancel writes
+// nothing, 取込実行 writes the other lines with six-digit numbers.
+TEST_F(TFNAMETest, PatronFileIsReviewedBeforeItIsRead)
+{
+    TFNAME window(dm, prompter);
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("in.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cp932::encode(QStringLiteral(u"固定番号,運用番号,性別,氏名\r\n10,20102,2,\"たなか２\"\r\nabc,10102,1,\"だめ\"\r\n\r\n7,10103,1,\"やまだ\"\r\n")));
+    }
+    bool accept = false;
+    tableio::ImportReview seen;
+    window.setReviewer([&](const tableio::ImportReview &review, const QString &) {
+        seen = review;
+        return accept;
+    });
+    auto names = [&] {
+        QStringList out;
+        Query q(dm.data(), QStringLiteral("SELECT NAME_ID, NAME FROM name ORDER BY NAME_ID"));
+        q.exec();
+        while (q.next())
+            out << q.text(QStringLiteral("NAME_ID")) + u'/' + q.text(QStringLiteral("NAME"));
+        return out;
+    };
+    const QStringList before = names();
+    window.importCsv(file);
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(seen.added, 1);
+    EXPECT_EQ(seen.updated, 1);
+    ASSERT_EQ(seen.problems.size(), 1u);
+    EXPECT_EQ(seen.problems[0].line, 3);
+    EXPECT_TRUE(seen.problems[0].skipped);
+
+    accept = true;
+    window.importCsv(file);
+    EXPECT_EQ(names(), QStringList({QStringLiteral(u"000007/やまだ"), QStringLiteral(u"000010/たなか２"), QStringLiteral(u"000020/すずき")}));
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
+}

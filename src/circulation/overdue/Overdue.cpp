@@ -285,20 +285,7 @@ PrefaceLoad loadPreface(const QString &file)
     const QByteArray bytes = f.readAll();
     // A preface is a short text: control bytes mean the file is not one, and
     // rich text whose groups never close was cut short.
-    bool damaged = bytes.contains('\0');
-    if (!damaged && bytes.trimmed().startsWith("{\\rtf")) {
-        int depth = 0;
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const char c = bytes[i];
-            if (c == '\\')
-                ++i;
-            else if (c == '{')
-                ++depth;
-            else if (c == '}' && --depth < 0)
-                break;
-        }
-        damaged = depth != 0;
-    }
+    const bool damaged = rtf::looksDamaged(bytes);
     if (damaged) {
         out.error = QStringLiteral("請求書前文（%1）が壊れているため読み込めません。").arg(file);
         return out;

@@ -33,9 +33,18 @@ QString Dialect::createTableSql(const TableDef &def) const
     // SQLite numbers rows only for a sole INTEGER PRIMARY KEY declared inline.
     const bool inlineKey = isSQLite() && def.primaryKey.size() == 1 && def.field(def.primaryKey.first())
                            && def.field(def.primaryKey.first())->type == FieldType::AutoInc;
+    // SQLite lets a key column other than the row number hold NULL (a blank
+    // line of a file once stored such rows): every key column says NOT NULL.
+    const bool rowNumberKey = isSQLite() && def.primaryKey.size() == 1 && def.field(def.primaryKey.first())
+                              && def.field(def.primaryKey.first())->type == FieldType::Integer;
     QStringList cols;
-    for (const auto &f : def.fields)
-        cols << (f.name + u' ' + columnType(f, inlineKey && f.name.compare(def.primaryKey.first(), Qt::CaseInsensitive) == 0));
+    for (const auto &f : def.fields) {
+        const bool isKey = def.primaryKey.contains(f.name, Qt::CaseInsensitive);
+        QString col = f.name + u' ' + columnType(f, inlineKey && isKey);
+        if (isKey && !inlineKey && !rowNumberKey)
+            col += QStringLiteral(" NOT NULL");
+        cols << col;
+    }
     if (!def.primaryKey.isEmpty() && !inlineKey)
         cols << QStringLiteral("PRIMARY KEY (%1)").arg(def.primaryKey.join(u", "));
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(def.name), cols.join(u", "));

@@ -2,6 +2,7 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/TableKeys.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
 #include "core/schema/Schema.h"
@@ -275,6 +276,7 @@ void MakeTable::upgradeDataTables(Database &data)
         addFieldsIfMissing(data, schema::yoyaku(), {u"ISBN_ID", u"yoyakuDTime", u"Memo"});
         ensureRegRows(data);
         addMissingFields(data);
+        makeKeysNotNull(data);
     } catch (const DbError &) {
         // Any other failure ends the step; the start goes on.
     }
@@ -384,6 +386,37 @@ void MakeTable::addMissingFields(Database &data)
                 tables::addField(data, def.name, f);
         for (const auto &index : def.indexes)
             addIndexIfMissing(data, def, index.name);
+    }
+}
+
+void MakeTable::makeKeysNotNull(Database &data)
+{
+    // Tables made before their key columns said NOT NULL (SQLite let a code
+    // table's key hold NULL): rows without a key are what a blank file line
+    // left and carry nothing; the rest move into the current layout.
+    for (const auto &def : schema::dataTables()) {
+        if (def.primaryKey.isEmpty() || !tables::exists(data, def.name))
+            continue;
+        QStringList missingKey;
+        bool open = false;
+        for (const tables::KeyColumn &k : tables::primaryKey(data, def.name)) {
+            missingKey << k.name + QStringLiteral(" IS NULL");
+            open = open || k.acceptsNull;
+        }
+        if (!open)
+            continue;
+        try {
+            Transaction t(data);
+            data.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
+                          .arg(data.dialect().tableName(def.name), missingKey.join(QStringLiteral(" OR "))));
+            tables::drop(data, kWork);
+            tables::create(data, def.renamed(kWork));
+            const auto result = tablecopy::copyReplace(data, def.name, kWork);
+            t.commit();
+            reportKeptSource(result.keptAs, static_cast<int>(result.dropped.size()));
+        } catch (const DbError &) {
+            prompter_.warn(QStringLiteral("問題が発生しました。"));
+        }
     }
 }
 

@@ -40,6 +40,7 @@ private:
     // Returns false when the user declined (the rest of the upgrade waits for the next start).
     bool secondConversion(Database &data);
     void convertKashiboIsbnOfSize9(Database &data);
+    void makeKeysNotNull(Database &data);
     void addMissingFields(Database &data);
     void ensureRegRows(Database &data);
     // The register's row key, for registers made before it existed.

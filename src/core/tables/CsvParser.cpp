@@ -1,35 +1,68 @@
 #include "core/tables/CsvParser.h"
 
 namespace soramiru::csv {
+namespace {
 
-QString parse(const QString &text, const std::function<bool(int, const QStringList &)> &onLine)
+bool allBlank(const QStringList &values)
 {
+    for (const QString &v : values)
+        if (!v.trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+QString parse(const QString &text, const std::function<bool(int, const QStringList &)> &onLine, Format format)
+{
+    const QChar separator = format == Format::Csv ? QChar(u',') : QChar(u'\t');
     QStringList values;
     QString current;
     bool inQuotes = false;
+    bool valueStarted = false;  // a character of the current value has been seen
     bool lineHasContent = false;
     int lineNo = 0;
+    int quoteLine = 0;
     auto endValue = [&]() -> bool {
         values << current;
         current.clear();
+        valueStarted = false;
         return values.size() <= kMaxValues;
     };
     auto tooMany = [&] {
         return QStringLiteral("%1 行目の項目が %2 を超えています。").arg(lineNo + 1).arg(kMaxValues);
     };
+    auto endLine = [&]() -> bool {
+        ++lineNo;
+        const bool go = allBlank(values) || onLine(lineNo, values);
+        values.clear();
+        lineHasContent = false;
+        return go;
+    };
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c == u'"') {
-            inQuotes = !inQuotes;
-            lineHasContent = true;
-            continue;
-        }
         if (inQuotes) {
-            current += c;
+            if (c == u'"') {
+                if (i + 1 < n && text[i + 1] == u'"') {
+                    current += c;  // a doubled quote is one quote of the value
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                current += c;
+            }
             continue;
         }
-        if (c == u',') {
+        if (c == u'"' && (format == Format::Csv || !valueStarted)) {
+            inQuotes = true;
+            valueStarted = true;
+            lineHasContent = true;
+            quoteLine = lineNo + 1;
+            continue;
+        }
+        if (c == separator) {
             lineHasContent = true;
             if (!endValue())
                 return tooMany();
@@ -40,24 +73,35 @@ QString parse(const QString &text, const std::function<bool(int, const QStringLi
                 continue;  // the LF of CR LF
             if (!endValue())
                 return tooMany();
-            ++lineNo;
-            if (!onLine(lineNo, values))
+            if (!endLine())
                 return {};
-            values.clear();
-            lineHasContent = false;
             continue;
         }
         current += c;
+        valueStarted = true;
         lineHasContent = true;
     }
     if (inQuotes)
-        return QStringLiteral("%1 行目から始まる引用符（\"）が閉じられていません。").arg(lineNo + 1);
+        return QStringLiteral("%1 行目から始まる引用符（\"）が閉じられていません。").arg(quoteLine);
     if (lineHasContent || !current.isEmpty()) {
         if (!endValue())
             return tooMany();
-        onLine(lineNo + 1, values);
+        endLine();
     }
     return {};
+}
+
+QString quoted(const QString &value)
+{
+    QString t = value;
+    t.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + t + u'"';
+}
+
+QString tsvValue(const QString &value)
+{
+    const bool needsQuotes = value.startsWith(u'"') || value.contains(u'\t') || value.contains(u'\r') || value.contains(u'\n');
+    return needsQuotes ? quoted(value) : value;
 }
 
 }  // namespace soramiru::csv

@@ -5,6 +5,7 @@
 #include "core/db/TableOps.h"
 #include "core/schema/Schema.h"
 #include "core/startup/ProgramValues.h"
+#include "core/tables/CsvParser.h"
 #include "core/text/Cp932.h"
 
 #include <QFileInfo>
@@ -65,14 +66,6 @@ QString asText(const QVariant &v, FieldType type)
     }
 }
 
-QString quoted(const QString &text)
-{
-    // Doubled quotes keep the rest of the line intact for any reader.
-    QString t = text;
-    t.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + t + u'"';
-}
-
 class LineWriter {
 public:
     explicit LineWriter(const QString &file) : file_(file) {}
@@ -114,7 +107,7 @@ WriteResult writeRows(Query &rows, const QStringList &labels, std::vector<FieldT
     const QString sep = style == Style::Csv ? QStringLiteral(",") : QStringLiteral("\t");
     QStringList header;
     for (const QString &label : labels)
-        header << (style == Style::Csv ? quoted(label) : label);
+        header << (style == Style::Csv ? csv::quoted(label) : csv::tsvValue(label));
     out.line(header.join(sep));
     bool typed = !types.empty();
     QStringList cells;
@@ -128,7 +121,12 @@ WriteResult writeRows(Query &rows, const QStringList &labels, std::vector<FieldT
         cells.clear();
         for (int i = 0; i < static_cast<int>(types.size()); ++i) {
             const QString text = asText(rows.value(i), types[i]);
-            cells << (style == Style::Tsv || isNumber(types[i]) ? text : quoted(text));
+            // Doubled quotes, and quotes around a tab-separated value that
+            // holds a tab or a line break, bring every value back exactly.
+            if (style == Style::Tsv)
+                cells << csv::tsvValue(text);
+            else
+                cells << (isNumber(types[i]) ? text : csv::quoted(text));
         }
         out.line(cells.join(sep));
     }

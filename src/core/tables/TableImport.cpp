@@ -3,17 +3,16 @@
 #include "core/db/DbError.h"
 #include "core/db/FieldText.h"
 #include "core/db/Query.h"
+#include "core/db/TableKeys.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
-#include "core/schema/Schema.h"
 #include "core/tables/CsvParser.h"
 #include "core/tables/TextFile.h"
 #include "core/text/Cp932.h"
-#include "core/text/Splitting.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace soramiru::tableio {
@@ -21,7 +20,16 @@ namespace {
 
 // A value that cannot go into its field, with the reason.
 struct BadValue {
+    QString field;
+    QString value;
     QString message;
+};
+
+// A text value longer than its field, cut to it.
+struct Cut {
+    QString field;
+    QString value;
+    int size = 0;
 };
 
 // Writes the values of one file line into the table by the key mode. Value i
@@ -35,30 +43,66 @@ public:
         if (fields_.empty())
             throw DbError(QStringLiteral("Table %1 does not exist").arg(table));
         first_ = fields_.front().type == FieldType::AutoInc ? 1 : 0;
+        // The key is the table's own primary key as the engine holds it,
+        // never a guess from the column order: two lines that share a first
+        // value (a series title) are two rows.
+        std::vector<int> primary;
+        for (const tables::KeyColumn &k : tables::primaryKey(db, table))
+            for (int i = 0; i < static_cast<int>(fields_.size()); ++i)
+                if (fields_[i].name.compare(k.name, Qt::CaseInsensitive) == 0)
+                    primary.push_back(i);
+        keyColumns_ = primary;
         if (keyCount > 0) {
-            const TableDef *def = schema::find(table);
-            QStringList key = def ? def->primaryKey : QStringList();
-            if (key.isEmpty())
-                for (const auto &f : fields_)
-                    key << f.name;
-            keyIndexes_ = indexesOf(key.mid(0, keyCount));
-            // A shorter key than the primary key finds the first row of its
-            // prefix in key order, and only that row is overwritten.
-            const bool primary = def && !def->primaryKey.isEmpty();
-            fullKey_ = primary ? indexesOf(def->primaryKey) : keyIndexes_;
-            // A whole primary key of written fields lets the engine match and
-            // write in one statement.
-            upsert_ = primary && first_ == 0 && keyCount >= def->primaryKey.size();
+            if (primary.empty()) {
+                // A table without a key is matched on the first values, as the caller asked.
+                for (int i = 0; i < keyCount && i < static_cast<int>(fields_.size()); ++i)
+                    keyIndexes_.push_back(i);
+                fullKey_ = keyIndexes_;
+            } else {
+                keyIndexes_.assign(primary.begin(), primary.begin() + std::min<size_t>(keyCount, primary.size()));
+                // A shorter key than the primary key finds the first row of its
+                // prefix in key order, and only that row is overwritten.
+                fullKey_ = primary;
+                // A whole primary key of written fields lets the engine match and
+                // write in one statement.
+                upsert_ = first_ == 0 && keyIndexes_.size() == primary.size();
+            }
         }
     }
 
-    // Throws BadValue or DbError.
-    void write(const QStringList &values)
+    // Cuts over-long texts (listed in cuts) and converts; throws BadValue.
+    QVariantList convertAll(const QStringList &values, std::vector<Cut> *cuts) const
     {
         const int count = std::min<int>(static_cast<int>(values.size()), static_cast<int>(fields_.size()));
         QVariantList converted;
-        for (int i = 0; i < count; ++i)
-            converted << (i < first_ ? fieldtext::toValue(values[i], fields_[i]).value_or(QVariant()) : convert(values[i], fields_[i]));
+        for (int i = 0; i < count; ++i) {
+            if (i < first_) {
+                converted << fieldtext::toValue(values[i], fields_[i]).value_or(QVariant());
+                continue;
+            }
+            QString text = values[i];
+            const FieldInfo &field = fields_[i];
+            if (field.type == FieldType::Text && field.size > 0 && cp932::byteLength(text) > field.size) {
+                if (cuts)
+                    cuts->push_back({field.name, text, field.size});
+                text = cp932::truncateToBytes(text, field.size);
+            }
+            if (isKey(i) && text.trimmed().isEmpty())
+                throw BadValue{field.name, text, QStringLiteral("キー %1 が空です。").arg(field.name)};
+            const auto v = fieldtext::toValue(text, field);
+            if (!v)
+                throw BadValue{field.name, text, QStringLiteral("「%1」は %2 に入れられない値です。").arg(text, field.name)};
+            converted << *v;
+        }
+        return converted;
+    }
+
+    bool isKey(int index) const { return std::find(keyColumns_.begin(), keyColumns_.end(), index) != keyColumns_.end(); }
+
+    // Writes converted values; throws DbError.
+    void write(const QVariantList &converted)
+    {
+        const int count = static_cast<int>(converted.size());
         if (upsert_ && keysLeadValues(count)) {
             Query &q = upsertQuery(count);
             for (int i = 0; i < count; ++i)
@@ -100,24 +144,6 @@ public:
     }
 
 private:
-    static QVariant convert(const QString &text, const FieldInfo &field)
-    {
-        if (field.type == FieldType::Text && field.size > 0 && cp932::byteLength(text) > field.size)
-            throw BadValue{QStringLiteral("「%1」は %2 の長さ（%3 バイト）を超えています。").arg(text, field.name).arg(field.size)};
-        const auto v = fieldtext::toValue(text, field);
-        if (!v)
-            throw BadValue{QStringLiteral("「%1」は %2 に入れられない値です。").arg(text, field.name)};
-        return *v;
-    }
-    std::vector<int> indexesOf(const QStringList &names) const
-    {
-        std::vector<int> out;
-        for (const QString &k : names)
-            for (int i = 0; i < static_cast<int>(fields_.size()); ++i)
-                if (fields_[i].name.compare(k, Qt::CaseInsensitive) == 0)
-                    out.push_back(i);
-        return out;
-    }
     QString condition(const std::vector<int> &indexes) const
     {
         QStringList parts;
@@ -215,31 +241,28 @@ private:
     QString table_;
     std::vector<FieldInfo> fields_;
     int first_ = 0;
-    std::vector<int> keyIndexes_, fullKey_;
+    std::vector<int> keyIndexes_, fullKey_, keyColumns_;
     std::unique_ptr<Query> find_;
     bool upsert_ = false;
     QStringList valueNames_, keyNames_;
     QHash<int, std::shared_ptr<Query>> inserts_, updates_, upserts_;
 };
 
-std::optional<QString> readText(const QString &file, Prompter &prompter, bool *failed)
+// The file's text, or why it cannot be read (empty with no error: no such file).
+std::optional<QString> readText(const QString &file, QString *error)
 {
-    QString error;
-    const auto bytes = textfile::readAll(file, &error);
+    const auto bytes = textfile::readAll(file, error);
     if (!bytes) {
-        if (!error.isEmpty()) {
-            prompter.warn(QStringLiteral("%1\n%2").arg(file, error));
-            *failed = true;
-        }
+        if (!error->isEmpty())
+            *error = QStringLiteral("%1\n%2").arg(file, *error);
         return std::nullopt;
     }
-    const auto decoded = textfile::decode(*bytes);
+    auto decoded = textfile::decode(*bytes);
     if (!decoded.error.isEmpty()) {
-        prompter.warn(decoded.error);
-        *failed = true;
+        *error = decoded.error;
         return std::nullopt;
     }
-    return decoded.text;
+    return std::move(decoded.text);
 }
 
 // The lines of a file, for the progress bar (a quoted line break counts too).
@@ -285,6 +308,11 @@ private:
     qint64 total_;
 };
 
+QString cutReason(const Cut &cut)
+{
+    return QStringLiteral("%1 バイトを超えるので切り詰めます。").arg(cut.size);
+}
+
 }  // namespace
 
 QString skippedRowMessage(const QStringList &values)
@@ -292,16 +320,20 @@ QString skippedRowMessage(const QStringList &values)
     return values.mid(0, 3).join(u' ') + QStringLiteral(" は正しくないデータ項目がありますので、このレコードはスキップします。");
 }
 
-ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
-                        const LineCheck &transform, Progress *progress)
+ImportResult readTable(Database &db, const QString &file, const QString &table, int keyCount, const ReadOptions &options)
 {
     ImportResult result;
-    const auto text = readText(file, prompter, &result.stopped);
-    if (!text)
+    ImportReview &review = result.review;
+    const auto text = readText(file, &result.error);
+    if (!text) {
+        result.stopped = !result.error.isEmpty();
         return result;
-    LineSteps steps(progress, lineCount(*text));
+    }
+    LineSteps steps(options.progress, lineCount(*text));
+    const bool tabs = options.format == FileFormat::Tsv;
     try {
         Transaction t(db);
+        const qint64 before = keyCount == 0 ? 0 : tables::rowCount(db, table);
         if (keyCount == 0)
             tables::empty(db, table);
         LineWriter writer(db, table, keyCount);
@@ -309,9 +341,10 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
         // back (on PostgreSQL the failed statement voids it anyway) and the
         // lines before it in the batch are written again.
         constexpr int kBatch = 1000;
-        std::vector<QStringList> batch;
+        std::vector<QVariantList> batch;
         auto batchPoint = std::make_unique<Transaction>(db);
         QString fault;
+        std::vector<Cut> cuts;
         const QString parseError = csv::parse(*text, [&](int lineNo, const QStringList &line) {
             if (lineNo == 1)
                 return true;
@@ -319,13 +352,17 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
                 result.cancelled = true;
                 return false;
             }
-            QStringList values = line;
+            QStringList values = tabs ? writer.padded(line) : line;
             try {
-                if (transform)
-                    if (const QString refused = transform(values); !refused.isEmpty())
-                        throw BadValue{refused};
-                writer.write(values);
-                batch.push_back(values);
+                if (options.transform)
+                    if (const QString refused = options.transform(lineNo, values); !refused.isEmpty())
+                        throw BadValue{{}, values.value(0), refused};
+                cuts.clear();
+                QVariantList converted = writer.convertAll(values, &cuts);
+                writer.write(converted);
+                for (const Cut &cut : cuts)
+                    review.change(lineNo, cut.field, cut.value, cutReason(cut));
+                batch.push_back(std::move(converted));
                 if (static_cast<int>(batch.size()) == kBatch) {
                     batchPoint->commit();
                     result.rows += kBatch;
@@ -334,93 +371,107 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
                 }
                 return true;
             } catch (const BadValue &bad) {
+                result.skippedLines << line.mid(0, 3);
+                review.skip(lineNo, bad.field, bad.value, bad.message);
                 fault = QStringLiteral("%1 行目: %2").arg(lineNo).arg(bad.message);
             } catch (const DbError &e) {
+                result.skippedLines << line.mid(0, 3);
+                review.skip(lineNo, {}, line.mid(0, 3).join(u' '), e.message());
                 fault = QStringLiteral("%1 行目: %2").arg(lineNo).arg(e.message());
                 batchPoint->rollback();
                 batchPoint = std::make_unique<Transaction>(db);
-                for (const QStringList &again : batch)
+                for (const QVariantList &again : batch)
                     writer.write(again);
             }
-            return false;
-        });
+            return !options.stopAtBadLine;
+        }, tabs ? csv::Format::Tsv : csv::Format::Csv);
         batchPoint->commit();
         result.rows += static_cast<qint64>(batch.size());
-        if (fault.isEmpty())
+        result.skipped = review.skipped;
+        if (!parseError.isEmpty()) {
             fault = parseError;
-        if (!fault.isEmpty()) {
             result.stopped = true;
-            if (keyCount == 0) {
-                // The emptied table must not stay half-filled: it gets its old rows back.
-                t.rollback();
-                result.rows = 0;
-            } else {
-                t.commit();
-            }
-            prompter.warn(fault);
-            return result;
+            result.error = parseError;
+        } else if (options.stopAtBadLine && !fault.isEmpty()) {
+            result.stopped = true;
+            result.error = fault;
         }
-        if (result.cancelled && keyCount == 0) {
+        const bool undo = options.dryRun || (keyCount == 0 && (result.stopped || result.cancelled));
+        if (keyCount == 0) {
+            review.added = result.rows;
+        } else {
+            review.added = tables::rowCount(db, table) - before;
+            review.updated = result.rows - review.added;
+        }
+        if (undo) {
+            // A replacing read must not leave the table half-filled; a dry run leaves nothing at all.
             t.rollback();
-            result.rows = 0;
-            return result;
+            if (!options.dryRun)
+                result.rows = 0;
+        } else {
+            t.commit();
         }
-        t.commit();
     } catch (const DbError &e) {
         result.stopped = true;
         result.rows = 0;
-        prompter.warn(e.message());
+        result.error = e.message();
     }
+    return result;
+}
+
+namespace {
+
+// The lines whose values were cut, told once after a read that shows messages.
+void tellCuts(const ImportReview &review, Prompter &prompter)
+{
+    QStringList lines;
+    for (const ImportProblem &p : review.problems)
+        if (!p.skipped)
+            lines << QStringLiteral("%1 行目 %2: %3").arg(p.line).arg(p.field, p.reason);
+    if (lines.isEmpty())
+        return;
+    constexpr int kShown = 12;
+    QString text = QStringLiteral("長すぎる値を切り詰めて読み込みました。\n") + lines.mid(0, kShown).join(u'\n');
+    if (lines.size() > kShown)
+        text += QStringLiteral("\nほか %1 件").arg(lines.size() - kShown);
+    prompter.warn(text);
+}
+
+}  // namespace
+
+ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
+                        const LineCheck &transform, Progress *progress)
+{
+    ReadOptions options;
+    options.stopAtBadLine = true;
+    if (transform)
+        options.transform = [&transform](int, QStringList &values) { return transform(values); };
+    options.progress = progress;
+    ImportResult result = readTable(db, file, table, keyCount, options);
+    if (result.stopped) {
+        if (keyCount == 0)
+            result.rows = 0;
+        prompter.warn(result.error);
+        return result;
+    }
+    tellCuts(result.review, prompter);
     return result;
 }
 
 ImportResult tsvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
                         Progress *progress)
 {
-    ImportResult result;
-    const auto text = readText(file, prompter, &result.stopped);
-    if (!text)
+    ReadOptions options;
+    options.format = FileFormat::Tsv;
+    options.progress = progress;
+    ImportResult result = readTable(db, file, table, keyCount, options);
+    if (result.stopped) {
+        prompter.warn(result.error);
         return result;
-    LineSteps steps(progress, lineCount(*text));
-    try {
-        Transaction t(db);
-        if (keyCount == 0)
-            tables::empty(db, table);
-        LineWriter writer(db, table, keyCount);
-        const QStringList lines = text->split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-        for (int i = 1; i < lines.size(); ++i) {
-            if (lines[i].isEmpty() && i == lines.size() - 1)
-                break;
-            if (steps.cancelledAt(i + 1)) {
-                result.cancelled = true;
-                break;
-            }
-            const QStringList values = splitTab(lines[i]);
-            Transaction row(db);
-            try {
-                writer.write(writer.padded(values));
-                row.commit();
-                ++result.rows;
-            } catch (const BadValue &) {
-                row.rollback();
-                ++result.skipped;
-                prompter.warn(skippedRowMessage(values));
-            } catch (const DbError &) {
-                row.rollback();
-                ++result.skipped;
-                prompter.warn(skippedRowMessage(values));
-            }
-        }
-        if (result.cancelled && keyCount == 0) {
-            t.rollback();
-            result.rows = 0;
-            return result;
-        }
-        t.commit();
-    } catch (const DbError &e) {
-        result.stopped = true;
-        prompter.warn(e.message());
     }
+    for (const QStringList &values : result.skippedLines)
+        prompter.warn(skippedRowMessage(values));
+    tellCuts(result.review, prompter);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "core/text/Cp932.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -35,11 +36,24 @@ Decoded decode(const QByteArray &bytes)
     return {cp932::decode(bytes), {}};
 }
 
+QString tooLargeMessage(const QString &path, qint64 size)
+{
+    return QStringLiteral("ファイル「%1」は大きすぎるので読み込みません（%2 MB。読み込めるのは %3 MB までです）。")
+        .arg(QFileInfo(path).fileName())
+        .arg((size + (1 << 20) - 1) >> 20)
+        .arg(kMaxImportBytes >> 20);
+}
+
 std::optional<QByteArray> readAll(const QString &path, QString *error)
 {
     QFile f(path);
     if (!f.exists())
         return std::nullopt;
+    if (f.size() > kMaxImportBytes) {
+        if (error)
+            *error = tooLargeMessage(path, f.size());
+        return std::nullopt;
+    }
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = f.errorString();

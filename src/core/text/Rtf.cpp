@@ -465,6 +465,25 @@ QByteArray write(const RichText &doc)
     return out;
 }
 
+bool looksDamaged(QByteArrayView bytes)
+{
+    if (bytes.contains('\0'))
+        return true;
+    if (!bytes.trimmed().startsWith("{\\rtf"))
+        return false;
+    int depth = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\\')
+            ++i;
+        else if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth < 0)
+            break;
+    }
+    return depth != 0;
+}
+
 std::optional<RichText> readFile(const QString &path, QString *error)
 {
     QFile f(path);
@@ -473,7 +492,13 @@ std::optional<RichText> readFile(const QString &path, QString *error)
             *error = f.errorString();
         return std::nullopt;
     }
-    return read(f.readAll());
+    const QByteArray bytes = f.readAll();
+    if (looksDamaged(bytes)) {
+        if (error)
+            *error = QStringLiteral("ファイルが壊れています（文字でないデータがあるか、途中で切れています）。");
+        return std::nullopt;
+    }
+    return read(bytes);
 }
 
 bool writeFile(const QString &path, const RichText &doc, QString *error)

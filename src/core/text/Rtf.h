@@ -27,7 +27,11 @@ QByteArray write(const RichText &doc);
 // The font a written file names when the text has none.
 QString defaultFontName();
 
-// nullopt (with the reason) when the file cannot be read.
+// Whether the bytes cannot be such a text: control bytes (a NUL, as in a
+// binary file), or rich text whose groups never close (a file cut short).
+bool looksDamaged(QByteArrayView bytes);
+
+// nullopt (with the reason) when the file cannot be read or looks damaged.
 std::optional<RichText> readFile(const QString &path, QString *error = nullptr);
 // Replaces the file whole or leaves it as it was; false with the reason.
 bool writeFile(const QString &path, const RichText &doc, QString *error = nullptr);

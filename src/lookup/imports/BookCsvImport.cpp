@@ -1,14 +1,18 @@
 #include "lookup/imports/BookCsvImport.h"
 
 #include "core/books/BookStore.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
-#include "core/tables/TableImport.h"
+#include "core/schema/Schema.h"
+#include "core/tables/CsvParser.h"
+#include "core/tables/TextFile.h"
 #include "core/text/Cp932.h"
 #include "lookup/imports/ImportText.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -16,14 +20,7 @@ namespace soramiru::imports {
 namespace {
 
 const QString kWtbl = QStringLiteral("WTBL");
-const QString kLineNo = QStringLiteral("LineNo");
 const QString kFullSpace = QStringLiteral(u"　");
-
-void addColumns(std::vector<FieldDef> &fields, const QString &prefix, int from, int to, int size)
-{
-    for (int i = from; i <= to; ++i)
-        fields.push_back(textField(prefix + QString::asprintf("%.2d", i), size));
-}
 
 // The identifier test of a source's lines.
 bool wanted(CsvSource source, const QString &id)
@@ -43,19 +40,6 @@ bool wanted(CsvSource source, const QString &id)
     return false;
 }
 
-// The nine ISBN digits (without 978 and check digit) in a publisher's identifier.
-QString isbnDigits(CsvSource source, const QString &id)
-{
-    switch (source) {
-    case CsvSource::Iwasaki:  // 4-265-01234-5
-        return id.mid(0, 1) + id.mid(2, 3) + id.mid(6, 5);
-    case CsvSource::Doshinsha:  // 978-4-494-01234-5
-        return id.mid(4, 1) + id.mid(6, 3) + id.mid(10, 5);
-    default:
-        return id.left(9);
-    }
-}
-
 QString publisher(CsvSource source)
 {
     switch (source) {
@@ -70,21 +54,7 @@ QString publisher(CsvSource source)
 }
 
 // One row of WTBL by column name.
-struct Line {
-    QSqlRecord record;
-    int lineNo = 0;
-    QString operator[](const char *column) const { return record.value(QString::fromLatin1(column)).toString(); }
-};
-
-QDate registrationDate(const QString &text, int lineNo)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})$"));
-    const auto m = form.match(text.trimmed());
-    const QDate d = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
-    if (!d.isValid())
-        throw LineFault(lineNo, QStringLiteral("登録日「%1」は日付ではありません。").arg(text));
-    return d;
-}
+using Line = CsvLine;
 
 // The two parts of the mark B07, taken from its Shift-JIS bytes.
 std::pair<QString, QString> markParts(const QString &mark)
@@ -102,16 +72,6 @@ std::pair<QString, QString> markParts(const QString &mark)
     return {mark, kFullSpace};
 }
 
-QVariant price(const QString &text, int lineNo)
-{
-    if (text.trimmed().isEmpty())
-        return {};
-    const auto n = decimalNumber(text, true);
-    if (!n)
-        throw LineFault(lineNo, QStringLiteral("価格「%1」は数値ではありません。").arg(text));
-    return *n;
-}
-
 // "福音館" authors: "/" and "／" separate them, blanks and commas go.
 QStringList fukuinkanAuthors(QString text)
 {
@@ -122,47 +82,88 @@ QStringList fukuinkanAuthors(QString text)
     return parts;
 }
 
-BookRow riiburuRow(const Line &l)
-{
-    BookRow row;
-    row.insert(QStringLiteral("syomei2"), l["A00"]);
-    row.insert(QStringLiteral("key1"), l["A01"]);
-    row.insert(QStringLiteral("syomei3"), l["A02"]);
-    row.insert(QStringLiteral("cyosya1"), l["A04"]);
-    row.insert(QStringLiteral("cyosya2"), l["A05"]);
-    row.insert(QStringLiteral("syuppansya"), l["B00"]);
-    row.insert(QStringLiteral("kenmei1"), QString(l["B01"] + l["B02"] + l["B03"] + l["B04"] + l["B05"]));
-    if (!l["date"].trimmed().isEmpty())
-        row.insert(QStringLiteral("tourokubi"), registrationDate(l["date"], l.lineNo));
-    const QString cls = l["B06"];
-    if (!cls.isEmpty()) {
-        const auto n = decimalNumber(cls);
-        if (!n)
-            throw LineFault(l.lineNo, QStringLiteral("分類「%1」は NDC の番号ではありません。").arg(cls));
-        row.insert(QStringLiteral("NDC_ID"), classTens(*n));
-        const auto [first, second] = markParts(l["B07"]);
-        row.insert(QStringLiteral("seikyu"), QString(cls + u'-' + first + u'-' + second));
+// Reads the values of one WTBL line into a book, each on its own: a value the
+// book cannot take is left out (or cut) and listed as a change of the line.
+class LineMapper {
+public:
+    LineMapper(const Line &line, tableio::ImportReview &review) : l_(line), review_(review) {}
+
+    void text(const char *field, const QString &value) { row.insert(QString::fromLatin1(field), value); }
+    void refuse(const char *field, const QString &value, const QString &reason)
+    {
+        review_.change(l_.lineNo, QString::fromLatin1(field), value, reason);
     }
-    return row;
+    void price(const char *column)
+    {
+        const QString t = l_[column];
+        if (t.trimmed().isEmpty())
+            return;
+        if (const auto n = decimalNumber(t, true))
+            row.insert(QStringLiteral("kakaku"), *n);
+        else
+            refuse("kakaku", t, QStringLiteral("価格が数値ではないので空にします。"));
+    }
+
+    BookRow row;
+    const Line &l_;
+    tableio::ImportReview &review_;
+};
+
+QDate slashDate(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})$"));
+    const auto m = form.match(text.trimmed());
+    return m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
 }
 
-BookRow publisherRow(CsvSource source, const Line &l)
+BookRow riiburuRow(const Line &l, tableio::ImportReview &review)
 {
-    BookRow row;
-    const QString digits = QStringLiteral("978") + isbnDigits(source, l["ID"]);
-    static const QRegularExpression twelve(QStringLiteral("^[0-9]{12}$"));
-    if (!twelve.match(digits).hasMatch())
-        throw LineFault(l.lineNo, QStringLiteral("識別番号「%1」は ISBN ではありません。").arg(l["ID"]));
-    row.insert(QStringLiteral("ISBN"), digits);
-    row.insert(QStringLiteral("syomei2"), l["A00"]);
-    row.insert(QStringLiteral("syuppansya"), publisher(source));
-    auto put = [&](const char *field, const char *column) { row.insert(QString::fromLatin1(field), l[column]); };
+    LineMapper m(l, review);
+    m.text("syomei2", l["A00"]);
+    m.text("key1", l["A01"]);
+    m.text("syomei3", l["A02"]);
+    m.text("cyosya1", l["A04"]);
+    m.text("cyosya2", l["A05"]);
+    m.text("syuppansya", l["B00"]);
+    m.text("kenmei1", l["B01"] + l["B02"] + l["B03"] + l["B04"] + l["B05"]);
+    if (const QString date = l["date"]; !date.trimmed().isEmpty()) {
+        if (const QDate d = slashDate(date); d.isValid())
+            m.row.insert(QStringLiteral("tourokubi"), d);
+        else
+            m.refuse("tourokubi", date, QStringLiteral("登録日が日付ではないので空にします。"));
+    }
+    const QString cls = l["B06"];
+    if (!cls.isEmpty()) {
+        // A class that is no number (E for picture books) keeps the book's
+        // class; the call number is written all the same.
+        if (const auto n = decimalNumber(cls))
+            m.row.insert(QStringLiteral("NDC_ID"), classTens(*n));
+        else
+            m.refuse("NDC_ID", cls, QStringLiteral("分類が数字ではないので図書分類コードは変えません（請求記号は書きます）。"));
+        const auto [first, second] = markParts(l["B07"]);
+        m.text("seikyu", cls + u'-' + first + u'-' + second);
+    }
+    fitToBook(m.row, l.lineNo, review);
+    return m.row;
+}
+
+BookRow publisherRow(CsvSource source, const Line &l, tableio::ImportReview &review)
+{
+    LineMapper m(l, review);
+    const QString id = l["ID"];
+    if (const auto isbn = storedIsbn(id))
+        m.row.insert(QStringLiteral("ISBN"), *isbn);
+    else
+        m.refuse("ISBN", id, QStringLiteral("識別番号が ISBN ではないので ISBN は空にします。"));
+    m.text("syomei2", l["A00"]);
+    m.text("syuppansya", publisher(source));
+    auto put = [&](const char *field, const char *column) { m.text(field, l[column]); };
     switch (source) {
     case CsvSource::Fukuinkan: {
         put("key1", "A02");
         const QStringList authors = fukuinkanAuthors(l["A01"]);
         for (int i = 0; i < 4; ++i)
-            row.insert(QStringLiteral("cyosya%1").arg(i + 1), authors[i]);
+            m.row.insert(QStringLiteral("cyosya%1").arg(i + 1), authors[i]);
         break;
     }
     case CsvSource::Iwasaki:
@@ -172,7 +173,7 @@ BookRow publisherRow(CsvSource source, const Line &l)
         put("cyosya2", "A07");
         put("cyosya3", "A09");
         put("syuppannen", "A11");
-        row.insert(QStringLiteral("kakaku"), price(l["A12"], l.lineNo));
+        m.price("A12");
         break;
     case CsvSource::Doshinsha:
         put("syomei1", "X01");
@@ -181,16 +182,34 @@ BookRow publisherRow(CsvSource source, const Line &l)
         put("cyosya2", "A04");
         put("cyosya3", "A06");
         put("cyosya4", "A08");
-        row.insert(QStringLiteral("kakaku"), price(l["A10"], l.lineNo));
+        m.price("A10");
         break;
     case CsvSource::Kaiseisha:
-        row.insert(QStringLiteral("kakaku"), price(l["A02"], l.lineNo));
+        m.price("A02");
         break;
     case CsvSource::Kogumasha:
     case CsvSource::Riiburu:
         break;
     }
-    return row;
+    fitToBook(m.row, l.lineNo, review);
+    return m.row;
+}
+
+QString idRule(CsvSource source)
+{
+    switch (source) {
+    case CsvSource::Iwasaki: return QStringLiteral("識別番号が 13 文字ではないので読み込みません。");
+    case CsvSource::Doshinsha: return QStringLiteral("識別番号が 17 文字ではないので読み込みません。");
+    case CsvSource::Kaiseisha:
+    case CsvSource::Kogumasha: return QStringLiteral("識別番号が 10 文字ではないので読み込みません。");
+    default: return QStringLiteral("識別番号が空なので読み込みません。");
+    }
+}
+
+void sortProblems(tableio::ImportReview &review)
+{
+    std::stable_sort(review.problems.begin(), review.problems.end(),
+                     [](const tableio::ImportProblem &a, const tableio::ImportProblem &b) { return a.line < b.line; });
 }
 
 }  // namespace
@@ -202,147 +221,227 @@ QString sourceCaption(CsvSource source)
                                              : publisher(source);
 }
 
+std::optional<CsvSource> sourceByName(const QString &name)
+{
+    static const std::pair<const char *, CsvSource> names[] = {
+        {"riiburu", CsvSource::Riiburu},     {"fukuinkan", CsvSource::Fukuinkan}, {"iwasaki", CsvSource::Iwasaki},
+        {"doshinsha", CsvSource::Doshinsha}, {"kaiseisha", CsvSource::Kaiseisha}, {"kogumasha", CsvSource::Kogumasha}};
+    for (const auto &[n, source] : names)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0 || name == sourceCaption(source))
+            return source;
+    return std::nullopt;
+}
+
 TableDef wtblLayout(CsvSource source)
 {
+    // Each column holds the whole value, however long: a value too long for
+    // its book field is cut there, at the book's own size, and listed.
+    auto column = [](const QString &name) { return field(name, FieldType::Memo); };
+    auto columns = [&](std::vector<FieldDef> &fields, const QString &prefix, int from, int to) {
+        for (int i = from; i <= to; ++i)
+            fields.push_back(column(prefix + QString::asprintf("%.2d", i)));
+    };
     std::vector<FieldDef> fields;
     switch (source) {
     case CsvSource::Riiburu:
-        fields = {textField(QStringLiteral("ID"), 10), textField(QStringLiteral("date"), 10)};
-        addColumns(fields, QStringLiteral("A"), 0, 5, 60);
-        addColumns(fields, QStringLiteral("B"), 0, 7, 20);
+        fields = {column(QStringLiteral("ID")), column(QStringLiteral("date"))};
+        columns(fields, QStringLiteral("A"), 0, 5);
+        columns(fields, QStringLiteral("B"), 0, 7);
         break;
     case CsvSource::Iwasaki:
-        fields = {textField(QStringLiteral("ID"), 15)};
-        addColumns(fields, QStringLiteral("A"), 0, 12, 100);
+        fields = {column(QStringLiteral("ID"))};
+        columns(fields, QStringLiteral("A"), 0, 12);
         break;
     case CsvSource::Doshinsha:
-        fields = {textField(QStringLiteral("X01"), 50), textField(QStringLiteral("X02"), 100), textField(QStringLiteral("ID"), 20)};
-        addColumns(fields, QStringLiteral("A"), 0, 10, 100);
+        fields = {column(QStringLiteral("X01")), column(QStringLiteral("X02")), column(QStringLiteral("ID"))};
+        columns(fields, QStringLiteral("A"), 0, 10);
         break;
     case CsvSource::Fukuinkan:
     case CsvSource::Kaiseisha:
     case CsvSource::Kogumasha:
-        fields = {textField(QStringLiteral("ID"), 15)};
-        addColumns(fields, QStringLiteral("A"), 0, 2, 100);
+        fields = {column(QStringLiteral("ID"))};
+        columns(fields, QStringLiteral("A"), 0, 2);
         break;
     }
-    fields.push_back(field(kLineNo, FieldType::Integer));
-    return {kWtbl, fields, {QStringLiteral("ID")}, {}};
+    // Every file line is a line of its own: lines that share a first value
+    // (a series title) or an identifier are never merged.
+    return {kWtbl, fields, {}, {}};
 }
 
-CsvImportResult BookCsvImport::run(CsvSource source, const QString &file, Progress *progress)
+CsvImportResult BookCsvImport::review(CsvSource source, const QString &file, Progress *progress)
 {
+    source_ = source;
+    file_ = file;
+    loaded_ = false;
+    lines_.clear();
+    loadProblems_ = {};
     CsvImportResult result;
-    result.stopped = true;
-    const TableDef layout = wtblLayout(source);
-    const int columns = static_cast<int>(layout.fields.size()) - 1;
-    tables::drop(settings_, kWtbl);
-    tables::create(settings_, layout);
 
-    // The reader hands each line after the header to this check in file order;
-    // the line's number rides along in the last column.
-    int lineNo = 1;
-    QSet<QString> seen;
-    const int idColumn = source == CsvSource::Doshinsha ? 2 : 0;
-    const auto check = [&](QStringList &values) -> QString {
-        ++lineNo;
-        for (const QString &v : values)
-            if (const QString unfit = unfitCharacter(v); !unfit.isEmpty())
-                return QStringLiteral("「%1」: %2").arg(v, unfit);
-        values.resize(columns);
-        // The key is not the first column here, so the reader would merge two
-        // lines of one identifier; the file is refused instead.
-        if (source == CsvSource::Doshinsha && !values[idColumn].isEmpty()) {
-            if (seen.contains(values[idColumn]))
-                return QStringLiteral("識別番号「%1」が前の行にもあります。").arg(values[idColumn]);
-            seen.insert(values[idColumn]);
-        }
-        values << QString::number(lineNo);
-        return {};
-    };
-    const tableio::ImportResult loaded = tableio::csvToTable(settings_, file, kWtbl, 1, prompter_, check, progress);
-    if (loaded.stopped)
-        return result;  // the reader has told why
-    if (loaded.cancelled) {
-        result.cancelled = true;
-        prompter_.inform(QStringLiteral("読込みを中止しました。図書データは変更していません。"));
+    QString error;
+    const auto bytes = textfile::readAll(file, &error);
+    if (!bytes) {
+        result.error = QStringLiteral("%1\n%2").arg(file, error.isEmpty() ? QStringLiteral("ファイルが見つかりません。") : error);
+        return result;
+    }
+    const textfile::Decoded decoded = textfile::decode(*bytes);
+    if (!decoded.error.isEmpty()) {
+        result.error = decoded.error;
         return result;
     }
 
-    std::vector<Line> lines;
+    const TableDef layout = wtblLayout(source);
+    columns_.clear();
+    for (int i = 0; i < static_cast<int>(layout.fields.size()); ++i)
+        columns_.insert(layout.fields[static_cast<size_t>(i)].name, i);
+    const int columns = static_cast<int>(layout.fields.size());
     {
-        Query q(settings_, QStringLiteral("SELECT * FROM WTBL ORDER BY ID"));
-        q.exec();
-        while (q.next()) {
-            Line l{q.record(), static_cast<int>(q.integer(kLineNo))};
-            if (wanted(source, l["ID"]))
-                lines.push_back(std::move(l));
+        ProgressSteps steps(progress, std::max<qint64>(1, decoded.text.count(u'\n')));
+        const QString parseError = csv::parse(decoded.text, [&](int lineNo, const QStringList &values) {
+            if (lineNo == 1)
+                return true;  // the header
+            if (steps.cancelledAt(lineNo)) {
+                result.cancelled = true;
+                return false;
+            }
+            for (const QString &v : values) {
+                if (const QString unfit = unfitCharacter(v); !unfit.isEmpty()) {
+                    loadProblems_.skip(lineNo, {}, values.value(0), unfit);
+                    return true;
+                }
+            }
+            QStringList kept = values;
+            kept.resize(columns);
+            lines_.push_back({&columns_, std::move(kept), lineNo});
+            return true;
+        });
+        if (!parseError.isEmpty()) {
+            result.error = parseError;
+            return result;
         }
     }
-    if (lines.empty()) {
-        prompter_.warn(QStringLiteral("「%1」には読み込める図書データがありません。").arg(QFileInfo(file).fileName()));
+    if (result.cancelled)
+        return result;
+    // In identifier order, as the books are numbered; lines of one identifier in file order.
+    const int id = columns_.value(QStringLiteral("ID"));
+    std::stable_sort(lines_.begin(), lines_.end(), [id](const Line &a, const Line &b) { return a.values[id] < b.values[id]; });
+    loaded_ = true;
+    return walk(false, progress);
+}
+
+CsvImportResult BookCsvImport::apply(Progress *progress)
+{
+    if (!loaded_) {
+        CsvImportResult none;
+        none.error = QStringLiteral("読み込むファイルがありません。");
+        return none;
+    }
+    return walk(true, progress);
+}
+
+CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
+{
+    CsvImportResult result;
+    tableio::ImportReview &review = result.review;
+    review = loadProblems_;
+
+    std::vector<const Line *> lines;
+    {
+        QSet<QString> seen;
+        for (const Line &l : lines_) {
+            const QString id = l["ID"];
+            if (!wanted(source_, id)) {
+                review.skip(l.lineNo, QStringLiteral("ID"), id, idRule(source_));
+                continue;
+            }
+            if (source_ == CsvSource::Doshinsha) {
+                // One identifier is one book: a repeated one is listed, not added twice.
+                if (seen.contains(id)) {
+                    review.skip(l.lineNo, QStringLiteral("ID"), id, QStringLiteral("識別番号が前の行と重複しているので読み込みません。"));
+                    continue;
+                }
+                seen.insert(id);
+            }
+            lines.push_back(&l);
+        }
+    }
+    if (lines.empty() && !write) {
+        result.error = QStringLiteral("「%1」には読み込める図書データがありません。").arg(QFileInfo(file_).fileName());
+        sortProblems(review);
         return result;
     }
 
     BookStore store(data_);
-    Transaction whole(data_);
-    QSet<qint64> taken = source == CsvSource::Riiburu ? bookNumbers(data_) : QSet<qint64>();
-    try {
-        ProgressSteps steps(progress, static_cast<qint64>(lines.size()));
-        qint64 next = store.nextNumber();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (steps.cancelledAt(static_cast<qint64>(i))) {
-                result.cancelled = true;
-                break;
-            }
-            const Line &l = lines[i];
-            try {
-                if (source == CsvSource::Riiburu) {
-                    bool ok = false;
-                    const qint64 raw = l["ID"].trimmed().toLongLong(&ok);
-                    if (!ok || raw < 0)
-                        throw LineFault(l.lineNo, QStringLiteral("図書番号「%1」は数字ではありません。").arg(l["ID"]));
-                    // Old numbers move into the range from 1000000, so a
-                    // re-read file updates the books it added before.
-                    const qint64 id = 1000000 + raw % 1000000;
-                    BookRow row = riiburuRow(l);
+    std::optional<Transaction> whole;
+    if (write)
+        whole.emplace(data_);
+    QSet<qint64> taken = source_ == CsvSource::Riiburu ? bookNumbers(data_) : QSet<qint64>();
+    qint64 next = store.nextNumber();
+    ProgressSteps steps(progress, static_cast<qint64>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (steps.cancelledAt(static_cast<qint64>(i))) {
+            result.cancelled = true;
+            break;
+        }
+        const Line &l = *lines[i];
+        try {
+            if (source_ == CsvSource::Riiburu) {
+                bool ok = false;
+                const qint64 raw = l["ID"].trimmed().toLongLong(&ok);
+                if (!ok || raw < 0) {
+                    review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号が数字ではないので読み込みません。"));
+                    continue;
+                }
+                // Old numbers move into the range from 1000000, so a
+                // re-read file updates the books it added before.
+                const qint64 id = 1000000 + raw % 1000000;
+                BookRow row = riiburuRow(l, review);
+                if (taken.contains(id)) {
+                    if (write && !store.update(id, row)) {
+                        review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号 %1 の図書を更新できません。").arg(id));
+                        continue;
+                    }
+                    ++review.updated;
+                } else {
                     row.insert(QStringLiteral("BOOK_ID"), id);
-                    if (taken.contains(id) || !store.insert(row)) {
+                    if (write && !store.insert(row)) {
+                        // Added by another workstation meanwhile: this line updates it.
                         row.remove(QStringLiteral("BOOK_ID"));
                         store.update(id, row);
-                        ++result.updated;
+                        ++review.updated;
                     } else {
-                        taken.insert(id);
-                        ++result.added;
+                        ++review.added;
                     }
-                } else {
-                    BookRow row = publisherRow(source, l);
-                    if (next > 2147483647LL)
-                        throw LineFault(l.lineNo, QStringLiteral("図書番号が上限を超えます。"));
-                    row.insert(QStringLiteral("BOOK_ID"), next);
-                    if (!store.insert(row))
-                        throw LineFault(l.lineNo, QStringLiteral("図書番号 %1 が使われています。").arg(next));
-                    ++next;
-                    ++result.added;
+                    taken.insert(id);
                 }
-            } catch (const BookValueError &e) {
-                throw LineFault(l.lineNo, e.message());
+            } else {
+                BookRow row = publisherRow(source_, l, review);
+                if (next > 2147483647LL) {
+                    review.skip(l.lineNo, QStringLiteral("BOOK_ID"), QString::number(next), QStringLiteral("図書番号が上限を超えます。"));
+                    continue;
+                }
+                row.insert(QStringLiteral("BOOK_ID"), next);
+                // A number another workstation took meanwhile: the next free one.
+                if (write && !store.insert(row))
+                    next = store.insertNext(row);
+                ++next;
+                ++review.added;
             }
+        } catch (const BookValueError &e) {
+            review.skip(l.lineNo, {}, l["ID"], e.message());
+        } catch (const DbError &e) {
+            review.skip(l.lineNo, {}, l["ID"], e.message());
         }
-    } catch (const LineFault &fault) {
-        whole.rollback();
-        result.added = result.updated = 0;
-        prompter_.warn(fault.message() + QStringLiteral("\n読込みを中止しました。このファイルの図書は登録していません。"));
-        return result;
     }
+    sortProblems(review);
+    if (!write)
+        return result;
     if (result.cancelled) {
-        whole.rollback();
-        result.added = result.updated = 0;
-        prompter_.inform(QStringLiteral("読込みを中止しました。図書データは変更していません。"));
+        whole->rollback();
+        review.added = review.updated = 0;
         return result;
     }
-    whole.commit();
-    result.stopped = false;
+    whole->commit();
+    result.written = true;
     return result;
 }
 

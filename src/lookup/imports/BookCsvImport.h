@@ -1,20 +1,27 @@
 #pragma once
 // Adding books to the catalogue from the CSV files of other programs: the
 // book export of the library program りいぶる and the catalogue files of five
-// children's-book publishers. Each file is first read into the scratch table
-// WTBL of the settings database (one text column per CSV column, the
-// identifier as key), then walked in key order.
+// children's-book publishers. Each file is read whole into memory (one
+// line per file line, each value whole, however long), then walked in
+// identifier order.
 //
-// A fault that stops the import undoes the whole file: publisher files are
-// appended under new numbers, so a half-imported file could not be read again
-// without adding its first books twice.
+// In two steps: review() reads the file and checks every line against the
+// catalogue without writing to it; apply() then writes the lines the review
+// accepted, all in one transaction. A value the book cannot take is handled
+// on its own (left empty or cut, and listed); only a line that cannot become
+// a book at all is left out.
 
 #include "core/Progress.h"
 #include "core/db/Database.h"
 #include "core/db/TableDef.h"
-#include "core/ui/Prompter.h"
+#include "core/tables/ImportReview.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace soramiru::imports {
 
@@ -24,30 +31,45 @@ inline constexpr CsvSource kCsvSources[] = {CsvSource::Riiburu,   CsvSource::Fuk
 
 // The caption of the source's button.
 QString sourceCaption(CsvSource source);
-// The WTBL layout of the source: its CSV columns, then the file line each row came from.
+// The source of a command-line name (riiburu, fukuinkan, iwasaki, doshinsha, kaiseisha, kogumasha).
+std::optional<CsvSource> sourceByName(const QString &name);
+// The CSV columns of the source, by name (the work table's layout, each
+// column wide enough for any value).
 TableDef wtblLayout(CsvSource source);
 
+// One book line of a file: its values by column name, and where it stood.
+struct CsvLine {
+    const QHash<QString, int> *columns = nullptr;
+    QStringList values;
+    int lineNo = 0;
+    QString operator[](const char *column) const { return values.value(columns->value(QString::fromLatin1(column), -1)); }
+};
+
 struct CsvImportResult {
-    int added = 0;
-    int updated = 0;
-    bool stopped = false;  // nothing was imported: a fault, an empty file or a cancel (already told)
+    tableio::ImportReview review;
+    QString error;         // the file could not be read at all, or holds no book line
     bool cancelled = false;
+    bool written = false;  // apply() committed
 };
 
 class BookCsvImport {
 public:
-    // data: the catalogue's database; settings: the working folder's, which holds WTBL.
-    BookCsvImport(Database &data, Database &settings, Prompter &prompter)
-        : data_(data), settings_(settings), prompter_(prompter)
-    {
-    }
+    explicit BookCsvImport(Database &data) : data_(data) {}
 
-    CsvImportResult run(CsvSource source, const QString &file, Progress *progress = nullptr);
+    CsvImportResult review(CsvSource source, const QString &file, Progress *progress = nullptr);
+    // Writes the file of the last review; its review is what was written.
+    CsvImportResult apply(Progress *progress = nullptr);
 
 private:
+    CsvImportResult walk(bool write, Progress *progress);
+
     Database &data_;
-    Database &settings_;
-    Prompter &prompter_;
+    CsvSource source_ = CsvSource::Riiburu;
+    QString file_;
+    QHash<QString, int> columns_;  // column name to its place in a line
+    std::vector<CsvLine> lines_;   // the file's book lines, in identifier order
+    tableio::ImportReview loadProblems_;  // what reading the file found
+    bool loaded_ = false;
 };
 
 }  // namespace soramiru::imports

@@ -1,6 +1,7 @@
 #include "lookup/imports/ImportDialog.h"
 
 #include "core/widgets/Guard.h"
+#include "core/widgets/ImportReviewDialog.h"
 #include "lookup/imports/ImportProgress.h"
 
 #include <QLabel>
@@ -21,6 +22,9 @@ ImportDialog::ImportDialog(Prompter &prompter, const QString &objectTitle, const
     body_->addWidget(title);
     body_->addWidget(new QLabel(QStringLiteral("この機能は今後、追加をしていきます。"), this));
     progress_ = new ImportProgress(this);
+    reviewer_ = [this](const tableio::ImportReview &review, const QString &file) {
+        return ImportReviewDialog::confirm(review, file, prompter_, this);
+    };
 }
 
 bool ImportDialog::runImport(const QList<QWidget *> &controls, const std::function<void()> &import)

@@ -2,6 +2,7 @@
 // What the book import windows share: the heading, the progress strip, and one
 // import at a time run behind it, which Escape or "中止" stops.
 
+#include "core/tables/ImportReview.h"
 #include "core/ui/Prompter.h"
 
 #include <QDialog>
@@ -20,6 +21,11 @@ class ImportDialog : public QDialog {
 public:
     ImportProgress *progress() const { return progress_; }
 
+    // Shows the review of a file and answers whether to write it ("取込実行").
+    using Reviewer = std::function<bool(const tableio::ImportReview &review, const QString &file)>;
+    // Tests answer without the review window.
+    void setReviewer(Reviewer reviewer) { reviewer_ = std::move(reviewer); }
+
 protected:
     // The window's title and heading; the progress strip is made here and
     // placed by the window (`body()->addWidget(progress())`).
@@ -33,6 +39,7 @@ protected:
     void reject() override;
 
     Prompter &prompter_;
+    Reviewer reviewer_;
 
 private:
     QVBoxLayout *body_;

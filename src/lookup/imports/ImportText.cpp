@@ -1,6 +1,7 @@
 #include "lookup/imports/ImportText.h"
 
 #include "core/db/Query.h"
+#include "core/schema/Schema.h"
 #include "core/text/Cp932.h"
 
 #include <QRegularExpression>
@@ -10,7 +11,7 @@ namespace soramiru::imports {
 QString unfitCharacter(QStringView text)
 {
     for (const QChar c : text) {
-        if (c.unicode() < 0x20 && c != u'\t')
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n')
             return QStringLiteral("読み込めない制御文字（%1）があります。").arg(c.unicode(), 2, 16, QChar(u'0'));
         if (c.unicode() == 0x7F || !cp932::isRepresentable(c.unicode())) {
             if (c.isSurrogate() || c == QChar::ReplacementCharacter)
@@ -53,6 +54,21 @@ QSet<qint64> bookNumbers(Database &db)
     while (q.next())
         out.insert(q.value(0).toLongLong());
     return out;
+}
+
+void fitToBook(BookRow &row, int line, tableio::ImportReview &review)
+{
+    const TableDef &book = schema::book();
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        const FieldDef *f = book.field(it.key());
+        if (!f || f->type != FieldType::Text || f->size <= 0 || it.value().typeId() != QMetaType::QString)
+            continue;
+        const QString text = it.value().toString();
+        if (cp932::byteLength(text) <= f->size)
+            continue;
+        review.change(line, f->name, text, QStringLiteral("%1 バイトを超えるので切り詰めます。").arg(f->size));
+        it.value() = cp932::truncateToBytes(text, f->size);
+    }
 }
 
 QString lineList(const QList<int> &lines)

@@ -4,7 +4,9 @@
 
 #include "core/AppError.h"
 #include "core/Progress.h"
+#include "core/books/BookStore.h"
 #include "core/db/Database.h"
+#include "core/tables/ImportReview.h"
 
 #include <QList>
 #include <QSet>
@@ -30,7 +32,8 @@ private:
 };
 
 // Why text cannot go into the catalogue as it stands: a character Shift-JIS
-// lacks or a control character (what a binary file decodes to). Empty when fine.
+// lacks or a control character other than a tab or a line break (what a
+// binary file decodes to). Empty when fine.
 QString unfitCharacter(QStringView text);
 
 // The stored ISBN (978 and nine digits, no check digit) of a 10- or 13-digit
@@ -82,6 +85,10 @@ private:
 // The numbers of the catalogue's books, read once so that a long file asks
 // the engine nothing per line before it writes.
 QSet<qint64> bookNumbers(Database &db);
+
+// Cuts each text of the row longer than its BOOK field at the field's byte
+// size (a character boundary) and lists it in the review as a change of line.
+void fitToBook(BookRow &row, int line, tableio::ImportReview &review);
 
 // Line numbers for a message: "3, 7, 12" and, past a dozen, how many more.
 QString lineList(const QList<int> &lines);

@@ -57,7 +57,7 @@ struct Codes {
     QHash<QString, QHash<QString, qint64>> byName;
 };
 
-QDate registrationDate(const QString &field, const QDate &today, int line)
+QDate registrationDate(const QString &field, const QDate &today, int line, tableio::ImportReview &review)
 {
     if (field.size() != 8)
         return today;
@@ -68,8 +68,10 @@ QDate registrationDate(const QString &field, const QDate &today, int line)
         return ok ? n : fallback;
     };
     const QDate d(part(0, 4, 2000), part(4, 2, 1), part(6, 2, 1));
-    if (!d.isValid())
-        throw LineFault(line, QStringLiteral("登録日「%1」は日付ではありません。").arg(field));
+    if (!d.isValid()) {
+        review.change(line, QStringLiteral("tourokubi"), field, QStringLiteral("登録日が日付ではないので今日の日付にします。"));
+        return today;
+    }
     return d;
 }
 
@@ -93,7 +95,8 @@ bool startsWithFullWidthSymbol(const QString &field)
     return first.size() == 2 && static_cast<unsigned char>(first[0]) == 0x81;
 }
 
-BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptions &options, const Codes &codes)
+BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptions &options, const Codes &codes,
+                tableio::ImportReview &review)
 {
     auto code = [&codes](const QString &table, const QString &field, const QVariant &fallback) {
         return codes.code(table, field, fallback);
@@ -104,7 +107,7 @@ BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptio
             row.insert(QString::fromLatin1(name), f[index]);
     };
     row.insert(QStringLiteral("BOOK_ID"), id);
-    row.insert(QStringLiteral("tourokubi"), registrationDate(f[0], options.today, line));
+    row.insert(QStringLiteral("tourokubi"), registrationDate(f[0], options.today, line, review));
     text("syomei2", 3);
     text("syomei3", 5);
     text("syomei1", 6);
@@ -114,10 +117,10 @@ BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptio
     text("pageSuu", 23);
     text("kenmei1", 28);
     if (!f[21].trimmed().isEmpty()) {
-        const auto price = decimalNumber(f[21], true);
-        if (!price)
-            throw LineFault(line, QStringLiteral("価格「%1」は数値ではありません。").arg(f[21]));
-        row.insert(QStringLiteral("kakaku"), *price);
+        if (const auto price = decimalNumber(f[21], true))
+            row.insert(QStringLiteral("kakaku"), *price);
+        else
+            review.change(line, QStringLiteral("kakaku"), f[21], QStringLiteral("価格が数値ではないので空にします。"));
     }
 
     const QStringList authors = f[13].split(QStringLiteral("//"));
@@ -145,7 +148,7 @@ BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptio
             biko = QStringLiteral("933");
             mainClass = 12;
         } else {
-            throw LineFault(line, QStringLiteral("分類「%1」は NDC の番号でも E、Y でもありません。").arg(f[9]));
+            review.change(line, QStringLiteral("NDC_ID"), f[9], QStringLiteral("分類が NDC の番号でも E、Y でもないので 0 にします。"));
         }
     }
     row.insert(QStringLiteral("NDC_ID"), ndc);
@@ -155,10 +158,10 @@ BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptio
     row.insert(QStringLiteral("seikyu"), QString(callClass(cls) + u'-' + f[10] + u'-' + f[11]));
 
     if (!startsWithFullWidthSymbol(f[12]) && !f[12].trimmed().isEmpty()) {
-        const auto isbn = storedIsbn(f[12]);
-        if (!isbn)
-            throw LineFault(line, QStringLiteral("ISBN「%1」は 10 桁または 13 桁の ISBN ではありません。").arg(f[12]));
-        row.insert(QStringLiteral("ISBN"), *isbn);
+        if (const auto isbn = storedIsbn(f[12]))
+            row.insert(QStringLiteral("ISBN"), *isbn);
+        else
+            review.change(line, QStringLiteral("ISBN"), f[12], QStringLiteral("10 桁または 13 桁の ISBN ではないので ISBN は空にします。"));
     }
 
     row.insert(QStringLiteral("HKN_ID"), code(QStringLiteral("HKN"), f[17], options.defaultHkn));
@@ -168,6 +171,7 @@ BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptio
         row.insert(QStringLiteral("key1"), toHalfWidth(f[4]));
     if (!f[14].isEmpty())
         row.insert(QStringLiteral("key2"), toHalfWidth(f[14]));
+    fitToBook(row, line, review);
     return row;
 }
 
@@ -178,20 +182,21 @@ qint64 MarcFileImport::suggestedStart()
     return BookStore(db_).nextNumber();
 }
 
-MarcImportResult MarcFileImport::run(const QString &file, const MarcImportOptions &options, Progress *progress)
+MarcImportResult MarcFileImport::review(const QString &file, const MarcImportOptions &options, Progress *progress)
 {
     MarcImportResult result;
     result.stopped = true;
+    loaded_ = false;
     if (options.kind == MarcKind::Opl) {
-        prompter_.warn(QStringLiteral("OPL（大阪屋）のMARCデータの読込みには、まだ対応していません。日書連MARCを選んでください。"));
+        result.error = QStringLiteral("OPL（大阪屋）のMARCデータの読込みには、まだ対応していません。日書連MARCを選んでください。");
         return result;
     }
-    qint64 next = 0;
+    start_ = 0;
     if (options.numbering == MarcNumbering::FromStart && !options.startNumber.trimmed().isEmpty()) {
         bool ok = false;
-        next = options.startNumber.trimmed().toLongLong(&ok);
-        if (!ok || next < 0 || next > 2147483647LL) {
-            prompter_.warn(QStringLiteral("開始番号は 0 以上の数字で入力してください。"));
+        start_ = options.startNumber.trimmed().toLongLong(&ok);
+        if (!ok || start_ < 0 || start_ > 2147483647LL) {
+            result.error = QStringLiteral("開始番号は 0 以上の数字で入力してください。");
             return result;
         }
     }
@@ -199,46 +204,118 @@ MarcImportResult MarcFileImport::run(const QString &file, const MarcImportOption
     QString error;
     const auto bytes = textfile::readAll(file, &error);
     if (!bytes) {
-        prompter_.warn(QStringLiteral("%1\n%2").arg(file, error.isEmpty() ? QStringLiteral("ファイルが見つかりません。") : error));
+        result.error = QStringLiteral("%1\n%2").arg(file, error.isEmpty() ? QStringLiteral("ファイルが見つかりません。") : error);
         return result;
     }
     const auto decoded = textfile::decode(*bytes);
     if (!decoded.error.isEmpty()) {
-        prompter_.warn(decoded.error);
+        result.error = decoded.error;
         return result;
     }
     QStringList lines = decoded.text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     if (std::all_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.trimmed().isEmpty(); })) {
-        prompter_.warn(QStringLiteral("「%1」には図書データがありません。").arg(QFileInfo(file).fileName()));
+        result.error = QStringLiteral("「%1」には図書データがありません。").arg(QFileInfo(file).fileName());
         return result;
     }
+    lines_ = std::move(lines);
+    options_ = options;
+    loaded_ = true;
+    return walk(false, progress);
+}
 
+MarcImportResult MarcFileImport::apply(Progress *progress)
+{
+    if (!loaded_) {
+        MarcImportResult none;
+        none.stopped = true;
+        none.error = QStringLiteral("読み込むファイルがありません。");
+        return none;
+    }
+    MarcImportResult result = walk(true, progress);
+    // Told once, after the transaction has ended: a message box never waits
+    // for an answer while the catalogue is held.
+    if (result.cancelled)
+        prompter_.inform(QStringLiteral("読込みを中止しました。このファイルの図書は登録していません。"));
+    else
+        prompter_.inform(doneMessage(result));
+    return result;
+}
+
+MarcImportResult MarcFileImport::run(const QString &file, const MarcImportOptions &options, Progress *progress)
+{
+    MarcImportResult reviewed = review(file, options, progress);
+    if (!reviewed.error.isEmpty()) {
+        prompter_.warn(reviewed.error);
+        return reviewed;
+    }
+    if (reviewed.cancelled) {
+        prompter_.inform(QStringLiteral("読込みを中止しました。このファイルの図書は登録していません。"));
+        return reviewed;
+    }
+    return apply(progress);
+}
+
+QString MarcFileImport::doneMessage(const MarcImportResult &result)
+{
+    QString message = QStringLiteral("図書データの読み込みは完了しました。");
+    message += QStringLiteral("\n登録した図書：%1 冊").arg(result.added);
+    if (!result.numberInUse.isEmpty())
+        message += QStringLiteral("\n図書番号が登録済みのため読み込まなかった行：") + lineList(result.numberInUse);
+    if (!result.withoutNumber.isEmpty())
+        message += QStringLiteral("\n図書番号が無いため読み込まなかった行：") + lineList(result.withoutNumber);
+    if (!result.notStored.isEmpty())
+        message += QStringLiteral("\n登録番号が重複している等の原因で登録できません。：") + lineList(result.notStored);
+    const qint64 other = result.review.skipped - result.numberInUse.size() - result.withoutNumber.size() - result.notStored.size();
+    if (other > 0)
+        message += QStringLiteral("\nほかに読み込まなかった行：%1 行").arg(other);
+    if (result.review.changed > 0)
+        message += QStringLiteral("\n値を変えて読み込んだ行：%1 行").arg(result.review.changed);
+    return message;
+}
+
+MarcImportResult MarcFileImport::walk(bool write, Progress *progress)
+{
+    MarcImportResult result;
+    result.stopped = true;
+    tableio::ImportReview &review = result.review;
     const Codes codes(db_);
     BookStore store(db_);
-    Transaction whole(db_);
+    std::optional<Transaction> whole;
+    if (write)
+        whole.emplace(db_);
     QSet<qint64> taken = bookNumbers(db_);
-    try {
-        ProgressSteps steps(progress, lines.size());
-        for (int i = 0; i < lines.size(); ++i) {
+    qint64 next = start_;
+    {
+        ProgressSteps steps(progress, lines_.size());
+        for (int i = 0; i < lines_.size(); ++i) {
             const int lineNo = i + 1;
             if (steps.cancelledAt(i)) {
                 result.cancelled = true;
                 break;
             }
-            const QString &line = lines[i];
+            const QString &line = lines_[i];
             if (line.trimmed().isEmpty())
                 continue;  // no book, and no number used up
-            if (const qsizetype size = cp932::byteLength(line); size > kMarcMaxLineBytes)
-                throw LineFault(lineNo, QStringLiteral("1 行が %1 バイトを超えています（%2 バイト）。").arg(kMarcMaxLineBytes).arg(size));
-            if (const QString unfit = unfitCharacter(line); !unfit.isEmpty())
-                throw LineFault(lineNo, unfit);
+            if (const qsizetype size = cp932::byteLength(line); size > kMarcMaxLineBytes) {
+                if (options_.numbering == MarcNumbering::FromStart)
+                    ++next;
+                review.skip(lineNo, {}, line.left(40),
+                            QStringLiteral("1 行が %1 バイトを超えています（%2 バイト）。").arg(kMarcMaxLineBytes).arg(size));
+                continue;
+            }
+            if (const QString unfit = unfitCharacter(line); !unfit.isEmpty()) {
+                if (options_.numbering == MarcNumbering::FromStart)
+                    ++next;
+                review.skip(lineNo, {}, line.left(40), unfit);
+                continue;
+            }
             QStringList fields = splitTab(line);
             fields.resize(kMarcFields);
 
             qint64 id = 0;
-            if (options.numbering == MarcNumbering::FromStart) {
+            if (options_.numbering == MarcNumbering::FromStart) {
                 id = next++;
             } else {
                 bool ok = false;
@@ -248,51 +325,53 @@ MarcImportResult MarcFileImport::run(const QString &file, const MarcImportOption
             }
             if (id <= 0) {
                 result.withoutNumber << lineNo;
+                review.skip(lineNo, QStringLiteral("BOOK_ID"), fields[2], QStringLiteral("図書番号が無いので読み込みません。"));
                 continue;
             }
-            if (id > 2147483647LL)
-                throw LineFault(lineNo, QStringLiteral("図書番号「%1」が大きすぎます。").arg(id));
+            if (id > 2147483647LL) {
+                review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が大きすぎます。"));
+                continue;
+            }
             if (taken.contains(id)) {
                 result.numberInUse << lineNo;
+                review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
                 continue;
             }
-            const BookRow row = mapLine(fields, lineNo, id, options, codes);
+            const BookRow row = mapLine(fields, lineNo, id, options_, codes, review);
+            taken.insert(id);
+            if (!write) {
+                ++result.added;
+                continue;
+            }
             try {
-                if (store.insert(row))
+                if (store.insert(row)) {
                     ++result.added;
-                else
+                } else {
                     result.numberInUse << lineNo;  // added by another workstation meanwhile
-                taken.insert(id);
+                    review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
+                }
             } catch (const BookValueError &e) {
-                throw LineFault(lineNo, e.message());
-            } catch (const DbError &) {
-                // Only this book's savepoint was undone; the import goes on.
-                prompter_.warn(QStringLiteral("登録番号が重複している等の原因で登録できません。\n（%1 行目）").arg(lineNo));
                 result.notStored << lineNo;
+                review.skip(lineNo, {}, QString::number(id), e.message());
+            } catch (const DbError &e) {
+                // Only this book's savepoint was undone; the import goes on and
+                // the refusal is told with the others at the end.
+                result.notStored << lineNo;
+                review.skip(lineNo, {}, QString::number(id), QStringLiteral("登録番号が重複している等の原因で登録できません。"));
             }
         }
-    } catch (const LineFault &fault) {
-        whole.rollback();
-        result.added = 0;
-        prompter_.warn(fault.message() + QStringLiteral("\n読込みを中止しました。このファイルの図書は登録していません。"));
-        return result;
     }
+    review.added = result.added;
+    if (!write)
+        return result;
     if (result.cancelled) {
-        whole.rollback();
+        whole->rollback();
         result.added = 0;
-        prompter_.inform(QStringLiteral("読込みを中止しました。このファイルの図書は登録していません。"));
+        review.added = 0;
         return result;
     }
-    whole.commit();
+    whole->commit();
     result.stopped = false;
-
-    QString message = QStringLiteral("図書データの読み込みは完了しました。");
-    message += QStringLiteral("\n登録した図書：%1 冊").arg(result.added);
-    if (!result.numberInUse.isEmpty())
-        message += QStringLiteral("\n図書番号が登録済みのため読み込まなかった行：") + lineList(result.numberInUse);
-    if (!result.withoutNumber.isEmpty())
-        message += QStringLiteral("\n図書番号が無いため読み込まなかった行：") + lineList(result.withoutNumber);
-    prompter_.inform(message);
     return result;
 }
 

@@ -2,14 +2,19 @@
 // Adding books to the catalogue from the tab-separated MARC text delivered
 // with purchased books (one book per line, no header).
 //
-// A fault that stops the import (a date that does not exist, a price, ISBN or
-// class that is not one, a line too long or with a character Shift-JIS lacks)
-// undoes the whole file: under automatic numbering a half-imported file could
-// not be read again without numbering its first books twice. Lines passed over
-// (no number, a number already in use) are listed when the import ends.
+// In two steps: review() reads the file and checks every line against the
+// catalogue without writing; apply() writes the accepted lines in one
+// transaction. A value the book cannot take is handled on its own (a class
+// that is no number becomes 0, an ISBN that is none is left empty, a price
+// or date that is none is left empty or today's, a long value is cut), and
+// listed; a line that cannot become a book (no number, a number in use, a
+// line too long or with a character Shift-JIS lacks) is left out and listed.
+// Books the engine refuses are collected and told once, after the
+// transaction has ended.
 
 #include "core/Progress.h"
 #include "core/db/Database.h"
+#include "core/tables/ImportReview.h"
 #include "core/ui/Prompter.h"
 
 #include <QDate>
@@ -44,11 +49,13 @@ struct MarcImportOptions {
 };
 
 struct MarcImportResult {
+    tableio::ImportReview review;
     int added = 0;
     QList<int> withoutNumber;  // lines whose number was not above 0
     QList<int> numberInUse;    // lines whose number the catalogue already held
     QList<int> notStored;      // lines the engine refused
-    bool stopped = false;      // a fault or a cancel undid the file
+    QString error;             // the file or the options could not be used at all
+    bool stopped = false;      // nothing was written (an error, a cancel, a review)
     bool cancelled = false;
 };
 
@@ -62,12 +69,25 @@ public:
     // The start number offered on activation: one above the highest book number.
     qint64 suggestedStart();
 
-    // Imports the file and tells the outcome through the prompter.
+    // Reads and checks the file; writes nothing.
+    MarcImportResult review(const QString &file, const MarcImportOptions &options, Progress *progress = nullptr);
+    // Writes the file of the last review and tells the outcome through the prompter.
+    MarcImportResult apply(Progress *progress = nullptr);
+    // Both in one go, for callers without a review.
     MarcImportResult run(const QString &file, const MarcImportOptions &options, Progress *progress = nullptr);
 
+    // The message of a finished import ("図書データの読み込みは完了しました。" and what was left out).
+    static QString doneMessage(const MarcImportResult &result);
+
 private:
+    MarcImportResult walk(bool write, Progress *progress);
+
     Database &db_;
     Prompter &prompter_;
+    QStringList lines_;
+    MarcImportOptions options_;
+    qint64 start_ = 0;
+    bool loaded_ = false;
 };
 
 }  // namespace soramiru::imports

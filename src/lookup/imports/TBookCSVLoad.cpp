@@ -15,7 +15,7 @@ namespace soramiru::imports {
 TBookCSVLoad::TBookCSVLoad(TDM &dm, Prompter &prompter, QWidget *parent)
     : ImportDialog(prompter, QStringLiteral("BookCSVLoad"), QStringLiteral("他社図書館ソフトのＣＳＶデータ読込"), parent),
       dm_(dm),
-      import_(dm.data(), dm.settings(), prompter)
+      import_(dm.data())
 {
     QVBoxLayout *layout = body();
     layout->addWidget(new QLabel(QStringLiteral("①　図書館ソフト「りいぶる」で、図書データをＣＳＶ出力する。\n"
@@ -66,10 +66,25 @@ void TBookCSVLoad::load(CsvSource source)
     for (auto &[each, button] : buttons_)
         controls.append(button);
     controls.append(close_);
-    if (runImport(controls, [&] { last_ = import_.run(source, file, progress()); }) && !last_.stopped)
-        accept();
-    else
-        buttons_.at(source)->setFocus();
+    const QString stopped = QStringLiteral("読込みを中止しました。図書データは変更していません。");
+    // The file is read and checked first; nothing is written until the review is accepted.
+    last_ = {};
+    if (runImport(controls, [&] { last_ = import_.review(source, file, progress()); })) {
+        if (!last_.error.isEmpty()) {
+            prompter_.warn(last_.error);
+        } else if (last_.cancelled) {
+            prompter_.inform(stopped);
+        } else if (reviewer_(last_.review, file)
+                   && runImport(controls, [&] { last_ = import_.apply(progress()); })) {
+            if (last_.written) {
+                accept();  // success is silent
+                return;
+            }
+            if (last_.cancelled)
+                prompter_.inform(stopped);
+        }
+    }
+    buttons_.at(source)->setFocus();
 }
 
 }  // namespace soramiru::imports

@@ -1,6 +1,7 @@
 #pragma once
 // "他社図書館ソフトのＣＳＶデータ読込": one button per source of book CSV
-// files; each asks for a file, imports it and closes the window.
+// files; each asks for a file, shows its review, imports it on "取込実行"
+// and closes the window (a cancelled review writes nothing and keeps it open).
 
 #include "core/startup/TDM.h"
 #include "core/ui/Prompter.h"

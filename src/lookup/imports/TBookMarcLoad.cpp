@@ -150,10 +150,21 @@ void TBookMarcLoad::Button1Click()
         QDialog::reject();  // no file: the window closes without importing
         return;
     }
-    if (runImport({run_, close_}, [&] { last_ = import_.run(file, options(), progress()); }) && !last_.stopped)
-        accept();
-    else
-        run_->setFocus();
+    // The file is read and checked first; nothing is written until the review is accepted.
+    last_ = {};
+    last_.stopped = true;
+    if (runImport({run_, close_}, [&] { last_ = import_.review(file, options(), progress()); })) {
+        if (!last_.error.isEmpty()) {
+            prompter_.warn(last_.error);
+        } else if (last_.cancelled) {
+            prompter_.inform(QStringLiteral("読込みを中止しました。このファイルの図書は登録していません。"));
+        } else if (reviewer_(last_.review, file) && runImport({run_, close_}, [&] { last_ = import_.apply(progress()); })
+                   && !last_.stopped) {
+            accept();
+            return;
+        }
+    }
+    run_->setFocus();
 }
 
 }  // namespace soramiru::imports

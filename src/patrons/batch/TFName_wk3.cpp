@@ -225,6 +225,7 @@ void TFName_wk3::load()
             QString error;
             if (const auto doc = rtf::readFile(backFile, &error)) {
                 backText_ = *doc;
+                loadedBack_ = *doc;
                 back_->setPlainText(doc->text);
                 if (doc->fontSizePt > 0) {
                     QFont f = back_->font();
@@ -232,6 +233,7 @@ void TFName_wk3::load()
                     back_->setFont(f);
                 }
             } else {
+                backUnreadable_ = true;
                 prompter_.warn(QStringLiteral(u"カード裏面文書を読み込めません。\n%1\n%2").arg(backFile, error));
             }
         }
@@ -260,7 +262,11 @@ void TFName_wk3::save()
         prompter_.warn(e.message());
     }
     QString error;
-    if (!rtf::writeFile(patrons::cardBackFile(dm_), backText(), &error))
+    const rtf::RichText &now = backText();
+    const bool changed = now.text != loadedBack_.text || now.fontSizePt != loadedBack_.fontSizePt
+                         || now.fontName != loadedBack_.fontName;
+    const bool keepDamaged = backUnreadable_ && now.text.isEmpty();
+    if (changed && !keepDamaged && !rtf::writeFile(patrons::cardBackFile(dm_), now, &error))
         prompter_.warn(QStringLiteral(u"カード裏面文書を保存できません。\n%1\n%2").arg(patrons::cardBackFile(dm_), error));
     try {
         patrons::LabelSettings s;

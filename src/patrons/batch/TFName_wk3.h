@@ -74,6 +74,11 @@ private:
     std::function<void(const report::Report &)> preview_;
     QString rememberedLogo_;
     mutable rtf::RichText backText_;
+    // The back text as read (or empty when there was no file), so that the
+    // file is written only when it changed; a file that could not be read is
+    // left for the librarian to mend unless a new text is typed.
+    rtf::RichText loadedBack_;
+    bool backUnreadable_ = false;
     bool saved_ = false;
 
     QRadioButton *papers_[4] = {};

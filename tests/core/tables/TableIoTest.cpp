@@ -5,6 +5,7 @@
 #include "support/DataFixtures.h"
 #include "support/TestDatabases.h"
 
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/schema/MakeTable.h"
@@ -13,6 +14,7 @@
 #include "core/tables/TableImport.h"
 #include "core/tables/TableMerge.h"
 #include "core/tables/TableRepair.h"
+#include "core/tables/TextFile.h"
 #include "core/text/Cp932.h"
 
 #include <QDir>
@@ -110,10 +112,10 @@ TEST_P(TableIoTest, CsvReadingRules)
 {
     addCode(1, QStringLiteral("old one"));
     addCode(2, QStringLiteral("old two"));
-    // Key mode: 2 is overwritten, 3 appended; quotes only switch quoting.
+    // Key mode: 2 is overwritten, 3 appended; a doubled quote inside quotes is one quote.
     auto r = loadCsv(cp932::encode(QStringLiteral(u"\"id\",\"name\"\r\n2,\"a,b\"\r\n3,\"x\"\"y\"\r\n")), 1);
     EXPECT_EQ(r.rows, 2);
-    EXPECT_EQ(codes(), QStringList({QStringLiteral("1=old one"), QStringLiteral("2=a,b"), QStringLiteral("3=xy")}));
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("1=old one"), QStringLiteral("2=a,b"), QStringLiteral("3=x\"y")}));
 
     // A line with only the key keeps the row's other fields.
     loadCsv("h\r\n1\r\n", 1);
@@ -218,7 +220,6 @@ TEST_P(TableIoTest, BadCsvStopsWithAMessageAndKeepsWhatCame)
     const Case cases[] = {
         {"unclosed quote", "2,\"two\r\n3,three\r\n", QStringLiteral(u"閉じられていません")},
         {"too many values", wide + "\r\n", QStringLiteral("1001")},
-        {"too long", "2,\"" + QByteArray(30, 'x') + "\"\r\n", QStringLiteral(u"長さ")},
         {"letters in a number", "abc,\"two\"\r\n", QStringLiteral("abc")},
     };
     for (const Case &c : cases) {
@@ -244,6 +245,154 @@ TEST_P(TableIoTest, BadCsvStopsWithAMessageAndKeepsWhatCame)
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
     EXPECT_EQ(codes(), QStringList({QStringLiteral("8=before")}));
+}
+
+// Export and import back give every value exactly: a line break, a tab and
+// quotes inside values, flags and dates after them.
+TEST_P(TableIoTest, BooksRoundTripExactlyThroughTsvAndCsv)
+{
+    const QString sql = QStringLiteral(
+        "SELECT BOOK_ID, tourokubi, syomei1, syomei2, syomei3, cyosya1, cyosya2, cyosya3, cyosya4, syuppansya, "
+        "syuppannen, ookisa, pageSuu, kakaku, seikyu, biko, kenmei1, NDC_ID, HKN_ID, ZAIGEN_ID, UKEIRE_ID, "
+        "kashidashiF, yoyakuF, kintaiF, heikaF, tenkenF, haikiF, key1, key2, ISBN, yobi1_ID, yobi2_ID, yobi3_ID, "
+        "yobi4_ID, yobi5_ID, haiki_date FROM BOOK ORDER BY BOOK_ID");
+    tables::insertRecord(*db, QStringLiteral("BOOK"),
+                         {{QStringLiteral("BOOK_ID"), 7}, {QStringLiteral("syomei2"), QStringLiteral(u"\"ぐり\"と\"ぐら\"")},
+                          {QStringLiteral("syomei3"), QStringLiteral("\"lead")}, {QStringLiteral("tourokubi"), QDate(2024, 5, 1)},
+                          {QStringLiteral("kakaku"), 990.5}, {QStringLiteral("NDC_ID"), 913.6},
+                          {QStringLiteral("kenmei1"), QStringLiteral(u"一行目\r\n二行目\tタブ, カンマ \"引用\"\n三行目")},
+                          {QStringLiteral("haikiF"), true}, {QStringLiteral("kintaiF"), false}, {QStringLiteral("key1"), QStringLiteral(u"ｸﾞﾘ")},
+                          {QStringLiteral("ISBN"), QStringLiteral("978483400082")}, {QStringLiteral("haiki_date"), QDate(2025, 3, 31)}});
+    tables::insertRecord(*db, QStringLiteral("BOOK"), {{QStringLiteral("BOOK_ID"), 8}, {QStringLiteral("syomei2"), QStringLiteral("plain")}});
+    auto snapshot = [&] {
+        QStringList rows;
+        Query q(*db, sql);
+        q.exec();
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    };
+    const QStringList before = snapshot();
+    for (const bool tabs : {true, false}) {
+        SCOPED_TRACE(tabs ? "tsv" : "csv");
+        const QString file = path(tabs ? QStringLiteral("book.tsv") : QStringLiteral("book.csv"));
+        ASSERT_EQ(tabs ? tableio::queryToTsv(*db, sql, {}, file, prompter) : tableio::queryToCsv(*db, sql, {}, file, prompter),
+                  tableio::WriteResult::Written);
+        db->exec(QStringLiteral("UPDATE BOOK SET syomei2 = 'changed', syomei3 = NULL, kenmei1 = NULL, haikiF = FALSE, haiki_date = NULL"));
+        const auto r = tabs ? tableio::tsvToTable(*db, file, QStringLiteral("BOOK"), 1, prompter)
+                            : tableio::csvToTable(*db, file, QStringLiteral("BOOK"), 1, prompter);
+        EXPECT_EQ(r.rows, 2);
+        EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// Blank lines carry no row anywhere in a file; a line without its key is
+// refused in Japanese on both engines, never stored with a missing key.
+TEST_P(TableIoTest, BlankLinesAreSkippedAndAKeyIsNeverMissing)
+{
+    writeFile(QStringLiteral("ndc.csv"), cp932::encode(QStringLiteral(u"\"NDC_ID\",\"NDC\"\r\n\r\n0,\"総記\"\r\n\r\n , \r\n10,\"図書館\"\r\n\r\n")));
+    auto r = tableio::csvToTable(*db, path(QStringLiteral("ndc.csv")), QStringLiteral("NDC"), 0, prompter);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_TRUE(prompter.entries.empty());
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT COUNT(*) FROM NDC WHERE NDC_ID IS NULL")).scalar().toInt(), 0);
+    EXPECT_EQ(tables::rowCount(*db, QStringLiteral("NDC")), 2);
+
+    writeFile(QStringLiteral("ndc.csv"), cp932::encode(QStringLiteral(u"\"NDC_ID\",\"NDC\"\r\n0,\"総記\"\r\n,\"名前だけ\"\r\n")));
+    r = tableio::csvToTable(*db, path(QStringLiteral("ndc.csv")), QStringLiteral("NDC"), 0, prompter);
+    EXPECT_TRUE(r.stopped);
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_EQ(prompter.texts()[0].toUpper(), QStringLiteral(u"3 行目: キー NDC_ID が空です。"));
+    EXPECT_EQ(tables::rowCount(*db, QStringLiteral("NDC")), 2);  // a replacing read that failed keeps the old rows
+
+    // The engine itself refuses a missing key now.
+    EXPECT_THROW(db->exec(QStringLiteral("INSERT INTO NDC (NDC_ID, NDC) VALUES (NULL, 'x')")), DbError);
+}
+
+// A table made before its key said NOT NULL gets the constraint through the
+// upgrade; rows a blank line left without a key go, the others stay.
+TEST_P(TableIoTest, UpgradeMakesOldKeysNotNull)
+{
+    tables::drop(*db, QStringLiteral("NDC"));
+    db->exec(QStringLiteral("CREATE TABLE NDC (NDC_ID DOUBLE PRECISION, NDC VARCHAR(24), PRIMARY KEY (NDC_ID))"));
+    db->forgetAllLayouts();
+    db->exec(QStringLiteral("INSERT INTO NDC (NDC_ID, NDC) VALUES (10, 'kept')"));
+    if (db->dialect().isSQLite())  // the old SQLite layout took it
+        db->exec(QStringLiteral("INSERT INTO NDC (NDC_ID, NDC) VALUES (NULL, 'blank line')"));
+    MakeTable(prompter, QDate(2026, 12, 15)).upgradeDataTables(*db);
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
+    EXPECT_EQ(tables::rowCount(*db, QStringLiteral("NDC")), 1);
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT NDC FROM NDC WHERE NDC_ID = 10")).scalar().toString(), QStringLiteral("kept"));
+    EXPECT_THROW(db->exec(QStringLiteral("INSERT INTO NDC (NDC_ID, NDC) VALUES (NULL, 'x')")), DbError);
+}
+
+// The key is the table's own primary key: lines that share their first value
+// (a series title) are separate rows; a repeated key overwrites its row.
+TEST_P(TableIoTest, TheKeyIsThePrimaryKeyNotTheFirstColumn)
+{
+    tables::create(*db, TableDef{QStringLiteral("SERIESLIST"),
+                                 {textField(QStringLiteral("Series"), 20), textField(QStringLiteral("Title"), 20), textField(QStringLiteral("ID"), 20)},
+                                 {QStringLiteral("ID")},
+                                 {}});
+    writeFile(QStringLiteral("s.csv"), cp932::encode(QStringLiteral(u"S,T,ID\r\nくまの子,一,A1\r\nくまの子,二,A2\r\nくまの子,三,A3\r\n別,二の改,A2\r\n")));
+    const auto r = tableio::csvToTable(*db, path(QStringLiteral("s.csv")), QStringLiteral("SERIESLIST"), 1, prompter);
+    EXPECT_EQ(r.rows, 4);
+    EXPECT_EQ(r.review.added, 3);
+    EXPECT_EQ(r.review.updated, 1);
+    QStringList rows;
+    Query q(*db, QStringLiteral("SELECT ID, Series, Title FROM SERIESLIST ORDER BY ID"));
+    q.exec();
+    while (q.next())
+        rows << q.value(0).toString() + u'=' + q.value(1).toString() + u'/' + q.value(2).toString();
+    EXPECT_EQ(rows, QStringList({QStringLiteral(u"A1=くまの子/一"), QStringLiteral(u"A2=別/二の改"), QStringLiteral(u"A3=くまの子/三")}));
+}
+
+// The review of a read: every problem with its line, nothing written; an
+// over-long value is cut and listed, a bad line left out and listed.
+TEST_P(TableIoTest, DryRunReviewsWithoutWriting)
+{
+    addCode(1, QStringLiteral("old"));
+    writeFile(QStringLiteral("in.tsv"), cp932::encode(QStringLiteral(u"id\tname\r\n1\tnew\r\n2\t\"二行\r\nの名前\"\r\nx\ty\r\n3\t%1\r\n").arg(QString(13, QChar(u'長')))));
+    tableio::ReadOptions options;
+    options.format = tableio::FileFormat::Tsv;
+    options.dryRun = true;
+    const auto r = tableio::readTable(*db, path(QStringLiteral("in.tsv")), QStringLiteral("HKN"), 1, options);
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("1=old")}));
+    EXPECT_EQ(r.review.added, 2);
+    EXPECT_EQ(r.review.updated, 1);
+    EXPECT_EQ(r.review.skipped, 1);
+    EXPECT_EQ(r.review.changed, 1);
+    ASSERT_EQ(r.review.problems.size(), 2u);
+    EXPECT_EQ(r.review.problems[0].line, 4);
+    EXPECT_TRUE(r.review.problems[0].skipped);
+    EXPECT_EQ(r.review.problems[1].line, 5);
+    EXPECT_EQ(r.review.problems[1].field.toUpper(), QStringLiteral("HKN"));
+    EXPECT_FALSE(r.review.problems[1].skipped);
+
+    options.dryRun = false;
+    tableio::readTable(*db, path(QStringLiteral("in.tsv")), QStringLiteral("HKN"), 1, options);
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("1=new"), QStringLiteral(u"2=二行\r\nの名前"),
+                                    QStringLiteral("3=") + QString(12, QChar(u'長'))}));
+}
+
+// A file far too large for an import is refused before it is read.
+TEST_P(TableIoTest, HugeFileIsRefusedWithoutReadingIt)
+{
+    QFile f(path(QStringLiteral("huge.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(textfile::kMaxImportBytes + 1));  // sparse: no disk used
+    f.close();
+    addCode(1, QStringLiteral("kept"));
+    const auto r = tableio::csvToTable(*db, f.fileName(), QStringLiteral("HKN"), 0, prompter);
+    EXPECT_TRUE(r.stopped);
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_TRUE(prompter.texts()[0].contains(QStringLiteral(u"大きすぎる"))) << prompter.texts()[0].toStdString();
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("1=kept")}));
 }
 
 TEST_P(TableIoTest, TsvSkipsTheRowsItCannotWrite)

@@ -1,7 +1,11 @@
 #include "ImportFixtures.h"
 
 #include "lookup/imports/BookCsvImport.h"
+#include "lookup/imports/ImportCommands.h"
 #include "support/RecordingProgress.h"
+
+#include <functional>
+#include <tuple>
 
 using namespace soramiru;
 using namespace soramiru::imports;
@@ -9,9 +13,14 @@ using namespace soramiru::test;
 
 class CsvImport : public ImportTest {
 protected:
+    // The review, then the write of what it accepted.
     CsvImportResult run(CsvSource source, const QString &file, Progress *progress = nullptr)
     {
-        return BookCsvImport(*db, *settings, prompter).run(source, file, progress);
+        BookCsvImport import(*db);
+        const CsvImportResult reviewed = import.review(source, file, progress);
+        if (!reviewed.error.isEmpty() || reviewed.cancelled)
+            return reviewed;
+        return import.apply(progress);
     }
 };
 
@@ -27,8 +36,8 @@ TEST_P(CsvImport, RiiburuNumbersFromAMillionUpdateOnRereadAndKeepOtherBooks)
     const QByteArray utf8 = QByteArray("\xEF\xBB\xBF") + cp932::decode(sjis).toUtf8();
     for (const QByteArray &bytes : {sjis, utf8}) {
         const auto result = run(CsvSource::Riiburu, writeFile(QStringLiteral("riiburu.csv"), bytes));
-        ASSERT_FALSE(result.stopped) << prompter.texts().join(u'\n').toStdString();
-        EXPECT_TRUE(prompter.texts().isEmpty());  // success is silent
+        ASSERT_TRUE(result.written) << result.error.toStdString();
+        EXPECT_TRUE(result.review.problems.empty());
         EXPECT_EQ(bookCount(), 4);
 
         // 123 and 2000123 are one book; the later line in key order wins.
@@ -84,7 +93,7 @@ TEST_P(CsvImport, PublisherFilesAppendFromTheLastNumber)
         SCOPED_TRACE(c.file);
         Query(*db, QStringLiteral("DELETE FROM BOOK")).exec();
         const auto result = run(c.source, fixture(QString::fromLatin1(c.file)));
-        ASSERT_FALSE(result.stopped) << prompter.texts().join(u'\n').toStdString();
+        ASSERT_TRUE(result.written) << result.error.toStdString();
         ASSERT_EQ(bookCount(), static_cast<qint64>(c.books.size()));
         for (size_t i = 0; i < c.books.size(); ++i) {
             const Expected &e = c.books[i];
@@ -106,18 +115,15 @@ TEST_P(CsvImport, PublisherFilesAppendFromTheLastNumber)
     }
 
     // Publisher files never update: read twice, their books are there twice, numbered on.
-    ASSERT_FALSE(run(CsvSource::Kogumasha, fixture(QStringLiteral("koguma.csv"))).stopped);
+    ASSERT_TRUE(run(CsvSource::Kogumasha, fixture(QStringLiteral("koguma.csv"))).written);
     EXPECT_EQ(text(2, "ISBN"), u"978477210001");
     EXPECT_EQ(bookCount(), 2);
 }
 
-// Every fault names its line and leaves the catalogue as it was, the good
-// line before it included.
-TEST_P(CsvImport, BadInputNamesTheLineAndChangesNothing)
+// A file that cannot be read, or holds no book line, changes nothing and says why.
+TEST_P(CsvImport, UnreadableFileChangesNothing)
 {
     const QString riiburuHeader = QStringLiteral("ID,date,A00,A01,A02,A03,A04,A05,B00,B01,B02,B03,B04,B05,B06,B07\r\n");
-    const QString riiburuGood = QStringLiteral(u"10,2024/04/01,よい本,,,,,,,,,,,,913,ア\r\n");
-    const QString kaiseiGood = QStringLiteral(u"ISBN,書名,著者,価格\r\n4033280103,よい本,,1200\r\n");
     struct Case {
         const char *name;
         CsvSource source;
@@ -130,38 +136,125 @@ TEST_P(CsvImport, BadInputNamesTheLineAndChangesNothing)
         {"only lines a publisher passes over", CsvSource::Kaiseisha, cp932::encode(QStringLiteral(u"ISBN,書名\r\n4-03-328010-3,長い\r\n")),
          QStringLiteral(u"「bad.csv」には読み込める図書データがありません。")},
         {"binary", CsvSource::Riiburu, QByteArray("PK\x03\x04\x00\x00\x08\x00", 8), QStringLiteral(u"このファイルの文字コードは読み込めません")},
-        {"value over its column", CsvSource::Riiburu,
-         cp932::encode(QString(riiburuHeader + riiburuGood + QStringLiteral("11,2024/04/01,") + QString(31, QChar(u'長')) + QStringLiteral("\r\n"))),
-         QStringLiteral(u"3 行目: 「%1」は A00 の長さ（60 バイト）を超えています。").arg(QString(31, QChar(u'長')))},
-        {"month 13", CsvSource::Riiburu, cp932::encode(QString(riiburuHeader + riiburuGood + QStringLiteral(u"11,2024/13/45,本\r\n"))),
-         QStringLiteral(u"3 行目: 登録日「2024/13/45」は日付ではありません。")},
-        {"class ABC", CsvSource::Riiburu,
-         cp932::encode(QString(riiburuHeader + riiburuGood + QStringLiteral(u"11,2024/04/01,本,,,,,,,,,,,,ABC,\r\n"))),
-         QStringLiteral(u"3 行目: 分類「ABC」は NDC の番号ではありません。")},
-        {"number with letters", CsvSource::Riiburu, cp932::encode(QString(riiburuHeader + riiburuGood + QStringLiteral(u"12a,2024/04/01,本\r\n"))),
-         QStringLiteral(u"3 行目: 図書番号「12a」は数字ではありません。")},
-        {"character Shift-JIS lacks", CsvSource::Riiburu,
-         QString(riiburuHeader + riiburuGood + QStringLiteral(u"11,2024/04/01,Caf\u00e9\r\n")).toUtf8(),
-         QStringLiteral(u"3 行目: 「Café」: Shift-JIS で表せない文字「é」があります。")},
-        {"ISBN with letters", CsvSource::Kaiseisha, cp932::encode(QString(kaiseiGood + QStringLiteral(u"40330ABC12,本,,900\r\n"))),
-         QStringLiteral(u"3 行目: 識別番号「40330ABC12」は ISBN ではありません。")},
-        {"price in words", CsvSource::Kaiseisha, cp932::encode(QString(kaiseiGood + QStringLiteral(u"4033280200,本,,千円\r\n"))),
-         QStringLiteral(u"3 行目: 価格「千円」は数値ではありません。")},
-        {"identifier twice", CsvSource::Doshinsha,
-         cp932::encode(QStringLiteral(u"S,C,ISBN,書名\r\nA,,978-4-494-00101-9,一\r\nB,,978-4-494-00101-9,二\r\n")),
-         QStringLiteral(u"3 行目: 識別番号「978-4-494-00101-9」が前の行にもあります。")},
     };
     addKeeper();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        prompter.entries.clear();
         const auto result = run(c.source, writeFile(QStringLiteral("bad.csv"), c.bytes));
-        EXPECT_TRUE(result.stopped);
-        ASSERT_EQ(prompter.entries.size(), 1u);
-        EXPECT_EQ(prompter.entries[0].kind, RecordingPrompter::Entry::Warn);
-        EXPECT_TRUE(prompter.entries[0].text.startsWith(c.message)) << prompter.entries[0].text.toStdString();
+        EXPECT_FALSE(result.written);
+        EXPECT_TRUE(result.error.startsWith(c.message)) << result.error.toStdString();
         expectOnlyKeeper();
     }
+}
+
+// A value the book cannot take is handled on its own and listed; a line that
+// cannot be a book is left out and listed; the review writes nothing and the
+// import writes exactly the other lines.
+TEST_P(CsvImport, ReviewListsEachProblemAndTheImportWritesTheOtherLines)
+{
+    const QString riiburuHeader = QStringLiteral("ID,date,A00,A01,A02,A03,A04,A05,B00,B01,B02,B03,B04,B05,B06,B07\r\n");
+    const QString riiburuGood = QStringLiteral(u"10,2024/04/01,よい本,,,,,,,,,,,,913,ア\r\n");
+    const QString fukuinHeader = QStringLiteral(u"ISBN,書名,著者,ヨミ\r\n");
+    struct Problem {
+        int line;
+        const char *field;
+        bool skipped;
+    };
+    struct Case {
+        const char *name;
+        CsvSource source;
+        QByteArray bytes;
+        std::vector<Problem> problems;
+        qint64 books;
+        std::function<void()> check;
+    };
+    const QString longTitle = QString(31, QChar(u'長'));
+    const std::vector<Case> cases{
+        {"blank lines anywhere", CsvSource::Riiburu,
+         cp932::encode(QString(riiburuHeader + QStringLiteral("\r\n") + riiburuGood + QStringLiteral(",,,\r\n\r\n11,,次の本\r\n"))), {}, 2,
+         [&] { EXPECT_EQ(text(1000011, "syomei2"), u"次の本"); }},
+        {"a series title in the first column of every line", CsvSource::Doshinsha,
+         cp932::encode(QStringLiteral(u"S,C,ISBN,書名\r\nシリーズ,,978-4-494-00101-9,一\r\nシリーズ,,978-4-494-00102-7,二\r\n")), {}, 2,
+         [&] { EXPECT_EQ(text(1, "syomei2"), u"一"); EXPECT_EQ(text(2, "syomei2"), u"二"); }},
+        {"identifier twice", CsvSource::Doshinsha,
+         cp932::encode(QStringLiteral(u"S,C,ISBN,書名\r\nA,,978-4-494-00101-9,一\r\nB,,978-4-494-00101-9,二\r\n")), {{3, "ID", true}}, 1, {}},
+        {"class E keeps the class and writes the call number", CsvSource::Riiburu,
+         cp932::encode(QString(riiburuHeader + QStringLiteral(u"11,2024/04/01,えほん,,,,,,,,,,,,E,ア\r\n"))), {{2, "NDC_ID", false}}, 1,
+         [&] { EXPECT_TRUE(book(1000011).value("NDC_ID").isNull()); EXPECT_EQ(text(1000011, "seikyu"), u"E-ア-　"); }},
+        {"title over the book's field is cut", CsvSource::Riiburu,
+         cp932::encode(QString(riiburuHeader + QStringLiteral("11,2024/04/01,") + longTitle + QStringLiteral("\r\n"))), {{2, "syomei2", false}}, 1,
+         [&] { EXPECT_EQ(text(1000011, "syomei2"), QString(30, QChar(u'長'))); }},
+        {"publisher 25 bytes fits the book", CsvSource::Riiburu,
+         cp932::encode(QString(riiburuHeader + QStringLiteral(u"11,2024/04/01,本,,,,,,ながいながいしゅっぱんしゃ名\r\n"))), {}, 1,
+         [&] { EXPECT_EQ(text(1000011, "syuppansya"), u"ながいながいしゅっぱんしゃ名"); }},
+        {"ISBN なし and of 9 digits are left empty", CsvSource::Fukuinkan,
+         cp932::encode(QString(fukuinHeader + QStringLiteral(u"なし,一,,\r\n483400082,二,,\r\n4834000826,三,,\r\n"))),
+         {{2, "ISBN", false}, {3, "ISBN", false}}, 3,
+         [&] {
+             // In identifier order: 483400082, 4834000826, なし.
+             EXPECT_EQ(text(1, "ISBN"), QString());
+             EXPECT_EQ(text(2, "ISBN"), u"978483400082");
+             EXPECT_EQ(text(3, "ISBN"), QString());
+         }},
+        {"quoted line break and quote", CsvSource::Riiburu,
+         cp932::encode(QString(riiburuHeader + QStringLiteral(u"11,2024/04/01,\"「ぐり\"\"と\"\"ぐら」\",,,,,,,\"一行目\r\n二行目\",,,,,,\r\n12,,後の本\r\n"))), {}, 2,
+         [&] {
+             EXPECT_EQ(text(1000011, "syomei2"), u"「ぐり\"と\"ぐら」");
+             EXPECT_EQ(text(1000011, "kenmei1"), u"一行目\r\n二行目");
+             EXPECT_EQ(text(1000012, "syomei2"), u"後の本");
+         }},
+        {"month 13 is left empty", CsvSource::Riiburu,
+         cp932::encode(QString(riiburuHeader + riiburuGood + QStringLiteral(u"11,2024/13/45,本\r\n"))), {{3, "tourokubi", false}}, 2, {}},
+        {"number with letters", CsvSource::Riiburu,
+         cp932::encode(QString(riiburuHeader + riiburuGood + QStringLiteral(u"12a,2024/04/01,本\r\n"))), {{3, "ID", true}}, 1, {}},
+        {"character Shift-JIS lacks", CsvSource::Riiburu,
+         QString(riiburuHeader + riiburuGood + QStringLiteral(u"11,2024/04/01,Caf\u00e9\r\n")).toUtf8(), {{3, "", true}}, 1, {}},
+        {"price in words is left empty", CsvSource::Kaiseisha,
+         cp932::encode(QStringLiteral(u"ISBN,書名,著者,価格\r\n4033280103,よい本,,1200\r\n4033280200,本,,千円\r\n")), {{3, "kakaku", false}}, 2,
+         [&] { EXPECT_TRUE(book(2).value("kakaku").isNull()); }},
+        {"a line a publisher passes over is listed", CsvSource::Kaiseisha,
+         cp932::encode(QStringLiteral(u"ISBN,書名\r\n4033280103,よい本\r\n4-03-328010-3,長い\r\n")), {{3, "ID", true}}, 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query(*db, QStringLiteral("DELETE FROM BOOK")).exec();
+        BookCsvImport import(*db);
+        const auto reviewed = import.review(c.source, writeFile(QStringLiteral("in.csv"), c.bytes));
+        ASSERT_TRUE(reviewed.error.isEmpty()) << reviewed.error.toStdString();
+        EXPECT_EQ(bookCount(), 0);  // the review writes nothing
+        std::vector<std::tuple<int, QString, bool>> got, want;
+        for (const auto &p : reviewed.review.problems) {
+            got.emplace_back(p.line, p.field, p.skipped);
+            EXPECT_FALSE(p.reason.isEmpty());
+        }
+        for (const Problem &p : c.problems)
+            want.emplace_back(p.line, QString::fromLatin1(p.field), p.skipped);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(reviewed.review.accepted(), c.books);
+        const auto written = import.apply();
+        ASSERT_TRUE(written.written);
+        EXPECT_EQ(written.review.accepted(), c.books);
+        EXPECT_EQ(bookCount(), c.books);
+        if (c.check)
+            c.check();
+    }
+}
+
+// The review's problem list goes out as CSV, every value as the file held it.
+TEST(ImportReview, CountsAndCsvExport)
+{
+    tableio::ImportReview review;
+    review.added = 3;
+    review.change(2, QStringLiteral("syomei2"), QStringLiteral(u"長い\"題\""), QStringLiteral(u"切り詰めます。"));
+    review.change(2, QStringLiteral("ISBN"), QStringLiteral(u"なし"), QStringLiteral(u"空にします。"));
+    review.skip(5, QStringLiteral("ID"), QStringLiteral("12a"), QStringLiteral(u"数字ではありません。"));
+    EXPECT_EQ(review.changed, 1);  // one line, two values
+    EXPECT_EQ(review.skipped, 1);
+    EXPECT_EQ(review.summary(), u"追加 3 件、更新 0 件、読み込まない行 1 件、値を変えて読み込む行 1 件");
+    EXPECT_EQ(review.toCsv(), QStringLiteral(u"\"行\",\"項目\",\"値\",\"理由\",\"扱い\"\r\n"
+                                             u"2,\"syomei2\",\"長い\"\"題\"\"\",\"切り詰めます。\",\"値を変えて読み込む\"\r\n"
+                                             u"2,\"ISBN\",\"なし\",\"空にします。\",\"値を変えて読み込む\"\r\n"
+                                             u"5,\"ID\",\"12a\",\"数字ではありません。\",\"読み込まない\"\r\n"));
 }
 
 TEST_P(CsvImport, CancelWhileBooksAreWrittenChangesNothing)
@@ -176,14 +269,52 @@ TEST_P(CsvImport, CancelWhileBooksAreWrittenChangesNothing)
         bool cancelled() const override { return reached; }
         bool walk = false, reached = false;
     } walkCancel;
-    const auto result = run(CsvSource::Kaiseisha, file, &walkCancel);
+    // The write itself stopped: the review went through, the cancel comes in apply().
+    BookCsvImport import(*db);
+    ASSERT_FALSE(import.review(CsvSource::Kaiseisha, file).cancelled);
+    const auto result = import.apply(&walkCancel);
     EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.written);
     EXPECT_EQ(bookCount(), 0);
-    EXPECT_EQ(prompter.texts().value(0), u"読込みを中止しました。図書データは変更していません。");
 
     RecordingProgress progress;
-    EXPECT_EQ(run(CsvSource::Kaiseisha, file, &progress).added, 300);
+    EXPECT_EQ(run(CsvSource::Kaiseisha, file, &progress).review.added, 300);
     EXPECT_EQ(bookCount(), 300);
+}
+
+
+// The command line prints the review; --dry-run writes nothing.
+TEST_P(CsvImport, CommandLinePrintsTheReviewAndWritesUnlessDryRun)
+{
+    const QString file = writeSjis(QStringLiteral("cmd.csv"), QStringLiteral(u"ISBN,書名,著者,価格\r\n4033280103,よい本,,1200\r\nなしなしなしなしなし,本,,千円\r\n"));
+    auto command = [&](const QStringList &args, QString *printed, QString *errors) {
+        QString o, e;
+        QTextStream out(&o), err(&e);
+        const int status = booksCommand(*db, tableio::parseImportArgs(args), out, err);
+        out.flush();
+        err.flush();
+        *printed = o;
+        *errors = e;
+        return status;
+    };
+    QString printed, errors;
+    EXPECT_EQ(command({QStringLiteral("books"), QStringLiteral("kaiseisha"), file, QStringLiteral("--dry-run")}, &printed, &errors), 0);
+    EXPECT_EQ(bookCount(), 0);
+    EXPECT_TRUE(printed.startsWith(QStringLiteral(u"確認のみ（書き込んでいません）: 追加 2 件、更新 0 件、読み込まない行 0 件、値を変えて読み込む行 1 件\n")))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral(u"\n3,\"ISBN\",\"なしなしなしなしなし\",")));
+    EXPECT_TRUE(printed.contains(QStringLiteral(u"\n3,\"kakaku\",\"千円\",")));
+
+    EXPECT_EQ(command({QStringLiteral("books"), QStringLiteral("kaiseisha"), file}, &printed, &errors), 0);
+    EXPECT_EQ(bookCount(), 2);
+    EXPECT_TRUE(printed.startsWith(QStringLiteral(u"取込済み: 追加 2 件"))) << printed.toStdString();
+
+    EXPECT_EQ(command({QStringLiteral("books"), QStringLiteral("nosuch"), file}, &printed, &errors), 2);
+    EXPECT_EQ(command({QStringLiteral("books"), QStringLiteral("kaiseisha"), path(QStringLiteral("none.csv"))}, &printed, &errors), 1);
+    EXPECT_FALSE(errors.isEmpty());
+    EXPECT_FALSE(tableio::parseImportArgs({QStringLiteral("books"), file}).ok);
+    EXPECT_FALSE(tableio::parseImportArgs({QStringLiteral("table"), QStringLiteral("HKN"), file, QStringLiteral("--format"), QStringLiteral("xls")}).ok);
+    EXPECT_TRUE(tableio::parseImportArgs({QStringLiteral("marc"), file, QStringLiteral("--start"), QStringLiteral("10")}).ok);
 }
 
 SORAMIRU_ON_BOTH_ENGINES(CsvImport);

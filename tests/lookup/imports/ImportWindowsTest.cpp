@@ -1,5 +1,6 @@
 #include "ImportFixtures.h"
 
+#include "core/widgets/ImportReviewDialog.h"
 #include "core/widgets/MainMenu.h"
 #include "lookup/imports/ImportProgress.h"
 #include "lookup/imports/ImportWindows.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -54,6 +56,14 @@ TEST_F(ImportWindows, MarcWindowByKeysFromAStartNumberWithAChosenDefault)
 {
     ASSERT_TRUE(BookStore(dm.data()).insert({{"BOOK_ID", 41}}));
     TBookMarcLoad window(dm, prompter);
+    int reviewed = 0;
+    window.setReviewer([&](const tableio::ImportReview &review, const QString &) {
+        ++reviewed;
+        EXPECT_EQ(books(), 1);  // nothing written while the review is shown
+        EXPECT_EQ(dm.data().transactionDepth(), 0);
+        EXPECT_EQ(review.added, 5);
+        return true;
+    });
     int asked = 0;
     window.setFileChooser([&] {
         ++asked;
@@ -95,6 +105,7 @@ TEST_F(ImportWindows, MarcWindowByKeysFromAStartNumberWithAChosenDefault)
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(reviewed, 1);
     // Five lines numbered 50 to 54 whatever their own numbers say.
     EXPECT_EQ(books(), 6);
     const BookRow second = *BookStore(dm.data()).read(51);
@@ -111,20 +122,31 @@ TEST_F(ImportWindows, MarcWindowByKeysFromAStartNumberWithAChosenDefault)
     EXPECT_EQ(books(), 6);
 }
 
-TEST_F(ImportWindows, CsvWindowByKeysStaysOpenOnAFaultAndClosesWhenDone)
+TEST_F(ImportWindows, CsvWindowReviewsFirstWritesNothingOnCancelAndClosesWhenDone)
 {
-    const QString bad = QDir(dir.path()).filePath(QStringLiteral("bad.csv"));
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("mixed.csv"));
     {
-        QFile f(bad);
+        QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(cp932::encode(QStringLiteral(u"ISBN,書名,著者,ヨミ\r\n4834000826,よい本,,\r\nABC,悪い本,,\r\n")));
+        f.write(cp932::encode(QStringLiteral(u"ISBN,書名,著者,ヨミ\r\n4834000826,よい本,,\r\nABC,ISBNのない本,,\r\n")));
     }
     TBookCSVLoad window(dm, prompter);
-    QString file = bad;
     std::vector<CsvSource> asked;
     window.setFileChooser([&](CsvSource source) {
         asked.push_back(source);
         return file;
+    });
+    bool accept = false;
+    int reviewed = 0;
+    window.setReviewer([&](const tableio::ImportReview &review, const QString &) {
+        ++reviewed;
+        EXPECT_EQ(books(), 0);
+        EXPECT_EQ(review.added, 2);
+        EXPECT_EQ(review.changed, 1);
+        EXPECT_EQ(review.problems.size(), 1u);
+        EXPECT_EQ(review.problems.at(0).line, 3);
+        EXPECT_EQ(review.problems.at(0).field, u"ISBN");
+        return accept;
     });
     const int result = runModal(window, [&] {
         EXPECT_EQ(window.focusWidget(), window.sourceButton(CsvSource::Riiburu));
@@ -132,19 +154,51 @@ TEST_F(ImportWindows, CsvWindowByKeysStaysOpenOnAFaultAndClosesWhenDone)
         EXPECT_EQ(window.focusWidget(), window.sourceButton(CsvSource::Fukuinkan));
         saveScreenshot(&window, QStringLiteral("TBookCSVLoad"));
         press(window, Qt::Key_Space);
+        // Cancelled in the review: nothing written, the window stays.
         EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
-        EXPECT_TRUE(prompter.texts().value(0).startsWith(u"3 行目: 識別番号「ABC」は ISBN ではありません。"));
         EXPECT_EQ(books(), 0);
         EXPECT_EQ(window.focusWidget(), window.sourceButton(CsvSource::Fukuinkan));
-        file = fixture(QStringLiteral("fukuinkan.csv"));
+        accept = true;
         press(window, Qt::Key_Space);
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(asked, (std::vector<CsvSource>{CsvSource::Fukuinkan, CsvSource::Fukuinkan}));
+    EXPECT_EQ(reviewed, 2);
     EXPECT_EQ(books(), 2);
     EXPECT_EQ(BookStore(dm.data()).read(1)->value("syuppansya").toString(), u"福音館");
-    EXPECT_EQ(prompter.texts().size(), 1);  // success is silent
+    EXPECT_TRUE(prompter.texts().isEmpty());  // success is silent
+}
+
+TEST_F(ImportWindows, ReviewWindowListsTheProblemsAndExportsThem)
+{
+    tableio::ImportReview review;
+    review.added = 4;
+    review.change(3, QStringLiteral("ISBN"), QStringLiteral(u"なし"), QStringLiteral(u"空にします。"));
+    review.skip(7, QStringLiteral("ID"), QStringLiteral("12a"), QStringLiteral(u"数字ではありません。"));
+    ImportReviewDialog window(review, QStringLiteral("/x/books.csv"), prompter);
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("problems.csv"));
+    window.setSaveChooser([&] { return out; });
+    const int result = runModal(window, [&] {
+        saveScreenshot(&window, QStringLiteral("ImportReviewDialog"));
+        EXPECT_LE(window.width(), 1366);
+        EXPECT_EQ(window.focusWidget(), window.runButton());
+        ASSERT_EQ(window.problemTable()->rowCount(), 2);
+        EXPECT_EQ(window.problemTable()->item(1, 0)->text(), u"7");
+        EXPECT_EQ(window.problemTable()->item(1, 4)->text(), u"読み込まない");
+        window.exportButton()->click();
+        press(window, Qt::Key_Return);  // 取込実行 has the focus
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cp932::decode(f.readAll()), review.toCsv());
+
+    // Nothing to write: only キャンセル.
+    tableio::ImportReview none;
+    none.skip(2, {}, QStringLiteral("x"), QStringLiteral(u"読めません。"));
+    ImportReviewDialog empty(none, QStringLiteral("b.csv"), prompter);
+    EXPECT_FALSE(empty.runButton()->isEnabled());
+    EXPECT_EQ(runModal(empty, [&] { empty.cancelButton()->click(); }), QDialog::Rejected);
 }
 
 TEST_F(ImportWindows, EscapeWhileAFileIsReadStopsItAndKeepsTheWindow)

@@ -139,46 +139,91 @@ TEST_P(MarcImport, AutomaticNumbersUseUpTakenNumbersAndStartEmptyAtZero)
     EXPECT_EQ(MarcFileImport(*db, prompter).suggestedStart(), 14);
 }
 
-// Every fault names its line and leaves the catalogue as it was, the good
-// line before it included.
-TEST_P(MarcImport, BadInputNamesTheLineAndChangesNothing)
+// A file that cannot be read at all changes nothing and says why.
+TEST_P(MarcImport, UnreadableFileChangesNothing)
 {
     struct Case {
         const char *name;
         QByteArray bytes;
         QString message;
     };
-    auto withGood = [](const QString &bad) { return cp932::encode(QString(kGoodLine + QStringLiteral("\r\n") + bad + QStringLiteral("\r\n"))); };
     const std::vector<Case> cases{
         {"empty file", QByteArray(), QStringLiteral(u"「bad.txt」には図書データがありません。")},
         {"blank lines only", QByteArray("\r\n \r\n"), QStringLiteral(u"「bad.txt」には図書データがありません。")},
         {"binary", QByteArray("\x7F" "ELF\x02\x01\x00\x00\x00\x10\x20", 11), QStringLiteral(u"このファイルの文字コードは読み込めません")},
-        {"line over the byte limit", withGood(marcLine({{2, QStringLiteral("701")}, {28, QString(1491, QChar(u'あ'))}})),
-         QStringLiteral(u"2 行目: 1 行が 3000 バイトを超えています（3013 バイト）。")},
-        {"month 13", withGood(marcLine({{0, QStringLiteral("20241345")}, {2, QStringLiteral("701")}})),
-         QStringLiteral(u"2 行目: 登録日「20241345」は日付ではありません。")},
-        {"ISBN with letters", withGood(marcLine({{2, QStringLiteral("701")}, {12, QStringLiteral("4-06-ABCDE-X")}})),
-         QStringLiteral(u"2 行目: ISBN「4-06-ABCDE-X」は 10 桁または 13 桁の ISBN ではありません。")},
-        {"class ABC", withGood(marcLine({{2, QStringLiteral("701")}, {9, QStringLiteral("ABC")}})),
-         QStringLiteral(u"2 行目: 分類「ABC」は NDC の番号でも E、Y でもありません。")},
-        {"price in words", withGood(marcLine({{2, QStringLiteral("701")}, {21, QStringLiteral(u"千円")}})),
-         QStringLiteral(u"2 行目: 価格「千円」は数値ではありません。")},
-        {"character Shift-JIS lacks", QString(kGoodLine + QStringLiteral("\r\n") + marcLine({{2, QStringLiteral("701")}, {3, QStringLiteral(u"Caf\u00e9 \U0001F600")}})).toUtf8(),
-         QStringLiteral(u"2 行目: Shift-JIS で表せない文字「é」があります。")},
-        {"control character", withGood(marcLine({{2, QStringLiteral("701")}, {3, QStringLiteral(u"A\u0007B")}})),
-         QStringLiteral(u"2 行目: 読み込めない制御文字（07）があります。")},
     };
     addKeeper();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         prompter.entries.clear();
-        const QString file = writeFile(QStringLiteral("bad.txt"), c.bytes);
-        const auto result = run(file, fromFile());
+        const auto result = run(writeFile(QStringLiteral("bad.txt"), c.bytes), fromFile());
         EXPECT_TRUE(result.stopped);
         ASSERT_EQ(prompter.entries.size(), 1u);
         EXPECT_EQ(prompter.entries[0].kind, RecordingPrompter::Entry::Warn);
         EXPECT_TRUE(prompter.entries[0].text.startsWith(c.message)) << prompter.entries[0].text.toStdString();
         expectOnlyKeeper();
+    }
+}
+
+// A value the book cannot take is handled on its own and listed; a line that
+// cannot be a book is left out and listed; every other line is written.
+TEST_P(MarcImport, ReviewListsEachProblemAndTheImportWritesTheOtherLines)
+{
+    struct Problem {
+        int line;
+        const char *field;
+        bool skipped;
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::vector<Problem> problems;
+        std::function<void()> check;  // on the written book 701
+    };
+    auto withGood = [](const QString &bad) { return cp932::encode(QString(kGoodLine + QStringLiteral("\r\n") + bad + QStringLiteral("\r\n"))); };
+    const std::vector<Case> cases{
+        {"class K becomes 0", withGood(marcLine({{2, QStringLiteral("701")}, {9, QStringLiteral("K")}})), {{2, "NDC_ID", false}},
+         [&] { EXPECT_EQ(book(701).value("NDC_ID").toDouble(), 0); EXPECT_EQ(text(701, "seikyu"), u"000--"); }},
+        {"ISBN なし left empty", withGood(marcLine({{2, QStringLiteral("701")}, {12, QStringLiteral(u"なし")}})), {{2, "ISBN", false}},
+         [&] { EXPECT_EQ(text(701, "ISBN"), QString()); }},
+        {"ISBN of 9 digits left empty", withGood(marcLine({{2, QStringLiteral("701")}, {12, QStringLiteral("406123456")}})), {{2, "ISBN", false}},
+         [&] { EXPECT_EQ(text(701, "ISBN"), QString()); }},
+        {"price in words left empty", withGood(marcLine({{2, QStringLiteral("701")}, {21, QStringLiteral(u"千円")}})), {{2, "kakaku", false}},
+         [&] { EXPECT_TRUE(book(701).value("kakaku").isNull()); }},
+        {"month 13 gives today", withGood(marcLine({{0, QStringLiteral("20241345")}, {2, QStringLiteral("701")}})), {{2, "tourokubi", false}},
+         [&] { EXPECT_EQ(book(701).value("tourokubi").toDate(), QDate(2026, 12, 15)); }},
+        {"publisher cut at 30 bytes", withGood(marcLine({{2, QStringLiteral("701")}, {15, QString(20, QChar(u'社'))}})), {{2, "syuppansya", false}},
+         [&] { EXPECT_EQ(text(701, "syuppansya"), QString(15, QChar(u'社'))); }},
+        {"line over the byte limit", withGood(marcLine({{2, QStringLiteral("701")}, {28, QString(1491, QChar(u'あ'))}})), {{2, "", true}}, {}},
+        {"character Shift-JIS lacks",
+         QString(kGoodLine + QStringLiteral("\r\n") + marcLine({{2, QStringLiteral("701")}, {3, QStringLiteral(u"Caf\u00e9")}})).toUtf8(),
+         {{2, "", true}}, {}},
+        {"control character", withGood(marcLine({{2, QStringLiteral("701")}, {3, QStringLiteral(u"A\u0007B")}})), {{2, "", true}}, {}},
+        {"blank lines between", cp932::encode(QString(kGoodLine + QStringLiteral("\r\n\r\n   \r\n") + marcLine({{2, QStringLiteral("701")}}))), {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query(*db, QStringLiteral("DELETE FROM BOOK")).exec();
+        MarcFileImport import(*db, prompter);
+        const auto reviewed = import.review(writeFile(QStringLiteral("bad.txt"), c.bytes), fromFile());
+        ASSERT_TRUE(reviewed.error.isEmpty()) << reviewed.error.toStdString();
+        EXPECT_EQ(bookCount(), 0);  // the review writes nothing
+        ASSERT_EQ(reviewed.review.problems.size(), c.problems.size());
+        for (size_t i = 0; i < c.problems.size(); ++i) {
+            EXPECT_EQ(reviewed.review.problems[i].line, c.problems[i].line);
+            EXPECT_EQ(reviewed.review.problems[i].field, QString::fromLatin1(c.problems[i].field));
+            EXPECT_EQ(reviewed.review.problems[i].skipped, c.problems[i].skipped);
+            EXPECT_FALSE(reviewed.review.problems[i].reason.isEmpty());
+        }
+        const qint64 expected = c.check || c.problems.empty() ? 2 : 1;
+        EXPECT_EQ(reviewed.review.added, expected);
+        const auto written = import.apply();
+        EXPECT_FALSE(written.stopped);
+        EXPECT_EQ(written.review.added, expected);
+        EXPECT_EQ(bookCount(), expected);
+        EXPECT_EQ(text(700, "syomei2"), u"よい本");
+        if (c.check)
+            c.check();
     }
 }
 
@@ -211,8 +256,10 @@ TEST_P(MarcImport, CancelUndoesTheFileAndOplIsRefused)
 }
 
 
-// A book the engine refuses is reported with its line; the others are stored.
-TEST_P(MarcImport, RefusedBookIsToldAndTheImportGoesOn)
+// A book the engine refuses is left out; the others are stored, and the
+// refusals are told once, after the transaction, never in a box that waits
+// while the catalogue is held.
+TEST_P(MarcImport, RefusedBooksAreToldOnceAfterTheTransaction)
 {
     if (db->dialect().isSQLite()) {
         db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
@@ -222,16 +269,29 @@ TEST_P(MarcImport, RefusedBookIsToldAndTheImportGoesOn)
                                   "IF NEW.syomei2 = 'NG' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
         db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
     }
-    const QString file = writeSjis(QStringLiteral("refused.txt"),
-                                   QStringList{marcLine({{2, QStringLiteral("1")}, {3, QStringLiteral("OK")}}),
-                                               marcLine({{2, QStringLiteral("2")}, {3, QStringLiteral("NG")}}),
-                                               marcLine({{2, QStringLiteral("3")}, {3, QStringLiteral("OK")}})}
-                                       .join(QStringLiteral("\r\n")));
-    const auto result = run(file, fromFile());
+    QStringList lines;
+    for (int i = 1; i <= 4; ++i)
+        lines << marcLine({{2, QString::number(i)}, {3, i % 2 == 0 ? QStringLiteral("NG") : QStringLiteral("OK")}});
+    const QString file = writeSjis(QStringLiteral("refused.txt"), lines.join(QStringLiteral("\r\n")));
+
+    struct DepthPrompter final : Prompter {
+        explicit DepthPrompter(Database &d) : db(d) {}
+        void inform(const QString &text) override { depths << db.transactionDepth(); shown << text; }
+        void warn(const QString &text) override { depths << db.transactionDepth(); shown << text; }
+        Answer ask(const QString &, AskButtons, Tone) override { return Answer::No; }
+        QStringList texts() const { return shown; }
+        Database &db;
+        QList<int> depths;
+        QStringList shown;
+    } told(*db);
+    const auto result = MarcFileImport(*db, told).run(file, fromFile());
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(result.added, 2);
-    EXPECT_EQ(result.notStored, QList<int>{2});
-    EXPECT_EQ(prompter.texts().value(0), u"登録番号が重複している等の原因で登録できません。\n（2 行目）");
+    EXPECT_EQ(result.notStored, QList<int>({2, 4}));
+    ASSERT_EQ(told.texts().size(), 1);
+    EXPECT_EQ(told.depths, QList<int>{0});
+    EXPECT_TRUE(told.texts()[0].contains(QStringLiteral(u"登録番号が重複している等の原因で登録できません。：2, 4")))
+        << told.texts()[0].toStdString();
     EXPECT_TRUE(BookStore(*db).exists(1));
     EXPECT_FALSE(BookStore(*db).exists(2));
     EXPECT_TRUE(BookStore(*db).exists(3));

@@ -113,6 +113,52 @@ TEST_F(PatronBatchWindows, LabelWindowRemembersEverythingItKeeps)
     EXPECT_TRUE(prompter.entries.empty());
 }
 
+// The card back text is written only when it changed, so its formatting
+// survives a look at the window; a damaged file is said so and left alone.
+TEST_F(PatronBatchWindows, CardBackFileIsCheckedAndWrittenOnlyWhenChanged)
+{
+    const QString file = dm.values.dataFolder + QStringLiteral("Memo2.txt");
+    auto writeMemo = [&](const QByteArray &bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto readMemo = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // Formatting the window does not keep (bold, a colour table) survives an unchanged close.
+    const QByteArray formatted = "{\\rtf1\\ansi\\ansicpg932{\\colortbl;\\red255\\green0\\blue0;}\\b\\cf1 Bold back\\b0\\par}";
+    writeMemo(formatted);
+    {
+        TFName_wk3 w(dm, prompter);
+        EXPECT_EQ(w.backEdit()->toPlainText(), QStringLiteral("Bold back"));
+        w.reject();
+    }
+    EXPECT_EQ(readMemo(), formatted);
+    EXPECT_TRUE(prompter.entries.empty());
+
+    // A NUL byte: told, and the file is kept for mending.
+    const QByteArray damaged("abc\0def", 7);
+    writeMemo(damaged);
+    {
+        TFName_wk3 w(dm, prompter);
+        ASSERT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
+        EXPECT_TRUE(prompter.texts()[0].contains(QStringLiteral(u"壊れています"))) << prompter.texts()[0].toStdString();
+        EXPECT_TRUE(w.backEdit()->toPlainText().isEmpty());
+        w.reject();
+    }
+    EXPECT_EQ(readMemo(), damaged);
+
+    // A changed text is written.
+    {
+        TFName_wk3 w(dm, prompter);
+        w.backEdit()->setPlainText(QStringLiteral(u"新しい文"));
+        w.reject();
+    }
+    EXPECT_EQ(rtf::read(readMemo()).text, QStringLiteral(u"新しい文"));
+}
+
 TEST_F(PatronBatchWindows, LabelInputsUnderTheKeyboard)
 {
     TFName_wk3 w(dm, prompter);

@@ -1,0 +1,42 @@
+#pragma once
+// What an import will do (or did) with a file, line by line: the one answer
+// every importer gives before anything is written, shown in the review
+// window, printed by the command line and exportable as CSV.
+
+#include <QString>
+
+#include <vector>
+
+namespace soramiru::tableio {
+
+struct ImportProblem {
+    int line = 0;      // 1-based line of the file (a quoted line break does not count)
+    QString field;     // the column or book field concerned; empty for the whole line
+    QString value;     // the value as the file holds it
+    QString reason;
+    bool skipped = false;  // the line is left out; otherwise it is written with a changed value
+};
+
+struct ImportReview {
+    qint64 added = 0;
+    qint64 updated = 0;
+    qint64 skipped = 0;  // lines left out
+    qint64 changed = 0;  // lines written with a value changed (cut, class set to 0, ISBN left empty)
+    std::vector<ImportProblem> problems;
+
+    // A line left out, with why.
+    void skip(int line, const QString &field, const QString &value, const QString &reason);
+    // A value of a line that is written changed; a line counts once however many of its values change.
+    void change(int line, const QString &field, const QString &value, const QString &reason);
+
+    qint64 accepted() const { return added + updated; }
+    // "追加 12 件、更新 3 件、…" for the window's heading and the command line.
+    QString summary() const;
+    // Header and one line per problem, for a CSV file (CP932 when written with textfile::write).
+    QString toCsv() const;
+
+private:
+    int lastChangedLine_ = -1;
+};
+
+}  // namespace soramiru::tableio
