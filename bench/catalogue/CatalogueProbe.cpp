@@ -1,6 +1,11 @@
-// Figures of the registration window over 100,000 books (local SQLite):
-// opening, "新規登録 F2", "書　込 F4", a navigator step, a list-filter change,
-// and the memory the open window adds. Prints milliseconds and megabytes.
+// Figures of the registration window over 100,000 books: opening,
+// "新規登録 F2", "書　込 F4", a navigator step, a list-filter change, and the
+// memory the open window adds. Prints milliseconds and megabytes.
+//
+//   soramiru_catalogue_probe [books] [postgres]
+//
+// With "postgres" the data lives in a schema of its own on the server named
+// by SORAMIRU_TEST_PG (host:port:user:database), dropped afterwards.
 
 #include "../QuietPrompter.h"
 #include "catalogue/TFBOOK.h"
@@ -66,7 +71,26 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     bench::QuietPrompter prompter;
     TDM dm;
-    dm.setData(Database::openSqlite(QDir(dir.path()).filePath(TDM::dataFileName()), QStringLiteral("AAA")));
+    const bool postgres = argc > 2 && QString::fromLatin1(argv[2]) == u"postgres";
+    const QString schemaName = QStringLiteral("bench_catalogue_%1").arg(QCoreApplication::applicationPid());
+    if (postgres) {
+        const QStringList parts = qEnvironmentVariable("SORAMIRU_TEST_PG").split(u':');
+        if (parts.size() < 4) {
+            QTextStream(stderr) << "SORAMIRU_TEST_PG is not set (host:port:user:database)\n";
+            return 2;
+        }
+        ServerSettings server;
+        server.host = parts[0];
+        server.port = parts[1].toInt();
+        server.user = parts[2];
+        server.database = parts[3];
+        auto db = Database::openPostgres(server, QStringLiteral("AAA"));
+        db->exec(QStringLiteral("CREATE SCHEMA %1").arg(schemaName));
+        db->exec(QStringLiteral("SET search_path TO %1").arg(schemaName));
+        dm.setData(std::move(db));
+    } else {
+        dm.setData(Database::openSqlite(QDir(dir.path()).filePath(TDM::dataFileName()), QStringLiteral("AAA")));
+    }
     dm.setSettings(Database::openSqlite(QDir(dir.path()).filePath(TDM::settingsFileName()), QStringLiteral("WWW")));
     MakeTable(prompter).settingsStep(dm.settings());
     MakeTable(prompter).createAndConvertDataTables(dm.data());
@@ -129,7 +153,8 @@ int main(int argc, char **argv)
         out << "  activate: " << timed([&] { window->form().activate(QDate::currentDate()); }) << "\n";
     }
 
-    out << "books: " << books << "\n"
+    out << "engine: " << (postgres ? "PostgreSQL" : "SQLite") << "\n"
+        << "books: " << books << "\n"
         << "open window (ms): " << open << "\n"
         << "new registration F2 (ms, median of 5): " << median(newRec) << "\n"
         << "save F4 (ms, median of 5): " << median(save) << "\n"
@@ -139,5 +164,7 @@ int main(int argc, char **argv)
         << "memory: process before " << before << " MB, open window +" << (afterOpen - before)
         << " MB, with list page +" << (afterList - before) << " MB\n";
     delete window;
+    if (postgres)
+        dm.data().exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schemaName));
     return 0;
 }

@@ -127,7 +127,6 @@ void BookForm::activate(const QDate &today)
     const QVariant pm8 = headrow::value(settings_, QStringLiteral("PM8"));
     if (!pm8.isNull() && !pm8.toString().isEmpty())
         lookupChoice_ = pm8.toInt();
-    store_.tidy();
     rememberedDate_ = today;
     pendingNewId_.reset();
     correctionUsed_ = false;
@@ -182,6 +181,16 @@ bool BookForm::post()
         editing_ = false;
         edits_.clear();
         return true;
+    }
+    if (edits_.contains(kId)) {
+        // Labels carry at most nine digits: a longer number is no book number.
+        const QVariant n = edits_.value(kId);
+        bool ok = false;
+        const qint64 id = n.toString().trimmed().toLongLong(&ok);
+        if (!ok || id <= 0 || id > 999999999) {
+            prompter_.warn(msg::kNumberUnusable);
+            return false;
+        }
     }
     BookRefusal why = BookRefusal::None;
     if (!store_.update(*rowId_, edits_, &why)) {
@@ -379,10 +388,21 @@ bool BookForm::next()
 
 bool BookForm::goTo(qint64 id)
 {
-    if (!store_.exists(id) || !post())
+    if (!post())
         return false;
+    if (!store_.exists(id)) {
+        prompter_.inform(msg::kNoSuchBook);
+        return false;
+    }
     load(id);
     return true;
+}
+
+bool BookForm::choose(qint64 id)
+{
+    if (rowId_ == id)
+        return true;
+    return store_.exists(id) && moveTo(id);
 }
 
 void BookForm::bookNumberEnter(const QString &text)
@@ -480,8 +500,10 @@ void BookForm::titleSearch()
 bool BookForm::numberSearch(const QString &text)
 {
     QString digits = digitsOf(text);
-    if (digits.isEmpty())
+    if (digits.isEmpty()) {
+        prompter_.inform(text.trimmed().isEmpty() ? msg::kSearchEmpty : msg::kNoSuchBook);
         return true;
+    }
     if (digits.size() == 13 && digits.startsWith(QStringLiteral("9784"))) {
         const auto found = store_.findByIsbn(digits.left(12));
         if (!found) {
@@ -492,8 +514,16 @@ bool BookForm::numberSearch(const QString &text)
     }
     if (digits.size() >= 10)
         digits = digits.right(7);
-    if (!goTo(digits.toLongLong()))
+    // A number the record cannot leave (its own message shown) keeps the input.
+    bool ok = false;
+    const qint64 id = digits.toLongLong(&ok);
+    if (!ok) {
         prompter_.inform(msg::kNoSuchBook);
+        return true;
+    }
+    if (!post())
+        return false;
+    goTo(id);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "catalogue/BookListModel.h"
 
 #include "core/db/DbError.h"
+#include "core/db/Query.h"
 #include "core/widgets/Guard.h"
 
 #include <QSqlError>
@@ -43,6 +44,28 @@ void BookListModel::setFilter(const catalogue::BookListFilter &filter)
 qint64 BookListModel::idAt(int row) const
 {
     return record(row).value(0).toLongLong();
+}
+
+int BookListModel::rowOf(qint64 id)
+{
+    QVariantMap params;
+    const QString where = filter_.where(params, db_.kind());
+    // One pass over the index: how many listed books come before it, and
+    // whether it is listed itself.
+    Query q(db_, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN BOOK_ID = :PMID1 THEN 1 ELSE 0 END), 0) FROM BOOK") +
+                     where + (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+                     QStringLiteral("BOOK_ID <= :PMID2"));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bind(it.key(), it.value());
+    q.bind(QStringLiteral("PMID1"), id);
+    q.bind(QStringLiteral("PMID2"), id);
+    q.exec();
+    if (!q.next() || q.value(1).toLongLong() == 0)
+        return -1;
+    const int row = static_cast<int>(q.value(0).toLongLong() - 1);
+    while (rowCount() <= row && canFetchMore())
+        fetchMore();
+    return row < rowCount() && idAt(row) == id ? row : -1;
 }
 
 Qt::ItemFlags BookListModel::flags(const QModelIndex &index) const

@@ -20,6 +20,9 @@ public:
     void setEditable(bool editable) { editable_ = editable; }
     bool editable() const { return editable_; }
     qint64 idAt(int row) const;
+    // The row of a book under the filter, its page read in; -1 when the
+    // filter leaves it out.
+    int rowOf(qint64 id);
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;

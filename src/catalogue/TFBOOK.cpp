@@ -1,5 +1,6 @@
 #include "catalogue/TFBOOK.h"
 
+#include "catalogue/BookInputs.h"
 #include "catalogue/BookListModel.h"
 #include "catalogue/FrozenColumns.h"
 #include "catalogue/HelpDocument.h"
@@ -13,6 +14,7 @@
 #include "core/widgets/EnterOrder.h"
 #include "core/widgets/Guard.h"
 #include "core/widgets/MainMenu.h"
+#include "core/widgets/TLibEdit.h"
 #include "lookup/LookupServices.h"
 
 #include <QButtonGroup>
@@ -24,7 +26,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -62,19 +63,6 @@ QPushButton *plainButton(const QString &caption, QWidget *parent, const QString 
     return b;
 }
 
-QString shown(const QString &field, const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    if (field == u"BOOK_ID")
-        return QStringLiteral("%1").arg(v.toLongLong(), 7, 10, QLatin1Char('0'));
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'f', field == u"NDC_ID" ? (v.toDouble() == qint64(v.toDouble()) ? 0 : 1) : 0);
-    return v.toString();
-}
-
 }  // namespace
 
 TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
@@ -84,7 +72,10 @@ TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
     setWindowTitle(QStringLiteral(u"図書登録"));
     setObjectName(QStringLiteral("TFBOOK"));
     openUrl_ = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    // Tight margins: the window fits a 1366×768 screen, maximised under a taskbar.
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(2);
     layout->addWidget(makeBar());
     pages_ = new QTabWidget(this);
     pages_->addTab(makeRegistrationPage(), QStringLiteral(u"図書登録"));
@@ -109,12 +100,19 @@ TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
     setWindowState(Qt::WindowMaximized);
 }
 
-TFBOOK::~TFBOOK() = default;
+TFBOOK::~TFBOOK()
+{
+    // The inputs outlive the form while the window goes: a focused one still
+    // reports its leaving.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 QWidget *TFBOOK::makeBar()
 {
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
     row->addWidget(new QLabel(QStringLiteral(u"図書登録総数"), bar));
     countLabel_ = new QLabel(bar);
     countLabel_->setObjectName(QStringLiteral("count"));
@@ -147,10 +145,9 @@ QWidget *TFBOOK::makeBar()
     row->addWidget(close);
     row->addSpacing(20);
     row->addWidget(new QLabel(QStringLiteral(u"番号検索"), bar));
-    searchEdit_ = new QLineEdit(bar);
+    searchEdit_ = new TLibEdit(bar);
     searchEdit_->setObjectName(QStringLiteral("numberSearch"));
     searchEdit_->setAccessibleName(QStringLiteral(u"番号検索"));
-    searchEdit_->setAttribute(Qt::WA_InputMethodEnabled, false);
     searchEdit_->setMaxLength(20);
     searchEdit_->setMaximumWidth(160);
     searchEdit_->installEventFilter(this);
@@ -160,34 +157,36 @@ QWidget *TFBOOK::makeBar()
     return bar;
 }
 
-QLineEdit *TFBOOK::addEdit(const QString &field, const QString &caption, int bytes, bool ime, const QString &hint)
+TLibEdit *TFBOOK::addEdit(const QString &field, const QString &caption)
 {
-    auto *e = new QLineEdit(panel_);
-    e->setObjectName(field);
-    e->setAccessibleName(caption);
-    e->setAttribute(Qt::WA_InputMethodEnabled, ime);
-    if (!hint.isEmpty()) {
-        e->setToolTip(hint);
-    }
+    TLibEdit *e = makeBookInput(field, caption, panel_);
     edits_.insert(field.toLower(), e);
-    connect(e, &QLineEdit::textEdited, this, [this, e, field, bytes](const QString &text) {
-        QString t = text;
-        if (bytes > 0 && cp932::byteLength(t) > bytes) {
-            // The byte limit of the field: a full-width character counts two.
-            t = cp932::truncateToBytes(t, bytes);
-            const int pos = std::min<int>(e->cursorPosition(), t.size());
-            e->setText(t);
-            e->setCursorPosition(pos);
-        }
-        fieldEdited(field, t);
-    });
+    // Every change counts, also Home's clearing and a bound put in on leaving;
+    // the window's own showing of the record is skipped in fieldEdited.
+    connect(e, &QLineEdit::textChanged, this, [this, e, field] { fieldEdited(field, bookInputValue(e)); });
     return e;
+}
+
+QWidget *TFBOOK::withHint(QWidget *input, const QString &hint)
+{
+    // The hint stays in sight beside its input; a tooltip of the input is its own.
+    auto *box = new QWidget(panel_);
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(input, 1);
+    auto *note = new QLabel(hint, box);
+    note->setObjectName(input->objectName() + QStringLiteral("_hint"));
+    h->addWidget(note);
+    input->setAccessibleDescription(hint);
+    return box;
 }
 
 QWidget *TFBOOK::makeRegistrationPage()
 {
     auto *page = new QWidget(this);
     auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(6, 4, 6, 4);
+    outer->setSpacing(2);
 
     // The buttons, with a strip under each mode button.
     auto *buttons = new QHBoxLayout;
@@ -234,6 +233,7 @@ QWidget *TFBOOK::makeRegistrationPage()
     // The lookup choice and its companions.
     auto *choiceBox = new QWidget(page);
     auto *choiceRow = new QGridLayout(choiceBox);
+    choiceRow->setContentsMargins(0, 0, 0, 0);
     choiceRow->addWidget(new QLabel(QStringLiteral(u"ISBNの検索先"), choiceBox), 0, 0, 1, 5);
     choice_ = new QButtonGroup(this);
     const QString items[] = {QStringLiteral(u"国会図書"), QStringLiteral(u"楽天book"), QStringLiteral(u"国会+楽天"),
@@ -284,54 +284,42 @@ QWidget *TFBOOK::makeRegistrationPage()
     panel_ = new QWidget(page);
     panel_->setObjectName(QStringLiteral("panel"));
     auto *g = new QGridLayout(panel_);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setVerticalSpacing(2);
     int r = 0;
     auto label = [&](const QString &text, int row, int col) { g->addWidget(new QLabel(text, panel_), row, col); };
-    const bool on = true, off = false;
 
     label(QStringLiteral(u"図書番号"), r, 0);
-    auto *number = addEdit(QStringLiteral("BOOK_ID"), QStringLiteral(u"図書番号"), 0, off);
-    number->setMaxLength(13);
+    auto *number = addEdit(QStringLiteral("BOOK_ID"), QStringLiteral(u"図書番号"));
     number->installEventFilter(this);
     g->addWidget(number, r, 1);
     label(QStringLiteral("ISBN"), r, 2);
-    auto *isbn = addEdit(QStringLiteral("ISBN"), QStringLiteral("ISBN"), 0, on);
-    isbn->setMaxLength(20);
+    auto *isbn = addEdit(QStringLiteral("ISBN"), QStringLiteral("ISBN"));
     g->addWidget(isbn, r, 3);
     label(QStringLiteral(u"受入日"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("tourokubi"), QStringLiteral(u"受入日"), 0, off, QStringLiteral(u"例）2000/01/01")), r, 5);
+    g->addWidget(withHint(addEdit(QStringLiteral("tourokubi"), QStringLiteral(u"受入日")), QStringLiteral(u"例）2000/01/01")), r, 5);
     ++r;
     label(QStringLiteral(u"シリーズ名"), r, 0);
-    g->addWidget(addEdit(QStringLiteral("syomei1"), QStringLiteral(u"シリーズ名"), 60, on, QStringLiteral(u"60文字(全角30)")), r, 1, 1, 3);
+    g->addWidget(withHint(addEdit(QStringLiteral("syomei1"), QStringLiteral(u"シリーズ名")), QStringLiteral(u"60文字(全角30)")), r, 1, 1, 3);
     ++r;
     label(QStringLiteral(u"書　名"), r, 0);
-    g->addWidget(addEdit(QStringLiteral("syomei2"), QStringLiteral(u"書　名"), 60, on), r, 1, 1, 3);
+    g->addWidget(addEdit(QStringLiteral("syomei2"), QStringLiteral(u"書　名")), r, 1, 1, 3);
     label(QStringLiteral(u"検索カナ"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("key1"), QStringLiteral(u"検索カナ"), 30, on), r, 5);
+    g->addWidget(addEdit(QStringLiteral("key1"), QStringLiteral(u"検索カナ")), r, 5);
     ++r;
     label(QStringLiteral(u"副書名"), r, 0);
-    g->addWidget(addEdit(QStringLiteral("syomei3"), QStringLiteral(u"副書名"), 60, on), r, 1, 1, 3);
+    g->addWidget(addEdit(QStringLiteral("syomei3"), QStringLiteral(u"副書名")), r, 1, 1, 3);
     ++r;
     const QString authorCaptions[] = {QStringLiteral(u"著作者１"), QStringLiteral(u"著作者２"), QStringLiteral(u"著作者３"),
                                       QStringLiteral(u"著作者４")};
     for (int i = 0; i < 4; ++i) {
         label(authorCaptions[i], r + i / 2, (i % 2) * 2);
-        g->addWidget(addEdit(QStringLiteral("cyosya%1").arg(i + 1), authorCaptions[i], 30, on, QStringLiteral(u"30文字(全角15)")),
+        g->addWidget(withHint(addEdit(QStringLiteral("cyosya%1").arg(i + 1), authorCaptions[i]), QStringLiteral(u"30文字(全角15)")),
                      r + i / 2, (i % 2) * 2 + 1);
     }
     label(QStringLiteral(u"検索カナ"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("key2"), QStringLiteral(u"検索カナ"), 30, on), r, 5);
+    g->addWidget(addEdit(QStringLiteral("key2"), QStringLiteral(u"検索カナ（著作者）")), r, 5);
     r += 2;
-    // Readings are half-width katakana: the input method types kana, leaving converts them.
-    for (const char *kana : {"key1", "key2"}) {
-        QLineEdit *e = edit(QString::fromLatin1(kana));
-        connect(e, &QLineEdit::editingFinished, this, [this, e, kana] {
-            const QString half = cp932::truncateToBytes(toHalfWidth(hiraToKata(e->text())), 30);
-            if (half != e->text()) {
-                e->setText(half);
-                fieldEdited(QString::fromLatin1(kana), half);
-            }
-        });
-    }
     const struct {
         const char *field;
         QString caption;
@@ -348,18 +336,19 @@ QWidget *TFBOOK::makeRegistrationPage()
         auto *box = new QWidget(panel_);
         auto *h = new QHBoxLayout(box);
         h->setContentsMargins(0, 0, 0, 0);
-        auto *e = addEdit(field, c.caption, 0, off);
+        auto *e = addEdit(field, c.caption);
         e->setMaximumWidth(70);
         auto *list = new QComboBox(box);
         list->setObjectName(field + QStringLiteral("_list"));
         list->setAccessibleName(c.caption + QStringLiteral(u"（一覧）"));
         list->setMaxVisibleItems(10);
-        list->setMinimumWidth(220);
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(14);
         fillCodeList(list, info.table, info.codeField, info.nameField);
         codeLists_.insert(field.toLower(), list);
         connect(list, &QComboBox::activated, this, [this, list, e, field](int index) {
             const QVariant code = list->itemData(index);
-            e->setText(shown(field, code));
+            e->setText(bookInputText(field, code));
             fieldEdited(field, code);
         });
         h->addWidget(e);
@@ -368,11 +357,11 @@ QWidget *TFBOOK::makeRegistrationPage()
     }
     r += 2;
     label(QStringLiteral(u"NDCコード"), r, 0);
-    g->addWidget(addEdit(QStringLiteral("biko"), QStringLiteral(u"NDCコード"), 10, off), r, 1);
+    g->addWidget(addEdit(QStringLiteral("biko"), QStringLiteral(u"NDCコード")), r, 1);
     label(QStringLiteral(u"出版社"), r, 2);
-    g->addWidget(addEdit(QStringLiteral("syuppansya"), QStringLiteral(u"出版社"), 30, on), r, 3);
+    g->addWidget(addEdit(QStringLiteral("syuppansya"), QStringLiteral(u"出版社")), r, 3);
     label(QStringLiteral(u"出版年"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("syuppannen"), QStringLiteral(u"出版年"), 14, off), r, 5);
+    g->addWidget(addEdit(QStringLiteral("syuppannen"), QStringLiteral(u"出版年")), r, 5);
     ++r;
     auto withUnit = [&](QLineEdit *e, const QString &unit) {
         auto *box = new QWidget(panel_);
@@ -383,24 +372,22 @@ QWidget *TFBOOK::makeRegistrationPage()
         return box;
     };
     label(QStringLiteral(u"大きさ"), r, 0);
-    g->addWidget(withUnit(addEdit(QStringLiteral("ookisa"), QStringLiteral(u"大きさ"), 15, off), QStringLiteral("cm")), r, 1);
+    g->addWidget(withUnit(addEdit(QStringLiteral("ookisa"), QStringLiteral(u"大きさ")), QStringLiteral("cm")), r, 1);
     label(QStringLiteral(u"ページ数"), r, 2);
-    g->addWidget(addEdit(QStringLiteral("pageSuu"), QStringLiteral(u"ページ数"), 10, off), r, 3);
+    g->addWidget(addEdit(QStringLiteral("pageSuu"), QStringLiteral(u"ページ数")), r, 3);
     label(QStringLiteral(u"価格"), r, 4);
-    auto *price = addEdit(QStringLiteral("kakaku"), QStringLiteral(u"価格"), 0, off);
-    price->setMaxLength(10);
+    auto *price = addEdit(QStringLiteral("kakaku"), QStringLiteral(u"価格"));
     g->addWidget(withUnit(price, QStringLiteral(u"円")), r, 5);
     ++r;
     label(QStringLiteral(u"請求記号"), r, 0);
-    auto *seikyu = addEdit(QStringLiteral("seikyu"), QStringLiteral(u"請求記号"), 14, off, QStringLiteral(u"AAA-BBB-CCC 14文字"));
+    auto *seikyu = addEdit(QStringLiteral("seikyu"), QStringLiteral(u"請求記号"));
     seikyu->setToolTip(QStringLiteral(u"図書の背表紙にはるラベルです。"));
-    g->addWidget(seikyu, r, 1);
+    g->addWidget(withHint(seikyu, QStringLiteral(u"AAA-BBB-CCC 14文字")), r, 1);
     label(QStringLiteral(u"請求ラベルの色"), r, 2);
     auto *colourBox = new QWidget(panel_);
     auto *ch = new QHBoxLayout(colourBox);
     ch->setContentsMargins(0, 0, 0, 0);
-    auto *colour = addEdit(QStringLiteral("yobi1_ID"), QStringLiteral(u"請求ラベルの色"), 0, off);
-    colour->setMaxLength(2);
+    auto *colour = addEdit(QStringLiteral("yobi1_ID"), QStringLiteral(u"請求ラベルの色"));
     colour->setMaximumWidth(50);
     swatch_ = new QFrame(colourBox);
     swatch_->setObjectName(QStringLiteral("swatch"));
@@ -423,7 +410,7 @@ QWidget *TFBOOK::makeRegistrationPage()
     g->addWidget(kintai_, r, 1);
     g->addWidget(haiki_, r, 2);
     label(QStringLiteral(u"廃棄年月日"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("haiki_date"), QStringLiteral(u"廃棄年月日"), 0, off, QStringLiteral(u"例）2000/01/01")), r, 5);
+    g->addWidget(withHint(addEdit(QStringLiteral("haiki_date"), QStringLiteral(u"廃棄年月日")), QStringLiteral(u"例）2000/01/01")), r, 5);
     ++r;
     label(QStringLiteral(u"内容紹介"), r, 0);
     memo_ = new QPlainTextEdit(panel_);
@@ -431,16 +418,16 @@ QWidget *TFBOOK::makeRegistrationPage()
     memo_->setAccessibleName(QStringLiteral(u"内容紹介"));
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setTabChangesFocus(true);
-    memo_->setMaximumHeight(90);
+    memo_->setMinimumHeight(56);
     connect(memo_, &QPlainTextEdit::textChanged, this, [this] {
         if (!loading_)
             fieldEdited(QStringLiteral("kenmei1"), memo_->toPlainText());
     });
     g->addWidget(memo_, r, 1, 1, 5);
+    g->setRowStretch(r, 1);  // the description takes what the screen has left
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
-    outer->addWidget(panel_);
-    outer->addStretch(1);
+    outer->addWidget(panel_, 1);
 
     QList<QWidget *> order;
     for (const char *f : {"BOOK_ID", "ISBN", "tourokubi", "syomei1", "syomei2", "key1", "syomei3", "cyosya1", "cyosya2",
@@ -480,6 +467,7 @@ QWidget *TFBOOK::makeListPage()
 {
     auto *page = new QWidget(this);
     auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(6, 4, 6, 4);
     auto *top = new QGridLayout;
     auto *mode = new QWidget(page);
     auto *modeRow = new QHBoxLayout(mode);
@@ -497,10 +485,14 @@ QWidget *TFBOOK::makeListPage()
     auto *fh = new QHBoxLayout(frozenBox);
     fh->setContentsMargins(0, 0, 0, 0);
     fh->addWidget(new QLabel(QStringLiteral(u"列固定"), frozenBox));
-    frozenEdit_ = new QLineEdit(QStringLiteral("0"), frozenBox);
+    frozenEdit_ = new TLibEdit(frozenBox);
+    frozenEdit_->setEditType(TLibEdit::EditType::NuminNo);
+    frozenEdit_->setUsingText(QStringLiteral("0"));
+    frozenEdit_->setMaxLength(2);
+    frozenEdit_->setExitMinChk(QStringLiteral("0"));
+    frozenEdit_->setExitMaxChk(QStringLiteral("27"));
+    frozenEdit_->setText(QStringLiteral("0"));
     frozenEdit_->setAccessibleName(QStringLiteral(u"列固定"));
-    frozenEdit_->setAttribute(Qt::WA_InputMethodEnabled, false);
-    frozenEdit_->setValidator(new QIntValidator(0, 27, frozenEdit_));
     frozenEdit_->setMaximumWidth(40);
     frozenEdit_->installEventFilter(this);
     fh->addWidget(frozenEdit_);
@@ -520,25 +512,30 @@ QWidget *TFBOOK::makeListPage()
         auto *box = new QComboBox(page);
         box->setAccessibleName(titles[i]);
         box->setMaxVisibleItems(10);
-        box->setMinimumWidth(140);
+        // Long class names must not widen the page past the screen.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(7);
         listCodes_[i] = box;
         top->addWidget(box, 1, 2 + i);
         connect(box, &QComboBox::activated, this, [this] { applyListFilter(); });
     }
     top->addWidget(new QLabel(QStringLiteral(u"前方一致検索\n書名、シリーズ名、副題"), page), 0, 6);
-    listPrefix_ = new QLineEdit(page);
+    listPrefix_ = new TLibEdit(page);
     listPrefix_->setAccessibleName(QStringLiteral(u"前方一致検索"));
-    listPrefix_->setAttribute(Qt::WA_InputMethodEnabled, true);
+    listPrefix_->setMaxLength(60);
+    listPrefix_->setImeMode(TLibEdit::ImeMode::Open);
     listPrefix_->installEventFilter(this);
     top->addWidget(listPrefix_, 1, 6);
     top->addWidget(new QLabel(QStringLiteral(u"請求ﾗﾍﾞﾙ"), page), 0, 7);
     auto *colourBox = new QWidget(page);
     auto *ch = new QHBoxLayout(colourBox);
     ch->setContentsMargins(0, 0, 0, 0);
-    listColour_ = new QLineEdit(colourBox);
+    listColour_ = new TLibEdit(colourBox);
     listColour_->setAccessibleName(QStringLiteral(u"請求ﾗﾍﾞﾙ"));
-    listColour_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    listColour_->setEditType(TLibEdit::EditType::NuminNo);
+    listColour_->setUsingText(QStringLiteral("0"));
     listColour_->setMaxLength(2);
+    listColour_->setBlankWhenEmpty(true);  // no colour: no condition
     listColour_->setMaximumWidth(40);
     listColour_->installEventFilter(this);
     listSwatch_ = new QFrame(colourBox);
@@ -647,10 +644,46 @@ QWidget *TFBOOK::makeListPage()
             toggleListFlag(index.row(), QStringLiteral("haikiF"));
     });
     connect(excel, &QPushButton::clicked, this, [this] { act([this] { grid_->CopyExcel(); }); });
+    // One current book: the row chosen here is the book of the registration page.
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!syncingList_ && current.isValid())
+                    chooseListRow(current.row());
+            });
     frozen_ = new FrozenColumns(grid_);
     connect(&grid_->gridModel(), &QAbstractItemModel::modelReset, frozen_, [this] { frozen_->setCount(frozen_->count()); });
     outer->addWidget(grid_, 1);
     return page;
+}
+
+void TFBOOK::chooseListRow(int row)
+{
+    qint64 id = 0;
+    if (!guarded(run_.prompter, [&] { id = listModel_->idAt(row); }) || form_.currentId() == id)
+        return;
+    act([this, id] { form_.choose(id); });
+}
+
+void TFBOOK::syncList()
+{
+    if (pages_->currentIndex() != 1 || !grid_->selectionModel())
+        return;
+    const std::optional<qint64> id = form_.currentId();
+    const QModelIndex at = grid_->currentIndex();
+    if (id && at.isValid() && at.row() < listModel_->rowCount() && listModel_->idAt(at.row()) == *id)
+        return;
+    int row = -1;
+    if (id)
+        guarded(run_.prompter, [&] { row = listModel_->rowOf(*id); });
+    syncingList_ = true;
+    if (row >= 0) {
+        const QModelIndex index = grid_->model()->index(row, std::max(0, at.column()));
+        grid_->setCurrentIndex(index);
+        grid_->scrollTo(index);
+    } else {
+        grid_->selectionModel()->clear();
+    }
+    syncingList_ = false;
 }
 
 void TFBOOK::toggleListFlag(int row, const QString &field)
@@ -672,7 +705,7 @@ void TFBOOK::applyListFilter()
         f.hkn = codes[1].isValid() ? qint64(codes[1].toDouble()) : -1;
         f.zaigen = codes[2].isValid() ? qint64(codes[2].toDouble()) : -1;
         f.ukeire = codes[3].isValid() ? qint64(codes[3].toDouble()) : -1;
-        f.prefix = listPrefix_->text();
+        f.prefix = listPrefix_->exitText();
         bool ok = true;
         f.colour = parseColour(listColour_->text(), ok);
         if (!ok)
@@ -745,7 +778,7 @@ void TFBOOK::refresh()
     loading_ = true;
     for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) {
         const QString field = it.value()->objectName();
-        const QString text = shown(field, form_.value(field));
+        const QString text = bookInputText(field, form_.value(field));
         if (it.value()->text() != text)
             it.value()->setText(text);
         if (QComboBox *list = codeLists_.value(it.key())) {
@@ -766,6 +799,7 @@ void TFBOOK::refresh()
         if (!form_.filterOn())
             countLabel_->setText(QString::number(form_.count()));
     });
+    syncList();
 }
 
 void TFBOOK::showModeState()
@@ -848,7 +882,7 @@ bool TFBOOK::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (watched == frozenEdit_) {
-                frozen_->setCount(frozenEdit_->text().toInt());
+                frozen_->setCount(frozenEdit_->exitText().toInt());
                 return true;
             }
             if (watched == listPrefix_ || watched == listColour_) {
@@ -862,7 +896,7 @@ bool TFBOOK::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             checkingNumber_ = true;
-            QLineEdit *number = edit(QStringLiteral("BOOK_ID"));
+            TLibEdit *number = edit(QStringLiteral("BOOK_ID"));
             bool ok = true;
             guarded(run_.prompter, [&] { ok = form_.bookNumberLeave(number->text()); });
             if (ok)

@@ -31,6 +31,7 @@ class QTabWidget;
 
 namespace soramiru {
 
+class TLibEdit;
 class TLibXGrid;
 class FrozenColumns;
 class BookListModel;
@@ -44,9 +45,9 @@ public:
     catalogue::BookForm &form() { return form_; }
     QTabWidget *pages() const { return pages_; }
     TLibXGrid *listGrid() const { return grid_; }
-    QLineEdit *edit(const QString &field) const { return edits_.value(field.toLower()); }
+    TLibEdit *edit(const QString &field) const { return edits_.value(field.toLower()); }
     QComboBox *codeList(const QString &field) const { return codeLists_.value(field.toLower()); }
-    QLineEdit *numberSearchEdit() const { return searchEdit_; }
+    TLibEdit *numberSearchEdit() const { return searchEdit_; }
     QLabel *countLabel() const { return countLabel_; }
     QLabel *listCountLabel() const { return listCount_; }
     QFrame *swatch() const { return swatch_; }
@@ -54,9 +55,9 @@ public:
     QPushButton *button(const QString &caption) const;
     QComboBox *listChoice() const { return listChoice_; }
     QComboBox *listCodeList(int i) const { return listCodes_[i]; }
-    QLineEdit *listPrefix() const { return listPrefix_; }
-    QLineEdit *listColour() const { return listColour_; }
-    QLineEdit *frozenColumnsEdit() const { return frozenEdit_; }
+    TLibEdit *listPrefix() const { return listPrefix_; }
+    TLibEdit *listColour() const { return listColour_; }
+    TLibEdit *frozenColumnsEdit() const { return frozenEdit_; }
 
     // How the help page and web addresses are opened (the desktop browser unless replaced).
     void setUrlOpener(std::function<void(const QUrl &)> opener) { openUrl_ = std::move(opener); }
@@ -71,7 +72,7 @@ public:
     // The stock-check and bulk-deletion pages.
     catalogue::StockCheck &stock() { return stock_; }
     catalogue::BulkDeletion &deletion() { return deletion_; }
-    QLineEdit *stockScanEdit() const { return scanEdit_; }
+    TLibEdit *stockScanEdit() const { return scanEdit_; }
     QLabel *stockAnswer() const { return scanAnswer_; }
     QLabel *stockCount() const { return stockCount_; }
     TLibXGrid *stockGrid() const { return stockGrid_; }
@@ -102,8 +103,8 @@ private:
     QWidget *makeBar();
     QWidget *makeRegistrationPage();
     QWidget *makeListPage();
-    QLineEdit *addEdit(const QString &field, const QString &caption, int bytes, bool ime,
-                       const QString &hint = {});
+    TLibEdit *addEdit(const QString &field, const QString &caption);
+    QWidget *withHint(QWidget *input, const QString &hint);
     void fillCodeList(QComboBox *box, const QString &table, const QString &codeField, const QString &nameField);
     void act(const std::function<void()> &work);
     void refresh();
@@ -112,6 +113,9 @@ private:
     void fieldEdited(const QString &field, const QVariant &value);
     void onPageChanged(int index);
     void numberSearch();
+    void chooseListRow(int row);
+    // Puts the list's current row on the book on screen (list page only).
+    void syncList();
 
     QWidget *makeLabelPage();
     QWidget *makeAuxPage();
@@ -133,12 +137,13 @@ private:
     bool activated_ = false;
     bool loading_ = false;
     bool checkingNumber_ = false;
+    bool syncingList_ = false;
     std::optional<qint64> shownId_;
     std::function<void(const QUrl &)> openUrl_;
 
     QTabWidget *pages_ = nullptr;
     QLabel *countLabel_ = nullptr;
-    QLineEdit *searchEdit_ = nullptr;
+    TLibEdit *searchEdit_ = nullptr;
     QList<QPushButton *> navButtons_;
     QList<QPushButton *> modeButtons_;
     QList<QFrame *> strips_;
@@ -146,7 +151,7 @@ private:
     QPushButton *titleSearchButton_ = nullptr, *urlButton_ = nullptr;
     QButtonGroup *choice_ = nullptr;
     QWidget *panel_ = nullptr;
-    QHash<QString, QLineEdit *> edits_;
+    QHash<QString, TLibEdit *> edits_;
     QHash<QString, QComboBox *> codeLists_;
     QCheckBox *kintai_ = nullptr, *haiki_ = nullptr;
     QPlainTextEdit *memo_ = nullptr;
@@ -156,11 +161,11 @@ private:
     BookListModel *listModel_ = nullptr;
     QComboBox *listChoice_ = nullptr;
     QComboBox *listCodes_[4] = {};
-    QLineEdit *listPrefix_ = nullptr, *listColour_ = nullptr;
+    TLibEdit *listPrefix_ = nullptr, *listColour_ = nullptr;
     QFrame *listSwatch_ = nullptr;
     QLabel *listCount_ = nullptr;
     QButtonGroup *editable_ = nullptr;
-    QLineEdit *frozenEdit_ = nullptr;
+    TLibEdit *frozenEdit_ = nullptr;
     FrozenColumns *frozen_ = nullptr;
 
     catalogue::StockCheck stock_;
@@ -171,7 +176,7 @@ private:
     QButtonGroup *mergeMode_ = nullptr;
     QButtonGroup *stockItems_ = nullptr;
     QButtonGroup *deleteItems_ = nullptr;
-    QLineEdit *scanEdit_ = nullptr;
+    TLibEdit *scanEdit_ = nullptr;
     QLabel *scanAnswer_ = nullptr, *stockCount_ = nullptr, *deleteCount_ = nullptr;
     QPushButton *resetButton_ = nullptr, *deleteRun_ = nullptr;
     QProgressBar *progress_ = nullptr;

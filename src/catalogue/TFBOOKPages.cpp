@@ -27,6 +27,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+#include "core/widgets/TLibEdit.h"
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,6 +65,8 @@ QGroupBox *choiceBox(const QStringList &items, QButtonGroup *group, QWidget *par
 {
     auto *choice = new QGroupBox(QStringLiteral(u"選択"), parent);
     auto *rows = new QVBoxLayout(choice);
+    rows->setSpacing(0);
+    rows->setContentsMargins(6, 2, 6, 2);
     for (int i = 0; i < items.size(); ++i) {
         auto *radio = new QRadioButton(QStringLiteral("%1 %2").arg(i).arg(items[i]), choice);
         radio->setAccessibleName(items[i]);
@@ -160,7 +164,7 @@ void TFBOOK::openRegistered(const QString &name, const std::function<void()> &af
 void TFBOOK::afterCatalogueChange(bool toLast)
 {
     const std::optional<qint64> was = form_.currentId();
-    if (toLast || !was || !form_.goTo(*was))
+    if (toLast || !was || !form_.store().exists(*was) || !form_.goTo(*was))
         form_.last();
 }
 
@@ -409,7 +413,9 @@ QWidget *TFBOOK::makeStockPage()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral(u"蔵書点検"));
     auto *outer = new QHBoxLayout(page);
+    outer->setContentsMargins(6, 4, 6, 4);
     auto *left = new QVBoxLayout;
+    left->setSpacing(2);
 
     auto *steps = new QGridLayout;
     steps->addWidget(step(QStringLiteral(u"①"), page), 0, 0);
@@ -467,17 +473,17 @@ QWidget *TFBOOK::makeStockPage()
     // The scan at the shelf: each code answered at once, with a tone.
     auto *scanBox = new QGroupBox(QStringLiteral(u"点検読取（バーコードリーダで1冊ずつ）"), page);
     auto *scanRows = new QVBoxLayout(scanBox);
-    scanEdit_ = new QLineEdit(scanBox);
+    scanRows->setContentsMargins(6, 2, 6, 2);
+    scanEdit_ = new TLibEdit(scanBox);
     scanEdit_->setObjectName(QStringLiteral("stockScan"));
     scanEdit_->setAccessibleName(QStringLiteral(u"点検読取"));
-    scanEdit_->setAttribute(Qt::WA_InputMethodEnabled, false);
     scanEdit_->setMaxLength(20);
     scanEdit_->installEventFilter(this);
     scanRows->addWidget(scanEdit_);
     scanAnswer_ = new QLabel(scanBox);
     scanAnswer_->setObjectName(QStringLiteral("stockAnswer"));
     scanAnswer_->setWordWrap(true);
-    scanAnswer_->setMinimumHeight(48);
+    scanAnswer_->setMinimumHeight(36);
     scanRows->addWidget(scanAnswer_);
     left->addWidget(scanBox);
 

@@ -7,10 +7,15 @@
 #include "catalogue/TFBOOK.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
+#include "core/schema/AppConfig.h"
 #include "core/startup/HeadRow.h"
+#include "core/widgets/TLibEdit.h"
+#include "lookup/BookLookup.h"
+#include "lookup/LookupSettings.h"
 #include "support/KeyInput.h"
 #include "support/Screenshot.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -112,13 +117,12 @@ TEST_P(TFBOOKTest, TenBooksByKeyboardThenCorrectCopyDeleteAndFind)
     typeInto(w->edit("syomei2"), "NEW TITLE");
     typeInto(w->edit("yobi1_ID"), "9");
     EXPECT_EQ(w->swatch()->palette().color(QPalette::Window), QColor(0xFF0000));
-    typeInto(w->edit("kakaku"), "12a");
-    press(w.get(), Qt::Key_F4);  // letters in the price: refused, nothing written
-    EXPECT_EQ(prompter.entries.size(), 1u);
-    EXPECT_EQ(w->form().mode(), BookMode::Correction);
-    typeInto(w->edit("kakaku"), "1200");
+    typeInto(w->edit("kakaku"), "1,2a00");  // a letter in the price is refused as it is typed
+    EXPECT_EQ(w->edit("kakaku")->text(), "1,200");
     press(w.get(), Qt::Key_F4);
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
     EXPECT_EQ(Query(*db, "SELECT syomei2 FROM BOOK WHERE BOOK_ID = 10").scalar().toString(), "NEW TITLE");
+    EXPECT_EQ(Query(*db, "SELECT kakaku FROM BOOK WHERE BOOK_ID = 10").scalar().toDouble(), 1200);
 
     // Copy it, then delete the copy.
     prompter.answers = {Answer::Yes};
@@ -268,6 +272,176 @@ TEST_P(TFBOOKTest, ReadingsHelpPageUrlAndEditableList)
     ASSERT_TRUE(model->flags(model->index(0, titleColumn)) & Qt::ItemIsEditable);
     EXPECT_TRUE(model->setData(model->index(0, titleColumn), QStringLiteral("edited")));
     EXPECT_EQ(Query(*db, "SELECT syomei2 FROM BOOK WHERE BOOK_ID = 1").scalar().toString(), "edited");
+}
+
+template <class T>
+T *named(QWidget *w, const QString &accessibleName)
+{
+    for (T *child : w->findChildren<T *>())
+        if (child->accessibleName() == accessibleName)
+            return child;
+    return nullptr;
+}
+
+TEST_P(TFBOOKTest, DatesTakeErasAndUnpaddedForms)
+{
+    addBooks(1, 1);
+    auto w = open();
+    for (const char16_t *typed : {u"2024/4/1", u"R6/4/1", u"20240401"}) {
+        SCOPED_TRACE(QString::fromUtf16(typed).toStdString());
+        press(w.get(), Qt::Key_F1);
+        typeInto(w->edit("tourokubi"), QString::fromUtf16(typed));
+        typeInto(w->edit("haiki_date"), QString::fromUtf16(typed));
+        press(w.get(), Qt::Key_F4);
+        EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
+        const BookRow row = *BookStore(*db).read(1);
+        EXPECT_EQ(row.value("tourokubi").toDate(), QDate(2024, 4, 1));
+        EXPECT_EQ(row.value("haiki_date").toDate(), QDate(2024, 4, 1));
+        Query(*db, "UPDATE BOOK SET tourokubi = NULL, haiki_date = NULL").exec();
+    }
+}
+
+TEST_P(TFBOOKTest, TheBookNumberTakesNineDigitsAsItIsTyped)
+{
+    addBooks(1, 1);
+    auto w = open();
+    press(w.get(), Qt::Key_F1);
+    typeInto(w->edit("BOOK_ID"), "1234567890");
+    EXPECT_EQ(w->edit("BOOK_ID")->text(), "123456789");
+    press(w.get(), Qt::Key_F4);
+    EXPECT_FALSE(BookStore(*db).exists(1234567890));
+    EXPECT_TRUE(BookStore(*db).exists(123456789));
+}
+
+TEST_P(TFBOOKTest, TheListAndTheRegistrationPageShareOneBook)
+{
+    addBooks(1, 5);
+    auto w = open();
+    w->pages()->setCurrentIndex(1);
+    TLibXGrid *grid = w->listGrid();
+    EXPECT_EQ(grid->currentIndex().row(), 4);  // the list opens on the book on screen
+
+    // A row chosen with the mouse is the book F1 corrects.
+    const QModelIndex second = grid->model()->index(1, 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(second).center());
+    EXPECT_EQ(w->form().currentId(), 2);
+    // The navigator and the number search move the list.
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"次へ")), Qt::LeftButton);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    auto *search = named<QLineEdit>(w.get(), QStringLiteral(u"番号検索"));
+    search->setText("5");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 4)).center());
+
+    w->pages()->setCurrentIndex(0);
+    EXPECT_EQ(w->edit("BOOK_ID")->text(), "0000004");
+    press(w.get(), Qt::Key_F1);
+    typeInto(w->edit("syomei2"), "Fourth");
+    press(w.get(), Qt::Key_F4);
+    EXPECT_EQ(BookStore(*db).read(4)->value("syomei2").toString(), "Fourth");
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
+}
+
+TEST_P(TFBOOKTest, NumberSearchSaysWhatIsWrongOnce)
+{
+    addBooks(1, 3);
+    auto w = open();
+    auto *search = named<QLineEdit>(w.get(), QStringLiteral(u"番号検索"));
+    const struct {
+        const char *typed;
+        QString message;
+    } cases[] = {{"", msg::kSearchEmpty}, {"abc", msg::kNoSuchBook}, {"77", msg::kNoSuchBook}};
+    for (const auto &c : cases) {
+        prompter.entries.clear();
+        search->setText(c.typed);
+        QTest::keyClick(search, Qt::Key_Return);
+        EXPECT_EQ(prompter.texts(), QStringList{c.message}) << c.typed;
+    }
+    // A duplicate number typed into the record: its own message, and no other.
+    press(w.get(), Qt::Key_F1);
+    typeInto(w->edit("BOOK_ID"), "2");
+    prompter.entries.clear();
+    search->setText("1");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(prompter.texts(), QStringList{msg::kNumberTaken});
+    EXPECT_EQ(search->text(), "1");
+}
+
+TEST_P(TFBOOKTest, EveryHintIsShownBesideItsInput)
+{
+    addBooks(1, 1);
+    auto w = open();
+    w->resize(1366, 768);
+    QStringList hints;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisible())
+            hints << l->text();
+    for (const char16_t *hint : {u"例）2000/01/01", u"60文字(全角30)", u"30文字(全角15)", u"AAA-BBB-CCC 14文字"})
+        EXPECT_TRUE(hints.contains(QString::fromUtf16(hint))) << QString::fromUtf16(hint).toStdString();
+    EXPECT_EQ(hints.count(QStringLiteral(u"例）2000/01/01")), 2);
+    EXPECT_EQ(w->edit("seikyu")->toolTip(), u"図書の背表紙にはるラベルです。");
+    EXPECT_EQ(named<QPushButton>(w.get(), QStringLiteral(u"書名検索(国会図書館)"))->toolTip(),
+              u"ISBNコードで検索出来ない図書は書名で検索できます。");
+}
+
+TEST_P(TFBOOKTest, WithoutARakutenIdNdlAloneGoesOnAndItIsSaidOnce)
+{
+    serveAbc();
+    appconfig::set(dm.settings(), lookup::kRakutenApplicationId, QString());
+    headrow::write(dm.settings(), {{"PM8", kNdlThenRakuten}});
+    auto w = open();
+    for (int i = 0; i < 2; ++i) {
+        press(w.get(), Qt::Key_F2);
+        w->edit("ISBN")->setFocus();
+        QTest::keyClicks(w->edit("ISBN"), "9784065123454");
+        QTest::keyClick(w->edit("ISBN"), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w->edit("tourokubi")) << i;
+        EXPECT_EQ(w->edit("syomei2")->text(), u"ABC") << i;
+        press(w.get(), Qt::Key_F4);
+    }
+    EXPECT_EQ(prompter.texts(), QStringList{lookupmsg::kRakutenNoId});
+}
+
+TEST_P(TFBOOKTest, EveryPageFitsASmallLaptopScreen)
+{
+    // 1366×768 maximised: what the title bar and the taskbar leave.
+    const QSize screen(1366, 698);
+    addBooks(1, 3);
+    auto w = open();
+    std::string perPage;
+    for (int page = 0; page < w->pages()->count(); ++page) {
+        const QSize m = w->pages()->widget(page)->minimumSizeHint();
+        perPage += w->pages()->tabText(page).toStdString() + " " + std::to_string(m.width()) + "x" +
+                   std::to_string(m.height()) + "; ";
+    }
+    EXPECT_LE(w->minimumSizeHint().width(), screen.width()) << perPage;
+    EXPECT_LE(w->minimumSizeHint().height(), screen.height()) << perPage;
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(screen);
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    for (int page = 0; page < w->pages()->count(); ++page) {
+        w->pages()->setCurrentIndex(page);
+        QApplication::processEvents();
+        const QString name = w->pages()->tabText(page);
+        for (QWidget *c : w->findChildren<QWidget *>()) {
+            if (!c->isVisible() || c->width() == 0 || !(qobject_cast<QLineEdit *>(c) || qobject_cast<QAbstractButton *>(c) ||
+                                                       qobject_cast<QComboBox *>(c) || qobject_cast<QLabel *>(c)))
+                continue;
+            if (c->parentWidget() && qobject_cast<QAbstractItemView *>(c->parentWidget()->parentWidget()))
+                continue;  // inside a grid
+            const QRect r(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(w->rect().contains(r)) << name.toStdString() << ": " << c->accessibleName().toStdString() << " "
+                                               << c->metaObject()->className() << " at " << r.x() << "," << r.y() << " "
+                                               << r.width() << "x" << r.height();
+            EXPECT_GE(c->width(), c->minimumSizeHint().width())
+                << name.toStdString() << ": " << c->accessibleName().toStdString() << " squeezed";
+        }
+        if (GetParam() == Engine::SQLite) {
+            EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/TFBOOK-%1-%2.png").arg(page + 1).arg(name)));
+        }
+    }
 }
 
 SORAMIRU_ON_BOTH_ENGINES(TFBOOKTest);

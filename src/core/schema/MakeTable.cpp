@@ -1,5 +1,7 @@
 #include "core/schema/MakeTable.h"
 
+#include "core/books/BookStore.h"
+
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
@@ -275,6 +277,9 @@ void MakeTable::upgradeDataTables(Database &data)
         addFieldsIfMissing(data, schema::yoyaku(), {u"ISBN_ID", u"yoyakuDTime", u"Memo"});
         ensureRegRows(data);
         addMissingFields(data);
+        // Once a start rather than at every opening of the book window: no
+        // book keeps an empty discard or no-lending flag.
+        BookStore(data).tidy();
     } catch (const DbError &) {
         // Any other failure ends the step; the start goes on.
     }

@@ -110,6 +110,8 @@ QString TLibEdit::exitText() const
 
 QString TLibEdit::shownText() const
 {
+    if (blankWhenEmpty_ && text().trimmed().isEmpty())
+        return {};
     const QString shown = value_.displayText(text());
     switch (echoMode()) {
     case QLineEdit::Normal:

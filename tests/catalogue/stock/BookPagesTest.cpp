@@ -6,6 +6,7 @@
 #include "../CatalogueFixture.h"
 
 #include "catalogue/TFBOOK.h"
+#include "core/widgets/TLibEdit.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
 #include "core/widgets/MainMenu.h"
