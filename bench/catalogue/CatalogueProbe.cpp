@@ -54,6 +54,28 @@ double timed(const std::function<void()> &work)
     return t.nsecsElapsed() / 1e6;
 }
 
+// A button of the window by its caption, the shown one first.
+QPushButton *button(QWidget *window, const QString &caption)
+{
+    QPushButton *hidden = nullptr;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->accessibleName() == caption) {
+            if (b->isVisible())
+                return b;
+            if (!hidden)
+                hidden = b;
+        }
+    return hidden;
+}
+
+QLineEdit *input(QWidget *window, const QString &accessibleName)
+{
+    for (QLineEdit *e : window->findChildren<QLineEdit *>())
+        if (e->accessibleName() == accessibleName)
+            return e;
+    return nullptr;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -128,19 +150,19 @@ int main(int argc, char **argv)
 
     std::vector<double> newRec, save, step, filter;
     for (int i = 0; i < 5; ++i) {
-        newRec.push_back(timed([&] { window->button(QStringLiteral(u"新規登録 F2"))->click(); }));
-        window->edit(QStringLiteral("syomei2"))->setText(QStringLiteral(u"新しい本"));
-        save.push_back(timed([&] { window->button(QStringLiteral(u"書　込 F4"))->click(); }));
-        step.push_back(timed([&] { window->button(QStringLiteral(u"前へ"))->click(); }));
+        newRec.push_back(timed([&] { button(window, QStringLiteral(u"新規登録 F2"))->click(); }));
+        window->findChild<QLineEdit *>(QStringLiteral("syomei2"))->setText(QStringLiteral(u"新しい本"));
+        save.push_back(timed([&] { button(window, QStringLiteral(u"書　込 F4"))->click(); }));
+        step.push_back(timed([&] { button(window, QStringLiteral(u"前へ"))->click(); }));
     }
     double firstList = timed([&] { window->pages()->setCurrentIndex(1); });
     const QString prefixes[] = {QStringLiteral(u"書名の例その1"), QStringLiteral(u"書名の例その22"), QString(),
                                 QStringLiteral(u"書名"), QStringLiteral(u"ない")};
     for (const QString &p : prefixes) {
-        window->listPrefix()->setText(p);
+        input(window, QStringLiteral(u"前方一致検索"))->setText(p);
         filter.push_back(timed([&] { window->applyListFilter(); }));
         if (qEnvironmentVariableIsSet("PROBE_DETAIL"))
-            out << "  filter \"" << p << "\": " << filter.back() << " ms, " << window->listCountLabel()->text() << " books\n";
+            out << "  filter \"" << p << "\": " << filter.back() << " ms, " << window->findChild<QLabel *>(QStringLiteral("listCount"))->text() << " books\n";
     }
     const double afterList = rssMb();
     if (qEnvironmentVariableIsSet("PROBE_DETAIL")) {

@@ -5,6 +5,11 @@
 #include "catalogue/FrozenColumns.h"
 #include "catalogue/HelpDocument.h"
 #include "catalogue/labels/BookLabels.h"
+#include "catalogue/pages/AuxPage.h"
+#include "catalogue/pages/BulkDeletionPage.h"
+#include "catalogue/pages/LabelPage.h"
+#include "catalogue/pages/PageWidgets.h"
+#include "catalogue/pages/StockCheckPage.h"
 #include "codes/CodeTables.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
@@ -21,6 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -66,9 +73,13 @@ QPushButton *plainButton(const QString &caption, QWidget *parent, const QString 
 }  // namespace
 
 TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
-    : QDialog(parent), run_(run), form_(run.dm.data(), run.dm.settings(), run.prompter, run.lookups),
-      stock_(run.dm.data(), run.prompter), deletion_(run.dm.data(), run.prompter), aux_(run.dm.data(), run.prompter)
+    : QDialog(parent), run_(run), form_(run.dm.data(), run.dm.settings(), run.prompter, run.lookups)
 {
+    chooseFile_ = [this](bool save, const QString &suggested, const QString &filter) {
+        const QString start = QDir(run_.dm.values.workingFolder).filePath(suggested);
+        return save ? QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr, QFileDialog::DontConfirmOverwrite)
+                    : QFileDialog::getOpenFileName(this, QString(), start, filter);
+    };
     setWindowTitle(QStringLiteral(u"図書登録"));
     setObjectName(QStringLiteral("TFBOOK"));
     openUrl_ = [](const QUrl &url) { QDesktopServices::openUrl(url); };
@@ -80,11 +91,14 @@ TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
     pages_ = new QTabWidget(this);
     pages_->addTab(makeRegistrationPage(), QStringLiteral(u"図書登録"));
     pages_->addTab(makeListPage(), QStringLiteral(u"一覧表"));
-    pages_->addTab(makeLabelPage(), QStringLiteral(u"図書ラベル印刷"));
-    pages_->addTab(makeAuxPage(), QStringLiteral(u"補助作業"));
+    pages_->addTab(new LabelPage(*this, pages_), QStringLiteral(u"図書ラベル印刷"));
+    auxPage_ = new AuxPage(*this, pages_);
+    pages_->addTab(auxPage_, QStringLiteral(u"補助作業"));
     pages_->setTabToolTip(3, QStringLiteral(u"分担して入力した図書データの併合処理が出来ます。"));
-    pages_->addTab(makeStockPage(), QStringLiteral(u"蔵書点検"));
-    pages_->addTab(makeDeletionPage(), QStringLiteral(u"一括図書削除"));
+    stockPage_ = new StockCheckPage(*this, pages_);
+    pages_->addTab(stockPage_, QStringLiteral(u"蔵書点検"));
+    deletionPage_ = new BulkDeletionPage(*this, pages_);
+    pages_->addTab(deletionPage_, QStringLiteral(u"一括図書削除"));
     layout->addWidget(pages_, 1);
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { onPageChanged(i); });
 
@@ -208,6 +222,7 @@ QWidget *TFBOOK::makeRegistrationPage()
         if (i < 3) {
             auto *strip = new QFrame(page);
             strip->setFixedHeight(6);
+            strip->setObjectName(QStringLiteral("modeStrip%1").arg(i));
             strips_ << strip;
             modeButtons_ << b;
             column->addWidget(strip);
@@ -731,7 +746,7 @@ void TFBOOK::showEvent(QShowEvent *event)
         form_.activate(QDate::currentDate());
         // An empty catalogue offers the import of another program's file at once.
         if (!form_.hasRecord())
-            importPanel_->setVisible(true);
+            auxPage_->showImportPanel();
         for (int i = 0; i < 4; ++i) {
             const codes::CodeTableInfo &info = codes::info(static_cast<codes::CodeTable>(i));
             listCodes_[i]->clear();
@@ -821,11 +836,6 @@ void TFBOOK::showModeState()
         paint(strips_[i], i == red ? QColor(QRgb(0xFF0000)) : palette().color(QPalette::Button));
 }
 
-QColor TFBOOK::stripColour(int i) const
-{
-    return strips_[i]->palette().color(QPalette::Window);
-}
-
 QPushButton *TFBOOK::button(const QString &caption) const
 {
     // Several pages have a button of the same caption: the one shown wins.
@@ -851,8 +861,8 @@ void TFBOOK::onPageChanged(int index)
 {
     // Leaving or entering a page closes the lists of the stock-check and
     // deletion pages and clears both choices.
-    chooseStockItem(-1);
-    chooseDeletionItem(-1);
+    stockPage_->chooseItem(-1);
+    deletionPage_->chooseItem(-1);
     if (index == 1)
         applyListFilter();
     else
@@ -875,10 +885,6 @@ bool TFBOOK::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == searchEdit_) {
                 numberSearch();
-                return true;
-            }
-            if (watched == scanEdit_) {
-                stockScan();
                 return true;
             }
             if (watched == frozenEdit_) {
@@ -907,6 +913,40 @@ bool TFBOOK::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFBOOK::setScanSound(std::function<void(bool accepted)> sound)
+{
+    stockPage_->setScanSound(std::move(sound));
+}
+
+QString TFBOOK::chooseFile(bool save, const QString &suggested, const QString &filter)
+{
+    return chooseFile_ ? chooseFile_(save, suggested, filter) : QString();
+}
+
+void TFBOOK::openRegistered(const QString &name, const std::function<void()> &after)
+{
+    const WindowOpener *opener = WindowRegistry::instance().find(name);
+    if (!opener) {
+        run_.prompter.inform(pagewidgets::unavailable(name));
+        return;
+    }
+    // Whatever is typed on the registration page is written before the other window works on BOOK.
+    act([this, opener, &after] {
+        if (form_.editing())
+            form_.post();
+        (*opener)(this, run_);
+        if (after)
+            after();
+    });
+}
+
+void TFBOOK::afterCatalogueChange(bool toLast)
+{
+    const std::optional<qint64> was = form_.currentId();
+    if (toLast || !was || !form_.store().exists(*was) || !form_.goTo(*was))
+        form_.last();
 }
 
 void registerCatalogueWindows()
