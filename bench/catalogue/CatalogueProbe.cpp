@@ -9,6 +9,7 @@
 
 #include "../QuietPrompter.h"
 #include "catalogue/TFBOOK.h"
+#include "catalogue/pages/BookListPage.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -160,7 +161,7 @@ int main(int argc, char **argv)
                                 QStringLiteral(u"書名"), QStringLiteral(u"ない")};
     for (const QString &p : prefixes) {
         input(window, QStringLiteral(u"前方一致検索"))->setText(p);
-        filter.push_back(timed([&] { window->applyListFilter(); }));
+        filter.push_back(timed([&] { window->findChild<catalogue::BookListPage *>()->applyFilter(); }));
         if (qEnvironmentVariableIsSet("PROBE_DETAIL"))
             out << "  filter \"" << p << "\": " << filter.back() << " ms, " << window->findChild<QLabel *>(QStringLiteral("listCount"))->text() << " books\n";
     }

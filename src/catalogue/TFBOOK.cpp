@@ -6,6 +6,7 @@
 #include "catalogue/HelpDocument.h"
 #include "catalogue/labels/BookLabels.h"
 #include "catalogue/pages/AuxPage.h"
+#include "catalogue/pages/BookListPage.h"
 #include "catalogue/pages/BulkDeletionPage.h"
 #include "catalogue/pages/LabelPage.h"
 #include "catalogue/pages/PageWidgets.h"
@@ -90,7 +91,9 @@ TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
     layout->addWidget(makeBar());
     pages_ = new QTabWidget(this);
     pages_->addTab(makeRegistrationPage(), QStringLiteral(u"図書登録"));
-    pages_->addTab(makeListPage(), QStringLiteral(u"一覧表"));
+    listPage_ = new BookListPage(*this, pages_);
+    pages_->addTab(listPage_, QStringLiteral(u"一覧表"));
+    connect(listPage_, &BookListPage::countShown, this, [this](qint64 n) { countLabel_->setText(QString::number(n)); });
     pages_->addTab(new LabelPage(*this, pages_), QStringLiteral(u"図書ラベル印刷"));
     auxPage_ = new AuxPage(*this, pages_);
     pages_->addTab(auxPage_, QStringLiteral(u"補助作業"));
@@ -408,7 +411,7 @@ QWidget *TFBOOK::makeRegistrationPage()
     swatch_->setObjectName(QStringLiteral("swatch"));
     swatch_->setFixedSize(28, 20);
     swatch_->setFrameShape(QFrame::Box);
-    connect(colour, &QLineEdit::textChanged, this, [this](const QString &t) { setColour(swatch_, t, 12); });
+    connect(colour, &QLineEdit::textChanged, this, [this](const QString &t) { paintSwatch(swatch_, t, 12); });
     ch->addWidget(colour);
     ch->addWidget(swatch_);
     auto *legend = new QLabel(QStringLiteral(u"0=黒1=紺 2=橙 3=青 4=茶\n5=黄 6=灰 7=黄緑 8=えんじ 9=赤\n11=絵本（緑)  12=洋書(紫)"),
@@ -478,263 +481,6 @@ void TFBOOK::fillCodeList(QComboBox *box, const QString &table, const QString &c
     });
 }
 
-QWidget *TFBOOK::makeListPage()
-{
-    auto *page = new QWidget(this);
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(6, 4, 6, 4);
-    auto *top = new QGridLayout;
-    auto *mode = new QWidget(page);
-    auto *modeRow = new QHBoxLayout(mode);
-    editable_ = new QButtonGroup(this);
-    const QString modes[] = {QStringLiteral(u"編集不可"), QStringLiteral(u"編集可能")};
-    for (int i = 0; i < 2; ++i) {
-        auto *r = new QRadioButton(modes[i], mode);
-        r->setAccessibleName(modes[i]);
-        editable_->addButton(r, i);
-        modeRow->addWidget(r);
-    }
-    editable_->button(0)->setChecked(true);
-    top->addWidget(mode, 0, 0);
-    auto *frozenBox = new QWidget(page);
-    auto *fh = new QHBoxLayout(frozenBox);
-    fh->setContentsMargins(0, 0, 0, 0);
-    fh->addWidget(new QLabel(QStringLiteral(u"列固定"), frozenBox));
-    frozenEdit_ = new TLibEdit(frozenBox);
-    frozenEdit_->setEditType(TLibEdit::EditType::NuminNo);
-    frozenEdit_->setUsingText(QStringLiteral("0"));
-    frozenEdit_->setMaxLength(2);
-    frozenEdit_->setExitMinChk(QStringLiteral("0"));
-    frozenEdit_->setExitMaxChk(QStringLiteral("27"));
-    frozenEdit_->setText(QStringLiteral("0"));
-    frozenEdit_->setAccessibleName(QStringLiteral(u"列固定"));
-    frozenEdit_->setMaximumWidth(40);
-    frozenEdit_->installEventFilter(this);
-    fh->addWidget(frozenEdit_);
-    fh->addStretch(1);
-    top->addWidget(frozenBox, 1, 0);
-
-    listChoice_ = new QComboBox(page);
-    listChoice_->setAccessibleName(QStringLiteral(u"図書の区分"));
-    listChoice_->addItems({QStringLiteral(u"指定なし"), QStringLiteral(u"禁帯図書"), QStringLiteral(u"廃棄図書"),
-                           QStringLiteral(u"現有図書")});
-    top->addWidget(listChoice_, 1, 1);
-    connect(listChoice_, &QComboBox::activated, this, [this] { applyListFilter(); });
-    const QString titles[] = {QStringLiteral(u"NDCの中分類"), QStringLiteral(u"保管場所"), QStringLiteral(u"購入財源"),
-                              QStringLiteral(u"受入先")};
-    for (int i = 0; i < 4; ++i) {
-        top->addWidget(new QLabel(titles[i], page), 0, 2 + i);
-        auto *box = new QComboBox(page);
-        box->setAccessibleName(titles[i]);
-        box->setMaxVisibleItems(10);
-        // Long class names must not widen the page past the screen.
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(7);
-        listCodes_[i] = box;
-        top->addWidget(box, 1, 2 + i);
-        connect(box, &QComboBox::activated, this, [this] { applyListFilter(); });
-    }
-    top->addWidget(new QLabel(QStringLiteral(u"前方一致検索\n書名、シリーズ名、副題"), page), 0, 6);
-    listPrefix_ = new TLibEdit(page);
-    listPrefix_->setAccessibleName(QStringLiteral(u"前方一致検索"));
-    listPrefix_->setMaxLength(60);
-    listPrefix_->setImeMode(TLibEdit::ImeMode::Open);
-    listPrefix_->installEventFilter(this);
-    top->addWidget(listPrefix_, 1, 6);
-    top->addWidget(new QLabel(QStringLiteral(u"請求ﾗﾍﾞﾙ"), page), 0, 7);
-    auto *colourBox = new QWidget(page);
-    auto *ch = new QHBoxLayout(colourBox);
-    ch->setContentsMargins(0, 0, 0, 0);
-    listColour_ = new TLibEdit(colourBox);
-    listColour_->setAccessibleName(QStringLiteral(u"請求ﾗﾍﾞﾙ"));
-    listColour_->setEditType(TLibEdit::EditType::NuminNo);
-    listColour_->setUsingText(QStringLiteral("0"));
-    listColour_->setMaxLength(2);
-    listColour_->setBlankWhenEmpty(true);  // no colour: no condition
-    listColour_->setMaximumWidth(40);
-    listColour_->installEventFilter(this);
-    listSwatch_ = new QFrame(colourBox);
-    listSwatch_->setFixedSize(24, 20);
-    listSwatch_->setFrameShape(QFrame::Box);
-    connect(listColour_, &QLineEdit::textChanged, this, [this](const QString &t) { setColour(listSwatch_, t, 11); });
-    setColour(listSwatch_, QString(), 11);
-    ch->addWidget(listColour_);
-    ch->addWidget(listSwatch_);
-    top->addWidget(colourBox, 1, 7);
-    top->addWidget(new QLabel(QStringLiteral(u"請求ラベルの色\n0=黒1=紺 2=橙 3=青 4=茶\n5=黄 6=灰 7=黄緑 8=えんじ 9=赤\n11=絵本（緑)"), page),
-                   0, 8, 2, 1);
-    auto *toggle = plainButton(QStringLiteral(u"選択／解除"), page);
-    connect(toggle, &QPushButton::clicked, this, [this] {
-        act([this] {
-            form_.setFilterOn(!form_.filterOn());
-            listModel_->setFilter(form_.filterOn() ? form_.filter() : BookListFilter());
-            listCount_->setText(QString::number(listModel_->rowCount() ? (form_.filterOn() ? form_.filteredCount() : form_.count()) : 0));
-        });
-    });
-    top->addWidget(toggle, 0, 9);
-    auto *excel = plainButton(QStringLiteral(u"エクセル出力"), page);
-    top->addWidget(excel, 1, 9);
-    top->addWidget(new QLabel(QStringLiteral(u"冊数"), page), 0, 10);
-    listCount_ = new QLabel(page);
-    listCount_->setObjectName(QStringLiteral("listCount"));
-    listCount_->setMinimumWidth(60);
-    top->addWidget(listCount_, 1, 10);
-    top->setColumnStretch(11, 1);
-    outer->addLayout(top);
-
-    grid_ = new TLibXGrid(page, &run_.prompter);
-    grid_->setObjectName(QStringLiteral("list"));
-    grid_->exporter().setWorkingFolder(run_.exportFolder);
-    listModel_ = new BookListModel(run_.dm.data(), run_.prompter, this);
-    grid_->setSourceModel(listModel_);
-    QList<GridColumn> columns;
-    auto col = [&](const QString &field, const QString &title = {}, int width = GridColumn::kDefaultWidth) {
-        GridColumn c;
-        c.field = field;
-        c.title = title;
-        c.width = width;
-        columns << c;
-    };
-    auto calc = [&](const QString &title, std::function<QVariant(const GridRow &)> f, int width = 60) {
-        GridColumn c;
-        c.title = title;
-        c.width = width;
-        c.calculate = std::move(f);
-        columns << c;
-    };
-    col(QStringLiteral("BOOK_ID"), QStringLiteral(u"図書番号"), 70);
-    col(QStringLiteral("ISBN"), QStringLiteral("ISBN"), 100);
-    calc(QStringLiteral(u"ISBN1(3桁)"), [](const GridRow &r) -> QVariant {
-        const QString isbn = r.value(QStringLiteral("ISBN")).toString();
-        bool digits = isbn.size() == 12;
-        for (const QChar ch : isbn)
-            digits = digits && ch.isDigit();
-        return digits ? isbn + QString::number(ean13CheckDigit(isbn)) : QString();
-    }, 110);
-    col(QStringLiteral("tourokubi"), QStringLiteral(u"受入日"));
-    col(QStringLiteral("syomei1"), QStringLiteral(u"シリーズ名"), 140);
-    col(QStringLiteral("syomei2"), QStringLiteral(u"書名"), 200);
-    col(QStringLiteral("key1"), QStringLiteral(u"ｼｮﾒｲﾌﾘｶﾞﾅ"), 120);
-    col(QStringLiteral("syomei3"), QStringLiteral(u"副書名"), 140);
-    col(QStringLiteral("cyosya1"), QStringLiteral(u"著作者１"), 120);
-    col(QStringLiteral("key2"), QStringLiteral(u"ｼｮｼｬﾌﾘｶﾞﾅ"), 120);
-    col(QStringLiteral("cyosya2"), QStringLiteral(u"著作者２"), 100);
-    col(QStringLiteral("cyosya3"), QStringLiteral(u"著作者３"), 100);
-    col(QStringLiteral("cyosya4"), QStringLiteral(u"著作者４"), 100);
-    col(QStringLiteral("NDC_ID"), QStringLiteral(u"分類"), 50);
-    col(QStringLiteral("HKN_ID"), QStringLiteral(u"保管"), 50);
-    col(QStringLiteral("ZAIGEN_ID"), QStringLiteral(u"財源"), 50);
-    col(QStringLiteral("UKEIRE_ID"), QStringLiteral(u"受入"), 50);
-    col(QStringLiteral("syuppansya"), QStringLiteral(u"出版社"), 120);
-    col(QStringLiteral("syuppannen"), QStringLiteral(u"出版年"));
-    col(QStringLiteral("ookisa"), QStringLiteral(u"大きさ"), 60);
-    col(QStringLiteral("pageSuu"), QStringLiteral(u"ページ数"), 60);
-    col(QStringLiteral("kakaku"), QStringLiteral(u"価格"), 70);
-    col(QStringLiteral("seikyu"), QStringLiteral(u"請求記号"), 100);
-    col(QStringLiteral("biko"), QStringLiteral(u"NDCコード"), 80);
-    calc(QStringLiteral(u"禁帯"), [](const GridRow &r) -> QVariant {
-        return value::toFlag(r.value(QStringLiteral("kintaiF"))) ? QStringLiteral("True") : QString();
-    });
-    calc(QStringLiteral(u"廃棄"), [](const GridRow &r) -> QVariant {
-        return value::toFlag(r.value(QStringLiteral("haikiF"))) ? QStringLiteral("True") : QString();
-    });
-    col(QStringLiteral("haiki_date"), QStringLiteral(u"廃棄年月日"));
-    grid_->setColumns(columns);
-    grid_->UsingSet(QStringLiteral("kakaku"), QStringLiteral("#,##0"));
-    paint(grid_, QColor(0xC0, 0xC0, 0xC0));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(editable_, &QButtonGroup::idClicked, this, [this](int id) {
-        listModel_->setEditable(id == 1);
-        paint(grid_, id == 1 ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0));
-        grid_->setEditTriggers(id == 1 ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                             QAbstractItemView::AnyKeyPressed
-                                       : QAbstractItemView::NoEditTriggers);
-        frozen_->setCount(frozen_->count());
-    });
-    connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        const QString title = grid_->gridModel().title(index.column());
-        if (title == u"禁帯")
-            toggleListFlag(index.row(), QStringLiteral("kintaiF"));
-        else if (title == u"廃棄")
-            toggleListFlag(index.row(), QStringLiteral("haikiF"));
-    });
-    connect(excel, &QPushButton::clicked, this, [this] { act([this] { grid_->CopyExcel(); }); });
-    // One current book: the row chosen here is the book of the registration page.
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (!syncingList_ && current.isValid())
-                    chooseListRow(current.row());
-            });
-    frozen_ = new FrozenColumns(grid_);
-    connect(&grid_->gridModel(), &QAbstractItemModel::modelReset, frozen_, [this] { frozen_->setCount(frozen_->count()); });
-    outer->addWidget(grid_, 1);
-    return page;
-}
-
-void TFBOOK::chooseListRow(int row)
-{
-    qint64 id = 0;
-    if (!guarded(run_.prompter, [&] { id = listModel_->idAt(row); }) || form_.currentId() == id)
-        return;
-    act([this, id] { form_.choose(id); });
-}
-
-void TFBOOK::syncList()
-{
-    if (pages_->currentIndex() != 1 || !grid_->selectionModel())
-        return;
-    const std::optional<qint64> id = form_.currentId();
-    const QModelIndex at = grid_->currentIndex();
-    if (id && at.isValid() && at.row() < listModel_->rowCount() && listModel_->idAt(at.row()) == *id)
-        return;
-    int row = -1;
-    if (id)
-        guarded(run_.prompter, [&] { row = listModel_->rowOf(*id); });
-    syncingList_ = true;
-    if (row >= 0) {
-        const QModelIndex index = grid_->model()->index(row, std::max(0, at.column()));
-        grid_->setCurrentIndex(index);
-        grid_->scrollTo(index);
-    } else {
-        grid_->selectionModel()->clear();
-    }
-    syncingList_ = false;
-}
-
-void TFBOOK::toggleListFlag(int row, const QString &field)
-{
-    act([&] {
-        form_.toggleFlag(listModel_->idAt(row), field);
-        listModel_->reload();
-    });
-}
-
-void TFBOOK::applyListFilter()
-{
-    act([this] {
-        BookListFilter f;
-        f.choice = listChoice_->currentIndex();
-        const QVariant codes[4] = {listCodes_[0]->currentData(), listCodes_[1]->currentData(),
-                                   listCodes_[2]->currentData(), listCodes_[3]->currentData()};
-        f.ndc = codes[0].isValid() ? codes[0].toDouble() : -1;
-        f.hkn = codes[1].isValid() ? qint64(codes[1].toDouble()) : -1;
-        f.zaigen = codes[2].isValid() ? qint64(codes[2].toDouble()) : -1;
-        f.ukeire = codes[3].isValid() ? qint64(codes[3].toDouble()) : -1;
-        f.prefix = listPrefix_->exitText();
-        bool ok = true;
-        f.colour = parseColour(listColour_->text(), ok);
-        if (!ok)
-            run_.prompter.warn(msg::kColourDigits);
-        form_.setFilter(f);
-        form_.setFilterOn(true);
-        listModel_->setFilter(f);
-        // A filter that fits in the first page needs no second pass for its count.
-        const qint64 n = listModel_->canFetchMore() ? form_.filteredCount() : listModel_->rowCount();
-        listCount_->setText(QString::number(n));
-        countLabel_->setText(QString::number(n));
-    });
-}
-
 void TFBOOK::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -747,14 +493,7 @@ void TFBOOK::showEvent(QShowEvent *event)
         // An empty catalogue offers the import of another program's file at once.
         if (!form_.hasRecord())
             auxPage_->showImportPanel();
-        for (int i = 0; i < 4; ++i) {
-            const codes::CodeTableInfo &info = codes::info(static_cast<codes::CodeTable>(i));
-            listCodes_[i]->clear();
-            for (const codes::CodeRow &row : codes::allList(run_.dm.data(), info.table))
-                listCodes_[i]->addItem(QStringLiteral("%1 %2").arg(QString::number(row.code, 'g', 10), row.name),
-                                       row.code == -1 ? QVariant() : QVariant(row.code));
-            listCodes_[i]->setCurrentIndex(0);
-        }
+        listPage_->resetCodeLists();
     });
     if (QAbstractButton *b = choice_->button(form_.lookupChoice()))
         b->setChecked(true);
@@ -807,14 +546,14 @@ void TFBOOK::refresh()
     if (memo_->toPlainText() != memo)
         memo_->setPlainText(memo);
     loading_ = false;
-    setColour(swatch_, edit(QStringLiteral("yobi1_ID"))->text(), 12);
+    paintSwatch(swatch_, edit(QStringLiteral("yobi1_ID"))->text(), 12);
     urlButton_->setVisible(form_.urlVisible());
     showModeState();
     guarded(run_.prompter, [this] {
         if (!form_.filterOn())
             countLabel_->setText(QString::number(form_.count()));
     });
-    syncList();
+    listPage_->syncToCurrent();
 }
 
 void TFBOOK::showModeState()
@@ -850,13 +589,6 @@ QPushButton *TFBOOK::button(const QString &caption) const
     return hidden;
 }
 
-void TFBOOK::setColour(QFrame *swatch, const QString &text, int highest)
-{
-    bool ok = false;
-    const int code = text.trimmed().toInt(&ok);
-    paint(swatch, ok && code <= highest ? labels::spineColour(code, kPanel) : kPanel);
-}
-
 void TFBOOK::onPageChanged(int index)
 {
     // Leaving or entering a page closes the lists of the stock-check and
@@ -864,7 +596,7 @@ void TFBOOK::onPageChanged(int index)
     stockPage_->chooseItem(-1);
     deletionPage_->chooseItem(-1);
     if (index == 1)
-        applyListFilter();
+        listPage_->applyFilter();
     else
         act([] {});
 }
@@ -885,14 +617,6 @@ bool TFBOOK::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == searchEdit_) {
                 numberSearch();
-                return true;
-            }
-            if (watched == frozenEdit_) {
-                frozen_->setCount(frozenEdit_->exitText().toInt());
-                return true;
-            }
-            if (watched == listPrefix_ || watched == listColour_) {
-                applyListFilter();
                 return true;
             }
         }

@@ -36,6 +36,7 @@ class BookListModel;
 
 namespace catalogue {
 class AuxPage;
+class BookListPage;
 class BulkDeletionPage;
 class StockCheckPage;
 }  // namespace catalogue
@@ -67,10 +68,6 @@ public:
     QString chooseFile(bool save, const QString &suggested, const QString &filter) override;
     void openUrl(const QUrl &url) override { openUrl_(url); }
 
-    // The list page's actions.
-    void applyListFilter();
-    void toggleListFlag(int row, const QString &field);
-
     void done(int result) override;
 
 protected:
@@ -80,7 +77,6 @@ protected:
 private:
     QWidget *makeBar();
     QWidget *makeRegistrationPage();
-    QWidget *makeListPage();
     TLibEdit *addEdit(const QString &field, const QString &caption);
     QWidget *withHint(QWidget *input, const QString &hint);
     QPushButton *button(const QString &caption) const;
@@ -88,20 +84,15 @@ private:
     void fillCodeList(QComboBox *box, const QString &table, const QString &codeField, const QString &nameField);
     void refresh();
     void showModeState();
-    void setColour(QFrame *swatch, const QString &text, int highest);
     void fieldEdited(const QString &field, const QVariant &value);
     void onPageChanged(int index);
     void numberSearch();
-    void chooseListRow(int row);
-    // Puts the list's current row on the book on screen (list page only).
-    void syncList();
 
     RunContext &run_;
     catalogue::BookForm form_;
     bool activated_ = false;
     bool loading_ = false;
     bool checkingNumber_ = false;
-    bool syncingList_ = false;
     std::optional<qint64> shownId_;
     std::function<void(const QUrl &)> openUrl_;
 
@@ -121,18 +112,8 @@ private:
     QPlainTextEdit *memo_ = nullptr;
     QFrame *swatch_ = nullptr;
 
-    TLibXGrid *grid_ = nullptr;
-    BookListModel *listModel_ = nullptr;
-    QComboBox *listChoice_ = nullptr;
-    QComboBox *listCodes_[4] = {};
-    TLibEdit *listPrefix_ = nullptr, *listColour_ = nullptr;
-    QFrame *listSwatch_ = nullptr;
-    QLabel *listCount_ = nullptr;
-    QButtonGroup *editable_ = nullptr;
-    TLibEdit *frozenEdit_ = nullptr;
-    FrozenColumns *frozen_ = nullptr;
-
     FileChooser chooseFile_;
+    catalogue::BookListPage *listPage_ = nullptr;
     catalogue::AuxPage *auxPage_ = nullptr;
     catalogue::StockCheckPage *stockPage_ = nullptr;
     catalogue::BulkDeletionPage *deletionPage_ = nullptr;

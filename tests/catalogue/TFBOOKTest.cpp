@@ -6,6 +6,7 @@
 #include "WindowFinder.h"
 
 #include "catalogue/TFBOOK.h"
+#include "catalogue/pages/BookListPage.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
 #include "core/schema/AppConfig.h"
@@ -204,11 +205,11 @@ TEST_P(TFBOOKTest, ListPageFiltersTogglesAndExports)
         if (w->findChild<TLibXGrid *>("list")->gridModel().title(c) == u"廃棄")
             phaiki = c;
     ASSERT_GE(phaiki, 0);
-    w->toggleListFlag(1, "haikiF");
+    w->findChild<BookListPage *>()->toggleFlag(1, "haikiF");
     EXPECT_TRUE(Query(*db, "SELECT haikiF FROM BOOK WHERE BOOK_ID = 2").scalar().toBool());
     EXPECT_EQ(w->findChild<TLibXGrid *>("list")->model()->index(1, phaiki).data().toString(), "True");
     named<QComboBox>(w.get(), QStringLiteral(u"図書の区分"))->setCurrentIndex(2);
-    w->applyListFilter();
+    w->findChild<BookListPage *>()->applyFilter();
     EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "1");
     // Two frozen columns: a second view over the same rows shows just those.
     typeInto(named<TLibEdit>(w.get(), QStringLiteral(u"列固定")), "2");
