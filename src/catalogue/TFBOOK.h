@@ -36,6 +36,7 @@ class BookListModel;
 
 namespace catalogue {
 class AuxPage;
+class RegistrationPage;
 class BookListPage;
 class BulkDeletionPage;
 class StockCheckPage;
@@ -47,7 +48,7 @@ public:
     TFBOOK(RunContext &run, QWidget *parent = nullptr);
     ~TFBOOK() override;
 
-    catalogue::BookForm &form() override { return form_; }
+    catalogue::BookForm &form() override;
     QTabWidget *pages() const { return pages_; }
 
     // How the help page and web addresses are opened (the desktop browser unless replaced).
@@ -76,23 +77,12 @@ protected:
 
 private:
     QWidget *makeBar();
-    QWidget *makeRegistrationPage();
-    TLibEdit *addEdit(const QString &field, const QString &caption);
-    QWidget *withHint(QWidget *input, const QString &hint);
-    QPushButton *button(const QString &caption) const;
-    TLibEdit *edit(const QString &field) const { return edits_.value(field.toLower()); }
-    void fillCodeList(QComboBox *box, const QString &table, const QString &codeField, const QString &nameField);
     void refresh();
-    void showModeState();
-    void fieldEdited(const QString &field, const QVariant &value);
     void onPageChanged(int index);
     void numberSearch();
 
     RunContext &run_;
-    catalogue::BookForm form_;
     bool activated_ = false;
-    bool loading_ = false;
-    bool checkingNumber_ = false;
     std::optional<qint64> shownId_;
     std::function<void(const QUrl &)> openUrl_;
 
@@ -100,18 +90,7 @@ private:
     QLabel *countLabel_ = nullptr;
     TLibEdit *searchEdit_ = nullptr;
     QList<QPushButton *> navButtons_;
-    QList<QPushButton *> modeButtons_;
-    QList<QFrame *> strips_;
-    QPushButton *saveButton_ = nullptr, *cancelButton_ = nullptr, *deleteButton_ = nullptr;
-    QPushButton *titleSearchButton_ = nullptr, *urlButton_ = nullptr;
-    QButtonGroup *choice_ = nullptr;
-    QWidget *panel_ = nullptr;
-    QHash<QString, TLibEdit *> edits_;
-    QHash<QString, QComboBox *> codeLists_;
-    QCheckBox *kintai_ = nullptr, *haiki_ = nullptr;
-    QPlainTextEdit *memo_ = nullptr;
-    QFrame *swatch_ = nullptr;
-
+    catalogue::RegistrationPage *registration_ = nullptr;
     FileChooser chooseFile_;
     catalogue::BookListPage *listPage_ = nullptr;
     catalogue::AuxPage *auxPage_ = nullptr;
