@@ -57,7 +57,10 @@ TLibEdit *RegistrationPage::addEdit(const QString &field, const QString &caption
     edits_.insert(field.toLower(), e);
     // Every change counts, also Home's clearing and a bound put in on leaving;
     // the window's own showing of the record is skipped in fieldEdited.
-    connect(e, &QLineEdit::textChanged, this, [this, e, field] { fieldEdited(field, bookInputValue(e)); });
+    connect(e, &QLineEdit::textChanged, this, [this, e, field] {
+        if (!loading_)
+            fieldEdited(field, bookInputValue(e));
+    });
     return e;
 }
 
