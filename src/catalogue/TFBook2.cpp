@@ -5,6 +5,7 @@
 #include "catalogue/BookInputs.h"
 #include "core/widgets/EnterOrder.h"
 #include "core/widgets/Guard.h"
+#include "core/widgets/TLibEdit.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -26,6 +27,10 @@ const QColor kBlue(QRgb(0x80FFFF));
 
 void tint(QWidget *w, const QColor &c)
 {
+    if (auto *input = qobject_cast<TLibEdit *>(w)) {
+        input->setColor(c);  // kept when the focus comes and goes
+        return;
+    }
     QPalette p = w->palette();
     p.setColor(QPalette::Base, c);
     p.setColor(QPalette::Window, c);

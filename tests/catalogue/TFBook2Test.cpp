@@ -162,6 +162,8 @@ TEST_P(TFBook2Test, TheDateTakesAnEraAndTheTitleItsBytes)
     typeInto(w->edit("syomei2"), QString(61, QChar(u'a')));
     EXPECT_EQ(w->edit("syomei2")->text(), QString(60, QChar(u'a')));
     EXPECT_TRUE(w->edit("BOOK_ID")->isReadOnly());
+    // The required inputs stay yellow once the focus has passed through them.
+    EXPECT_EQ(w->edit("tourokubi")->palette().color(QPalette::Base), QColor(QRgb(0xF8FFC1)));
     // The whole window on a 1366×768 screen, under its title bar and above the taskbar.
     EXPECT_LE(w->height(), 698);
     EXPECT_LE(w->width(), 1366);

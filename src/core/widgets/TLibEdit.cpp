@@ -57,6 +57,12 @@ void TLibEdit::setOriginalStyle(bool on)
     setFrame(true);
 }
 
+void TLibEdit::setColor(const QColor &color)
+{
+    normalColor_ = color;
+    applyBackground(entered_);
+}
+
 void TLibEdit::setEditType(EditType type)
 {
     value_.setType(type);

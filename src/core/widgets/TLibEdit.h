@@ -60,6 +60,9 @@ public:
 
     void setOriginalStyle(bool on);
     bool originalStyle() const { return originalStyle_; }
+    // The background while the control does not have the focus.
+    void setColor(const QColor &color);
+    QColor color() const { return normalColor_; }
     void setEnterColor(const QColor &color) { enterColor_ = color; }
     QColor enterColor() const { return enterColor_; }
     void setEnterKeyNextField(bool on) { enterKeyNextField_ = on; }
