@@ -128,6 +128,7 @@ void BookForm::activate(const QDate &today)
     if (!pm8.isNull() && !pm8.toString().isEmpty())
         lookupChoice_ = pm8.toInt();
     rememberedDate_ = today;
+    count_.reset();
     pendingNewId_.reset();
     correctionUsed_ = false;
     filter_ = BookListFilter();
@@ -256,6 +257,7 @@ void BookForm::newRecord()
     Transaction tx(data_);
     const qint64 id = store_.insertNext(row);
     tx.commit();
+    count_.reset();
     mode_ = BookMode::New;
     pendingNewId_ = id;
     load(id);
@@ -280,6 +282,7 @@ bool BookForm::copyRecord()
     Transaction tx(data_);
     const qint64 id = store_.insertNext(row);
     tx.commit();
+    count_.reset();
     mode_ = BookMode::Copy;
     load(id);
     return true;
@@ -325,6 +328,7 @@ bool BookForm::removeRecord()
     const std::optional<qint64> after = neighbour(QStringLiteral("MIN"), QStringLiteral(">"));
     const std::optional<qint64> before = neighbour(QStringLiteral("MAX"), QStringLiteral("<"));
     store_.remove(id);
+    count_.reset();
     pendingNewId_.reset();
     pendingRow_.clear();
     mode_ = BookMode::Browse;
@@ -529,7 +533,9 @@ bool BookForm::numberSearch(const QString &text)
 
 qint64 BookForm::count()
 {
-    return store_.count();
+    if (!count_)
+        count_ = store_.count();
+    return *count_;
 }
 
 qint64 BookForm::filteredCount()

@@ -141,7 +141,10 @@ public:
     bool filterOn() const { return filterOn_; }
     void setFilterOn(bool on) { filterOn_ = on; }
     // The whole catalogue, and the books under the filter.
+    // Counted once and again after this window adds or removes books (a full
+    // count on the server costs more than a whole navigator step).
     qint64 count();
+    void forgetCount() { count_.reset(); }
     qint64 filteredCount();
     // Toggles kintaiF or haikiF of one book at once (double-click in the list).
     void toggleFlag(qint64 id, const QString &field);
@@ -182,6 +185,7 @@ private:
     QString lastLookupDigits_;
     BookListFilter filter_;
     bool filterOn_ = false;
+    std::optional<qint64> count_;
 };
 
 }  // namespace catalogue

@@ -274,6 +274,7 @@ void TFBOOK::openRegistered(const QString &name, const std::function<void()> &af
         if (form().editing())
             form().post();
         (*opener)(this, run_);
+        form().forgetCount();  // the other window may have added or removed books
         if (after)
             after();
     });
@@ -281,6 +282,7 @@ void TFBOOK::openRegistered(const QString &name, const std::function<void()> &af
 
 void TFBOOK::afterCatalogueChange(bool toLast)
 {
+    form().forgetCount();
     const std::optional<qint64> was = form().currentId();
     if (toLast || !was || !form().store().exists(*was) || !form().goTo(*was))
         form().last();
