@@ -1,9 +1,15 @@
-// Figures of the registration window over 100,000 books (local SQLite):
-// opening, "新規登録 F2", "書　込 F4", a navigator step, a list-filter change,
-// and the memory the open window adds. Prints milliseconds and megabytes.
+// Figures of the registration window over 100,000 books: opening,
+// "新規登録 F2", "書　込 F4", a navigator step, a list-filter change, and the
+// memory the open window adds. Prints milliseconds and megabytes.
+//
+//   soramiru_catalogue_probe [books] [postgres]
+//
+// With "postgres" the data lives in a schema of its own on the server named
+// by SORAMIRU_TEST_PG (host:port:user:database), dropped afterwards.
 
 #include "../QuietPrompter.h"
 #include "catalogue/TFBOOK.h"
+#include "catalogue/pages/BookListPage.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -49,6 +55,28 @@ double timed(const std::function<void()> &work)
     return t.nsecsElapsed() / 1e6;
 }
 
+// A button of the window by its caption, the shown one first.
+QPushButton *button(QWidget *window, const QString &caption)
+{
+    QPushButton *hidden = nullptr;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->accessibleName() == caption) {
+            if (b->isVisible())
+                return b;
+            if (!hidden)
+                hidden = b;
+        }
+    return hidden;
+}
+
+QLineEdit *input(QWidget *window, const QString &accessibleName)
+{
+    for (QLineEdit *e : window->findChildren<QLineEdit *>())
+        if (e->accessibleName() == accessibleName)
+            return e;
+    return nullptr;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -66,7 +94,26 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     bench::QuietPrompter prompter;
     TDM dm;
-    dm.setData(Database::openSqlite(QDir(dir.path()).filePath(TDM::dataFileName()), QStringLiteral("AAA")));
+    const bool postgres = argc > 2 && QString::fromLatin1(argv[2]) == u"postgres";
+    const QString schemaName = QStringLiteral("bench_catalogue_%1").arg(QCoreApplication::applicationPid());
+    if (postgres) {
+        const QStringList parts = qEnvironmentVariable("SORAMIRU_TEST_PG").split(u':');
+        if (parts.size() < 4) {
+            QTextStream(stderr) << "SORAMIRU_TEST_PG is not set (host:port:user:database)\n";
+            return 2;
+        }
+        ServerSettings server;
+        server.host = parts[0];
+        server.port = parts[1].toInt();
+        server.user = parts[2];
+        server.database = parts[3];
+        auto db = Database::openPostgres(server, QStringLiteral("AAA"));
+        db->exec(QStringLiteral("CREATE SCHEMA %1").arg(schemaName));
+        db->exec(QStringLiteral("SET search_path TO %1").arg(schemaName));
+        dm.setData(std::move(db));
+    } else {
+        dm.setData(Database::openSqlite(QDir(dir.path()).filePath(TDM::dataFileName()), QStringLiteral("AAA")));
+    }
     dm.setSettings(Database::openSqlite(QDir(dir.path()).filePath(TDM::settingsFileName()), QStringLiteral("WWW")));
     MakeTable(prompter).settingsStep(dm.settings());
     MakeTable(prompter).createAndConvertDataTables(dm.data());
@@ -104,19 +151,19 @@ int main(int argc, char **argv)
 
     std::vector<double> newRec, save, step, filter;
     for (int i = 0; i < 5; ++i) {
-        newRec.push_back(timed([&] { window->button(QStringLiteral(u"新規登録 F2"))->click(); }));
-        window->edit(QStringLiteral("syomei2"))->setText(QStringLiteral(u"新しい本"));
-        save.push_back(timed([&] { window->button(QStringLiteral(u"書　込 F4"))->click(); }));
-        step.push_back(timed([&] { window->button(QStringLiteral(u"前へ"))->click(); }));
+        newRec.push_back(timed([&] { button(window, QStringLiteral(u"新規登録 F2"))->click(); }));
+        window->findChild<QLineEdit *>(QStringLiteral("syomei2"))->setText(QStringLiteral(u"新しい本"));
+        save.push_back(timed([&] { button(window, QStringLiteral(u"書　込 F4"))->click(); }));
+        step.push_back(timed([&] { button(window, QStringLiteral(u"前へ"))->click(); }));
     }
     double firstList = timed([&] { window->pages()->setCurrentIndex(1); });
     const QString prefixes[] = {QStringLiteral(u"書名の例その1"), QStringLiteral(u"書名の例その22"), QString(),
                                 QStringLiteral(u"書名"), QStringLiteral(u"ない")};
     for (const QString &p : prefixes) {
-        window->listPrefix()->setText(p);
-        filter.push_back(timed([&] { window->applyListFilter(); }));
+        input(window, QStringLiteral(u"前方一致検索"))->setText(p);
+        filter.push_back(timed([&] { window->findChild<catalogue::BookListPage *>()->applyFilter(); }));
         if (qEnvironmentVariableIsSet("PROBE_DETAIL"))
-            out << "  filter \"" << p << "\": " << filter.back() << " ms, " << window->listCountLabel()->text() << " books\n";
+            out << "  filter \"" << p << "\": " << filter.back() << " ms, " << window->findChild<QLabel *>(QStringLiteral("listCount"))->text() << " books\n";
     }
     const double afterList = rssMb();
     if (qEnvironmentVariableIsSet("PROBE_DETAIL")) {
@@ -129,7 +176,8 @@ int main(int argc, char **argv)
         out << "  activate: " << timed([&] { window->form().activate(QDate::currentDate()); }) << "\n";
     }
 
-    out << "books: " << books << "\n"
+    out << "engine: " << (postgres ? "PostgreSQL" : "SQLite") << "\n"
+        << "books: " << books << "\n"
         << "open window (ms): " << open << "\n"
         << "new registration F2 (ms, median of 5): " << median(newRec) << "\n"
         << "save F4 (ms, median of 5): " << median(save) << "\n"
@@ -139,5 +187,7 @@ int main(int argc, char **argv)
         << "memory: process before " << before << " MB, open window +" << (afterOpen - before)
         << " MB, with list page +" << (afterList - before) << " MB\n";
     delete window;
+    if (postgres)
+        dm.data().exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schemaName));
     return 0;
 }

@@ -127,8 +127,8 @@ void BookForm::activate(const QDate &today)
     const QVariant pm8 = headrow::value(settings_, QStringLiteral("PM8"));
     if (!pm8.isNull() && !pm8.toString().isEmpty())
         lookupChoice_ = pm8.toInt();
-    store_.tidy();
     rememberedDate_ = today;
+    count_.reset();
     pendingNewId_.reset();
     correctionUsed_ = false;
     filter_ = BookListFilter();
@@ -182,6 +182,16 @@ bool BookForm::post()
         editing_ = false;
         edits_.clear();
         return true;
+    }
+    if (edits_.contains(kId)) {
+        // Labels carry at most nine digits: a longer number is no book number.
+        const QVariant n = edits_.value(kId);
+        bool ok = false;
+        const qint64 id = n.toString().trimmed().toLongLong(&ok);
+        if (!ok || id <= 0 || id > 999999999) {
+            prompter_.warn(msg::kNumberUnusable);
+            return false;
+        }
     }
     BookRefusal why = BookRefusal::None;
     if (!store_.update(*rowId_, edits_, &why)) {
@@ -247,6 +257,7 @@ void BookForm::newRecord()
     Transaction tx(data_);
     const qint64 id = store_.insertNext(row);
     tx.commit();
+    count_.reset();
     mode_ = BookMode::New;
     pendingNewId_ = id;
     load(id);
@@ -271,6 +282,7 @@ bool BookForm::copyRecord()
     Transaction tx(data_);
     const qint64 id = store_.insertNext(row);
     tx.commit();
+    count_.reset();
     mode_ = BookMode::Copy;
     load(id);
     return true;
@@ -316,6 +328,7 @@ bool BookForm::removeRecord()
     const std::optional<qint64> after = neighbour(QStringLiteral("MIN"), QStringLiteral(">"));
     const std::optional<qint64> before = neighbour(QStringLiteral("MAX"), QStringLiteral("<"));
     store_.remove(id);
+    count_.reset();
     pendingNewId_.reset();
     pendingRow_.clear();
     mode_ = BookMode::Browse;
@@ -379,10 +392,21 @@ bool BookForm::next()
 
 bool BookForm::goTo(qint64 id)
 {
-    if (!store_.exists(id) || !post())
+    if (!post())
         return false;
+    if (!store_.exists(id)) {
+        prompter_.inform(msg::kNoSuchBook);
+        return false;
+    }
     load(id);
     return true;
+}
+
+bool BookForm::choose(qint64 id)
+{
+    if (rowId_ == id)
+        return true;
+    return store_.exists(id) && moveTo(id);
 }
 
 void BookForm::bookNumberEnter(const QString &text)
@@ -480,8 +504,10 @@ void BookForm::titleSearch()
 bool BookForm::numberSearch(const QString &text)
 {
     QString digits = digitsOf(text);
-    if (digits.isEmpty())
+    if (digits.isEmpty()) {
+        prompter_.inform(text.trimmed().isEmpty() ? msg::kSearchEmpty : msg::kNoSuchBook);
         return true;
+    }
     if (digits.size() == 13 && digits.startsWith(QStringLiteral("9784"))) {
         const auto found = store_.findByIsbn(digits.left(12));
         if (!found) {
@@ -492,14 +518,24 @@ bool BookForm::numberSearch(const QString &text)
     }
     if (digits.size() >= 10)
         digits = digits.right(7);
-    if (!goTo(digits.toLongLong()))
+    // A number the record cannot leave (its own message shown) keeps the input.
+    bool ok = false;
+    const qint64 id = digits.toLongLong(&ok);
+    if (!ok) {
         prompter_.inform(msg::kNoSuchBook);
+        return true;
+    }
+    if (!post())
+        return false;
+    goTo(id);
     return true;
 }
 
 qint64 BookForm::count()
 {
-    return store_.count();
+    if (!count_)
+        count_ = store_.count();
+    return *count_;
 }
 
 qint64 BookForm::filteredCount()

@@ -33,6 +33,7 @@ inline const QString kDelete = QStringLiteral(u"削除します。");
 inline const QString kDeleteOnLoan = QStringLiteral(u"この図書は貸出中です。\r削除します。");
 inline const QString kIsbnNotRegistered = QStringLiteral(u"この図書のISBNコードは、まだ登録されていません。");
 inline const QString kNoSuchBook = QStringLiteral(u"該当する本はありません。");
+inline const QString kSearchEmpty = QStringLiteral(u"登録番号またはISBNを入力してください。");
 inline const QString kNoUrl = QStringLiteral(u"表示するためのデータがありません。");
 inline const QString kColourDigits = QStringLiteral(u"請求ラベルの色は数字で入力してください。");
 }  // namespace msg
@@ -104,8 +105,13 @@ public:
     bool prior();
     bool next();
     bool last();
-    // Goes to one book regardless of the filter; false when there is none.
+    // Goes to one book regardless of the filter; false when there is none
+    // (message shown) or the typed changes could not be written (their
+    // message shown).
     bool goTo(qint64 id);
+    // A row chosen on the list page becomes the book on screen, as a
+    // navigator step would make it.
+    bool choose(qint64 id);
 
     // The book-number input. Enter: true when the focus may go to the ISBN
     // input (always); leave: false keeps the focus in the input.
@@ -135,7 +141,10 @@ public:
     bool filterOn() const { return filterOn_; }
     void setFilterOn(bool on) { filterOn_ = on; }
     // The whole catalogue, and the books under the filter.
+    // Counted once and again after this window adds or removes books (a full
+    // count on the server costs more than a whole navigator step).
     qint64 count();
+    void forgetCount() { count_.reset(); }
     qint64 filteredCount();
     // Toggles kintaiF or haikiF of one book at once (double-click in the list).
     void toggleFlag(qint64 id, const QString &field);
@@ -176,6 +185,7 @@ private:
     QString lastLookupDigits_;
     BookListFilter filter_;
     bool filterOn_ = false;
+    std::optional<qint64> count_;
 };
 
 }  // namespace catalogue

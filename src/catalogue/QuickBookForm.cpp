@@ -20,8 +20,26 @@ QuickBookForm::QuickBookForm(Database &data, Database &settings, Prompter &promp
 void QuickBookForm::activate()
 {
     const QVariant pm8 = headrow::value(settings_, QStringLiteral("PM8"));
-    const int v = pm8.isNull() ? 0 : pm8.toInt();
-    source_ = v <= 0 ? kNdl : v == 1 ? kRakuten : kMarc;
+    const int v = pm8.isNull() || pm8.toString().isEmpty() ? kNdlThenRakuten : pm8.toInt();
+    order_ = v >= catalogue::kNdl && v <= catalogue::kMarc ? v : kNdlThenRakuten;
+}
+
+int QuickBookForm::source() const
+{
+    switch (order_) {
+    case catalogue::kRakuten:
+    case kRakutenThenNdl:
+        return kRakuten;
+    case catalogue::kMarc:
+        return kMarc;
+    default:
+        return kNdl;
+    }
+}
+
+void QuickBookForm::setSource(int s)
+{
+    order_ = s == kRakuten ? catalogue::kRakuten : s == kMarc ? catalogue::kMarc : catalogue::kNdl;
 }
 
 QVariant QuickBookForm::value(const QString &field) const
@@ -48,14 +66,24 @@ bool QuickBookForm::isbnEnter(const QString &text)
             digits += c;
     if (digits.size() == 12 || digits.size() == 13) {
         if (lookups_) {
-            LookupOutcome outcome = LookupOutcome::Failed;
-            if (source_ == kNdl)
-                outcome = lookups_->books().lookupNdlForQuickRegistration(digits, *this);
-            else if (source_ == kRakuten)
-                outcome = lookups_->books().lookupRakutenByIsbn(digits, *this);
-            else
-                outcome = lookups_->marc().lookupMarcByIsbn(digits, *this);
-            if (outcome == LookupOutcome::Aborted)
+            // Each lookup fills only what the one before left empty.
+            auto run = [&](int service) {
+                if (service == catalogue::kNdl)
+                    return lookups_->books().lookupNdlForQuickRegistration(digits, *this);
+                if (service == catalogue::kRakuten)
+                    return lookups_->books().lookupRakutenByIsbn(digits, *this);
+                return lookups_->marc().lookupMarcByIsbn(digits, *this);
+            };
+            QList<int> services;
+            switch (order_) {
+            case kNdlThenRakuten: services = {catalogue::kNdl, catalogue::kRakuten}; break;
+            case kRakutenThenNdl: services = {catalogue::kRakuten, catalogue::kNdl}; break;
+            default: services = {order_}; break;
+            }
+            bool aborted = false;
+            for (int service : services)
+                aborted = run(service) == LookupOutcome::Aborted || aborted;
+            if (aborted)
                 return false;
         }
         if (digits.size() == 13) {

@@ -16,15 +16,21 @@ namespace catalogue {
 
 class QuickBookForm final : public BookRecord {
 public:
+    // The three items of the window's choice.
     enum Source { kNdl = 0, kRakuten = 1, kMarc = 2 };
 
     QuickBookForm(Database &data, Database &settings, Prompter &prompter, LookupServices *lookups, qint64 bookId,
                   const QDateTime &now);
 
-    // The choice from head.PM8: 0 and 1 as they are, 2 and above the MARC database.
+    // The lookup order of head.PM8, as the book window reads it: NDL,
+    // Rakuten, NDL then Rakuten, Rakuten then NDL, or the MARC database.
     void activate();
-    int source() const { return source_; }
-    void setSource(int s) { source_ = s; }
+    // The item shown as chosen: the first service of the order.
+    int source() const;
+    // Choosing an item looks up at that one service.
+    void setSource(int s);
+    // The order (values of "ISBNの検索先" in the book window).
+    int lookupOrder() const { return order_; }
 
     QVariant value(const QString &field) const override;
     void setValue(const QString &field, const QVariant &value) override;
@@ -49,7 +55,7 @@ private:
     BookStore store_;
     qint64 bookId_;
     BookRow row_;
-    int source_ = kNdl;
+    int order_ = 0;
     bool okEnabled_ = false;
     bool cancelEnabled_ = true;
     bool posted_ = false;

@@ -1,9 +1,17 @@
 #include "catalogue/TFBOOK.h"
 
+#include "catalogue/BookInputs.h"
 #include "catalogue/BookListModel.h"
 #include "catalogue/FrozenColumns.h"
 #include "catalogue/HelpDocument.h"
 #include "catalogue/labels/BookLabels.h"
+#include "catalogue/pages/AuxPage.h"
+#include "catalogue/pages/BookListPage.h"
+#include "catalogue/pages/BulkDeletionPage.h"
+#include "catalogue/pages/LabelPage.h"
+#include "catalogue/pages/PageWidgets.h"
+#include "catalogue/pages/RegistrationPage.h"
+#include "catalogue/pages/StockCheckPage.h"
 #include "codes/CodeTables.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
@@ -13,18 +21,20 @@
 #include "core/widgets/EnterOrder.h"
 #include "core/widgets/Guard.h"
 #include "core/widgets/MainMenu.h"
+#include "core/widgets/TLibEdit.h"
 #include "lookup/LookupServices.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,17 +51,6 @@ using namespace catalogue;
 
 namespace {
 
-const QColor kPanel(0xC5, 0xC1, 0xA3);
-
-void paint(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 QPushButton *plainButton(const QString &caption, QWidget *parent, const QString &tip = {})
 {
     auto *b = new QPushButton(caption, parent);
@@ -62,38 +61,38 @@ QPushButton *plainButton(const QString &caption, QWidget *parent, const QString 
     return b;
 }
 
-QString shown(const QString &field, const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    if (field == u"BOOK_ID")
-        return QStringLiteral("%1").arg(v.toLongLong(), 7, 10, QLatin1Char('0'));
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'f', field == u"NDC_ID" ? (v.toDouble() == qint64(v.toDouble()) ? 0 : 1) : 0);
-    return v.toString();
-}
-
 }  // namespace
 
 TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
-    : QDialog(parent), run_(run), form_(run.dm.data(), run.dm.settings(), run.prompter, run.lookups),
-      stock_(run.dm.data(), run.prompter), deletion_(run.dm.data(), run.prompter), aux_(run.dm.data(), run.prompter)
+    : QDialog(parent), run_(run)
 {
+    chooseFile_ = [this](bool save, const QString &suggested, const QString &filter) {
+        const QString start = QDir(run_.dm.values.workingFolder).filePath(suggested);
+        return save ? QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr, QFileDialog::DontConfirmOverwrite)
+                    : QFileDialog::getOpenFileName(this, QString(), start, filter);
+    };
     setWindowTitle(QStringLiteral(u"図書登録"));
     setObjectName(QStringLiteral("TFBOOK"));
     openUrl_ = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    // Tight margins: the window fits a 1366×768 screen, maximised under a taskbar.
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(2);
     layout->addWidget(makeBar());
     pages_ = new QTabWidget(this);
-    pages_->addTab(makeRegistrationPage(), QStringLiteral(u"図書登録"));
-    pages_->addTab(makeListPage(), QStringLiteral(u"一覧表"));
-    pages_->addTab(makeLabelPage(), QStringLiteral(u"図書ラベル印刷"));
-    pages_->addTab(makeAuxPage(), QStringLiteral(u"補助作業"));
+    registration_ = new RegistrationPage(*this, pages_);
+    pages_->addTab(registration_, QStringLiteral(u"図書登録"));
+    listPage_ = new BookListPage(*this, pages_);
+    pages_->addTab(listPage_, QStringLiteral(u"一覧表"));
+    connect(listPage_, &BookListPage::countShown, this, [this](qint64 n) { countLabel_->setText(QString::number(n)); });
+    pages_->addTab(new LabelPage(*this, pages_), QStringLiteral(u"図書ラベル印刷"));
+    auxPage_ = new AuxPage(*this, pages_);
+    pages_->addTab(auxPage_, QStringLiteral(u"補助作業"));
     pages_->setTabToolTip(3, QStringLiteral(u"分担して入力した図書データの併合処理が出来ます。"));
-    pages_->addTab(makeStockPage(), QStringLiteral(u"蔵書点検"));
-    pages_->addTab(makeDeletionPage(), QStringLiteral(u"一括図書削除"));
+    stockPage_ = new StockCheckPage(*this, pages_);
+    pages_->addTab(stockPage_, QStringLiteral(u"蔵書点検"));
+    deletionPage_ = new BulkDeletionPage(*this, pages_);
+    pages_->addTab(deletionPage_, QStringLiteral(u"一括図書削除"));
     layout->addWidget(pages_, 1);
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { onPageChanged(i); });
 
@@ -103,18 +102,25 @@ TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, [this, work] { act(work); });
     };
-    key(Qt::Key_F1, [this] { form_.correct(); });
-    key(Qt::Key_F2, [this] { form_.newRecord(); });
-    key(Qt::Key_F4, [this] { form_.save(); });
+    key(Qt::Key_F1, [this] { form().correct(); });
+    key(Qt::Key_F2, [this] { form().newRecord(); });
+    key(Qt::Key_F4, [this] { form().save(); });
     setWindowState(Qt::WindowMaximized);
 }
 
-TFBOOK::~TFBOOK() = default;
+TFBOOK::~TFBOOK()
+{
+    // The inputs outlive the form while the window goes: a focused one still
+    // reports its leaving.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 QWidget *TFBOOK::makeBar()
 {
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
     row->addWidget(new QLabel(QStringLiteral(u"図書登録総数"), bar));
     countLabel_ = new QLabel(bar);
     countLabel_->setObjectName(QStringLiteral("count"));
@@ -133,10 +139,10 @@ QWidget *TFBOOK::makeBar()
         connect(b, &QPushButton::clicked, this, [this, i] {
             act([this, i] {
                 switch (i) {
-                case 0: form_.first(); break;
-                case 1: form_.prior(); break;
-                case 2: form_.next(); break;
-                default: form_.last(); break;
+                case 0: form().first(); break;
+                case 1: form().prior(); break;
+                case 2: form().next(); break;
+                default: form().last(); break;
                 }
             });
         });
@@ -147,10 +153,9 @@ QWidget *TFBOOK::makeBar()
     row->addWidget(close);
     row->addSpacing(20);
     row->addWidget(new QLabel(QStringLiteral(u"番号検索"), bar));
-    searchEdit_ = new QLineEdit(bar);
+    searchEdit_ = new TLibEdit(bar);
     searchEdit_->setObjectName(QStringLiteral("numberSearch"));
     searchEdit_->setAccessibleName(QStringLiteral(u"番号検索"));
-    searchEdit_->setAttribute(Qt::WA_InputMethodEnabled, false);
     searchEdit_->setMaxLength(20);
     searchEdit_->setMaximumWidth(160);
     searchEdit_->installEventFilter(this);
@@ -158,533 +163,6 @@ QWidget *TFBOOK::makeBar()
     row->addWidget(new QLabel(QStringLiteral(u"（登録番号またはISBNをバーコードリーダで読込可）"), bar));
     row->addStretch(1);
     return bar;
-}
-
-QLineEdit *TFBOOK::addEdit(const QString &field, const QString &caption, int bytes, bool ime, const QString &hint)
-{
-    auto *e = new QLineEdit(panel_);
-    e->setObjectName(field);
-    e->setAccessibleName(caption);
-    e->setAttribute(Qt::WA_InputMethodEnabled, ime);
-    if (!hint.isEmpty()) {
-        e->setToolTip(hint);
-    }
-    edits_.insert(field.toLower(), e);
-    connect(e, &QLineEdit::textEdited, this, [this, e, field, bytes](const QString &text) {
-        QString t = text;
-        if (bytes > 0 && cp932::byteLength(t) > bytes) {
-            // The byte limit of the field: a full-width character counts two.
-            t = cp932::truncateToBytes(t, bytes);
-            const int pos = std::min<int>(e->cursorPosition(), t.size());
-            e->setText(t);
-            e->setCursorPosition(pos);
-        }
-        fieldEdited(field, t);
-    });
-    return e;
-}
-
-QWidget *TFBOOK::makeRegistrationPage()
-{
-    auto *page = new QWidget(this);
-    auto *outer = new QVBoxLayout(page);
-
-    // The buttons, with a strip under each mode button.
-    auto *buttons = new QHBoxLayout;
-    const struct {
-        QString caption, tip;
-    } defs[] = {{QStringLiteral(u"修　正 F1"), QStringLiteral(u"画面レコードの修正（変更）が出来ます。")},
-                {QStringLiteral(u"新規登録 F2"), QStringLiteral(u"新規にレコードを追加登録します。")},
-                {QStringLiteral(u"複写登録"), QStringLiteral(u"画面のレコードを複写して新規登録します。")},
-                {QStringLiteral(u"書　込 F4"), QStringLiteral(u"画面のデータを書き込んで保存します。")},
-                {QStringLiteral(u"取　消"), QStringLiteral(u"修正データを取消して元に戻します。")},
-                {QStringLiteral(u"レコード削除"), QStringLiteral(u"画面のレコードを削除します。")}};
-    QList<QPushButton *> all;
-    for (int i = 0; i < 6; ++i) {
-        auto *column = new QVBoxLayout;
-        auto *b = plainButton(defs[i].caption, page, defs[i].tip);
-        b->setMinimumWidth(110);
-        b->setFocusPolicy(Qt::NoFocus);
-        column->addWidget(b);
-        if (i < 3) {
-            auto *strip = new QFrame(page);
-            strip->setFixedHeight(6);
-            strips_ << strip;
-            modeButtons_ << b;
-            column->addWidget(strip);
-        } else {
-            column->addSpacing(6);
-        }
-        buttons->addLayout(column);
-        all << b;
-    }
-    saveButton_ = all[3];
-    cancelButton_ = all[4];
-    deleteButton_ = all[5];
-    connect(all[0], &QPushButton::clicked, this, [this] {
-        act([this] { form_.correct(); });
-    });
-    connect(all[1], &QPushButton::clicked, this, [this] { act([this] { form_.newRecord(); }); });
-    connect(all[2], &QPushButton::clicked, this, [this] { act([this] { form_.copyRecord(); }); });
-    connect(all[3], &QPushButton::clicked, this, [this] { act([this] { form_.save(); }); });
-    connect(all[4], &QPushButton::clicked, this, [this] { act([this] { form_.cancel(); }); });
-    connect(all[5], &QPushButton::clicked, this, [this] { act([this] { form_.removeRecord(); }); });
-    buttons->addSpacing(20);
-
-    // The lookup choice and its companions.
-    auto *choiceBox = new QWidget(page);
-    auto *choiceRow = new QGridLayout(choiceBox);
-    choiceRow->addWidget(new QLabel(QStringLiteral(u"ISBNの検索先"), choiceBox), 0, 0, 1, 5);
-    choice_ = new QButtonGroup(this);
-    const QString items[] = {QStringLiteral(u"国会図書"), QStringLiteral(u"楽天book"), QStringLiteral(u"国会+楽天"),
-                             QStringLiteral(u"楽天+国会"), QStringLiteral(u"日書連MARC")};
-    for (int i = 0; i < 5; ++i) {
-        auto *r = new QRadioButton(items[i], choiceBox);
-        r->setAccessibleName(items[i]);
-        r->setFocusPolicy(Qt::NoFocus);
-        choice_->addButton(r, i);
-        choiceRow->addWidget(r, 1, i);
-    }
-    connect(choice_, &QButtonGroup::idClicked, this, [this](int id) {
-        form_.setLookupChoice(id);
-        titleSearchButton_->setText(form_.titleSearchCaption());
-        if (panel_->isEnabled())
-            edit(QStringLiteral("ISBN"))->setFocus();
-    });
-    buttons->addWidget(choiceBox);
-    buttons->addStretch(1);
-    outer->addLayout(buttons);
-
-    auto *tools = new QHBoxLayout;
-    tools->addWidget(new QLabel(QStringLiteral(u"ISBNコードが無い場合"), page));
-    titleSearchButton_ = plainButton(QStringLiteral(u"書名検索(国会図書館)"), page,
-                                     QStringLiteral(u"ISBNコードで検索出来ない図書は書名で検索できます。"));
-    titleSearchButton_->setFocusPolicy(Qt::NoFocus);
-    connect(titleSearchButton_, &QPushButton::clicked, this, [this] { act([this] { form_.titleSearch(); }); });
-    tools->addWidget(titleSearchButton_);
-    urlButton_ = plainButton(QStringLiteral(u"楽天URLへ"), page);
-    urlButton_->setFocusPolicy(Qt::NoFocus);
-    connect(urlButton_, &QPushButton::clicked, this, [this] {
-        if (form_.url().isEmpty())
-            run_.prompter.inform(msg::kNoUrl);
-        else
-            openUrl_(QUrl(form_.url()));
-    });
-    tools->addWidget(urlButton_);
-    auto *help = plainButton(QStringLiteral(u"図書の引当説明"), page);
-    help->setFocusPolicy(Qt::NoFocus);
-    connect(help, &QPushButton::clicked, this, [this] {
-        act([this] { openUrl_(QUrl::fromLocalFile(help::writeLookupHelp(run_.exportFolder))); });
-    });
-    tools->addWidget(help);
-    tools->addStretch(1);
-    outer->addLayout(tools);
-
-    // The input panel.
-    panel_ = new QWidget(page);
-    panel_->setObjectName(QStringLiteral("panel"));
-    auto *g = new QGridLayout(panel_);
-    int r = 0;
-    auto label = [&](const QString &text, int row, int col) { g->addWidget(new QLabel(text, panel_), row, col); };
-    const bool on = true, off = false;
-
-    label(QStringLiteral(u"図書番号"), r, 0);
-    auto *number = addEdit(QStringLiteral("BOOK_ID"), QStringLiteral(u"図書番号"), 0, off);
-    number->setMaxLength(13);
-    number->installEventFilter(this);
-    g->addWidget(number, r, 1);
-    label(QStringLiteral("ISBN"), r, 2);
-    auto *isbn = addEdit(QStringLiteral("ISBN"), QStringLiteral("ISBN"), 0, on);
-    isbn->setMaxLength(20);
-    g->addWidget(isbn, r, 3);
-    label(QStringLiteral(u"受入日"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("tourokubi"), QStringLiteral(u"受入日"), 0, off, QStringLiteral(u"例）2000/01/01")), r, 5);
-    ++r;
-    label(QStringLiteral(u"シリーズ名"), r, 0);
-    g->addWidget(addEdit(QStringLiteral("syomei1"), QStringLiteral(u"シリーズ名"), 60, on, QStringLiteral(u"60文字(全角30)")), r, 1, 1, 3);
-    ++r;
-    label(QStringLiteral(u"書　名"), r, 0);
-    g->addWidget(addEdit(QStringLiteral("syomei2"), QStringLiteral(u"書　名"), 60, on), r, 1, 1, 3);
-    label(QStringLiteral(u"検索カナ"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("key1"), QStringLiteral(u"検索カナ"), 30, on), r, 5);
-    ++r;
-    label(QStringLiteral(u"副書名"), r, 0);
-    g->addWidget(addEdit(QStringLiteral("syomei3"), QStringLiteral(u"副書名"), 60, on), r, 1, 1, 3);
-    ++r;
-    const QString authorCaptions[] = {QStringLiteral(u"著作者１"), QStringLiteral(u"著作者２"), QStringLiteral(u"著作者３"),
-                                      QStringLiteral(u"著作者４")};
-    for (int i = 0; i < 4; ++i) {
-        label(authorCaptions[i], r + i / 2, (i % 2) * 2);
-        g->addWidget(addEdit(QStringLiteral("cyosya%1").arg(i + 1), authorCaptions[i], 30, on, QStringLiteral(u"30文字(全角15)")),
-                     r + i / 2, (i % 2) * 2 + 1);
-    }
-    label(QStringLiteral(u"検索カナ"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("key2"), QStringLiteral(u"検索カナ"), 30, on), r, 5);
-    r += 2;
-    // Readings are half-width katakana: the input method types kana, leaving converts them.
-    for (const char *kana : {"key1", "key2"}) {
-        QLineEdit *e = edit(QString::fromLatin1(kana));
-        connect(e, &QLineEdit::editingFinished, this, [this, e, kana] {
-            const QString half = cp932::truncateToBytes(toHalfWidth(hiraToKata(e->text())), 30);
-            if (half != e->text()) {
-                e->setText(half);
-                fieldEdited(QString::fromLatin1(kana), half);
-            }
-        });
-    }
-    const struct {
-        const char *field;
-        QString caption;
-        QString table, code, name;
-    } codeDefs[] = {{"NDC_ID", QStringLiteral(u"NDCの中分類"), "NDC", "NDC_ID", "NDC"},
-                    {"HKN_ID", QStringLiteral(u"保管場所"), "HKN", "HKN_ID", "HKN"},
-                    {"ZAIGEN_ID", QStringLiteral(u"購入財源"), "ZAIGEN", "ZAIGEN_ID", "ZAIGEN"},
-                    {"UKEIRE_ID", QStringLiteral(u"受入先"), "UKEIRE", "UKEIRE_ID", "UKEIRE"}};
-    for (int i = 0; i < 4; ++i) {
-        const auto &c = codeDefs[i];
-        const codes::CodeTableInfo &info = codes::info(static_cast<codes::CodeTable>(i));
-        const QString field = QString::fromLatin1(c.field);
-        label(c.caption, r + i / 2, (i % 2) * 2);
-        auto *box = new QWidget(panel_);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto *e = addEdit(field, c.caption, 0, off);
-        e->setMaximumWidth(70);
-        auto *list = new QComboBox(box);
-        list->setObjectName(field + QStringLiteral("_list"));
-        list->setAccessibleName(c.caption + QStringLiteral(u"（一覧）"));
-        list->setMaxVisibleItems(10);
-        list->setMinimumWidth(220);
-        fillCodeList(list, info.table, info.codeField, info.nameField);
-        codeLists_.insert(field.toLower(), list);
-        connect(list, &QComboBox::activated, this, [this, list, e, field](int index) {
-            const QVariant code = list->itemData(index);
-            e->setText(shown(field, code));
-            fieldEdited(field, code);
-        });
-        h->addWidget(e);
-        h->addWidget(list, 1);
-        g->addWidget(box, r + i / 2, (i % 2) * 2 + 1);
-    }
-    r += 2;
-    label(QStringLiteral(u"NDCコード"), r, 0);
-    g->addWidget(addEdit(QStringLiteral("biko"), QStringLiteral(u"NDCコード"), 10, off), r, 1);
-    label(QStringLiteral(u"出版社"), r, 2);
-    g->addWidget(addEdit(QStringLiteral("syuppansya"), QStringLiteral(u"出版社"), 30, on), r, 3);
-    label(QStringLiteral(u"出版年"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("syuppannen"), QStringLiteral(u"出版年"), 14, off), r, 5);
-    ++r;
-    auto withUnit = [&](QLineEdit *e, const QString &unit) {
-        auto *box = new QWidget(panel_);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(e);
-        h->addWidget(new QLabel(unit, box));
-        return box;
-    };
-    label(QStringLiteral(u"大きさ"), r, 0);
-    g->addWidget(withUnit(addEdit(QStringLiteral("ookisa"), QStringLiteral(u"大きさ"), 15, off), QStringLiteral("cm")), r, 1);
-    label(QStringLiteral(u"ページ数"), r, 2);
-    g->addWidget(addEdit(QStringLiteral("pageSuu"), QStringLiteral(u"ページ数"), 10, off), r, 3);
-    label(QStringLiteral(u"価格"), r, 4);
-    auto *price = addEdit(QStringLiteral("kakaku"), QStringLiteral(u"価格"), 0, off);
-    price->setMaxLength(10);
-    g->addWidget(withUnit(price, QStringLiteral(u"円")), r, 5);
-    ++r;
-    label(QStringLiteral(u"請求記号"), r, 0);
-    auto *seikyu = addEdit(QStringLiteral("seikyu"), QStringLiteral(u"請求記号"), 14, off, QStringLiteral(u"AAA-BBB-CCC 14文字"));
-    seikyu->setToolTip(QStringLiteral(u"図書の背表紙にはるラベルです。"));
-    g->addWidget(seikyu, r, 1);
-    label(QStringLiteral(u"請求ラベルの色"), r, 2);
-    auto *colourBox = new QWidget(panel_);
-    auto *ch = new QHBoxLayout(colourBox);
-    ch->setContentsMargins(0, 0, 0, 0);
-    auto *colour = addEdit(QStringLiteral("yobi1_ID"), QStringLiteral(u"請求ラベルの色"), 0, off);
-    colour->setMaxLength(2);
-    colour->setMaximumWidth(50);
-    swatch_ = new QFrame(colourBox);
-    swatch_->setObjectName(QStringLiteral("swatch"));
-    swatch_->setFixedSize(28, 20);
-    swatch_->setFrameShape(QFrame::Box);
-    connect(colour, &QLineEdit::textChanged, this, [this](const QString &t) { setColour(swatch_, t, 12); });
-    ch->addWidget(colour);
-    ch->addWidget(swatch_);
-    auto *legend = new QLabel(QStringLiteral(u"0=黒1=紺 2=橙 3=青 4=茶\n5=黄 6=灰 7=黄緑 8=えんじ 9=赤\n11=絵本（緑)  12=洋書(紫)"),
-                              colourBox);
-    ch->addWidget(legend);
-    g->addWidget(colourBox, r, 3, 1, 3);
-    ++r;
-    kintai_ = new QCheckBox(QStringLiteral(u"禁帯フラグ"), panel_);
-    kintai_->setAccessibleName(QStringLiteral(u"禁帯フラグ"));
-    haiki_ = new QCheckBox(QStringLiteral(u"廃棄フラグ"), panel_);
-    haiki_->setAccessibleName(QStringLiteral(u"廃棄フラグ"));
-    connect(kintai_, &QCheckBox::clicked, this, [this](bool v) { fieldEdited(QStringLiteral("kintaiF"), v); });
-    connect(haiki_, &QCheckBox::clicked, this, [this](bool v) { fieldEdited(QStringLiteral("haikiF"), v); });
-    g->addWidget(kintai_, r, 1);
-    g->addWidget(haiki_, r, 2);
-    label(QStringLiteral(u"廃棄年月日"), r, 4);
-    g->addWidget(addEdit(QStringLiteral("haiki_date"), QStringLiteral(u"廃棄年月日"), 0, off, QStringLiteral(u"例）2000/01/01")), r, 5);
-    ++r;
-    label(QStringLiteral(u"内容紹介"), r, 0);
-    memo_ = new QPlainTextEdit(panel_);
-    memo_->setObjectName(QStringLiteral("kenmei1"));
-    memo_->setAccessibleName(QStringLiteral(u"内容紹介"));
-    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo_->setTabChangesFocus(true);
-    memo_->setMaximumHeight(90);
-    connect(memo_, &QPlainTextEdit::textChanged, this, [this] {
-        if (!loading_)
-            fieldEdited(QStringLiteral("kenmei1"), memo_->toPlainText());
-    });
-    g->addWidget(memo_, r, 1, 1, 5);
-    for (int c : {1, 3, 5})
-        g->setColumnStretch(c, 1);
-    outer->addWidget(panel_);
-    outer->addStretch(1);
-
-    QList<QWidget *> order;
-    for (const char *f : {"BOOK_ID", "ISBN", "tourokubi", "syomei1", "syomei2", "key1", "syomei3", "cyosya1", "cyosya2",
-                          "cyosya3", "cyosya4", "key2", "NDC_ID", "HKN_ID", "ZAIGEN_ID", "UKEIRE_ID", "syuppansya",
-                          "syuppannen", "ookisa", "pageSuu", "kakaku", "seikyu", "yobi1_ID"})
-        order << edit(QString::fromLatin1(f));
-    EnterOrder *enter = EnterOrder::install(this, order);
-    enter->setBeforeLeave(number, [this, number] {
-        guarded(run_.prompter, [&] { form_.bookNumberEnter(number->text()); });
-        refresh();
-        return true;
-    });
-    enter->setBeforeLeave(isbn, [this, isbn] {
-        bool moveOn = true;
-        guarded(run_.prompter, [&] { moveOn = form_.isbnEnter(isbn->text()); });
-        refresh();
-        return moveOn;
-    });
-    return page;
-}
-
-void TFBOOK::fillCodeList(QComboBox *box, const QString &table, const QString &codeField, const QString &nameField)
-{
-    box->clear();
-    box->addItem(QString(), QVariant());
-    guarded(run_.prompter, [&] {
-        Query q(run_.dm.data(), QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(codeField, nameField, table));
-        q.exec();
-        while (q.next()) {
-            const double code = q.value(0).toDouble();
-            box->addItem(QStringLiteral("%1 %2").arg(QString::number(code, 'g', 10), q.value(1).toString()), code);
-        }
-    });
-}
-
-QWidget *TFBOOK::makeListPage()
-{
-    auto *page = new QWidget(this);
-    auto *outer = new QVBoxLayout(page);
-    auto *top = new QGridLayout;
-    auto *mode = new QWidget(page);
-    auto *modeRow = new QHBoxLayout(mode);
-    editable_ = new QButtonGroup(this);
-    const QString modes[] = {QStringLiteral(u"編集不可"), QStringLiteral(u"編集可能")};
-    for (int i = 0; i < 2; ++i) {
-        auto *r = new QRadioButton(modes[i], mode);
-        r->setAccessibleName(modes[i]);
-        editable_->addButton(r, i);
-        modeRow->addWidget(r);
-    }
-    editable_->button(0)->setChecked(true);
-    top->addWidget(mode, 0, 0);
-    auto *frozenBox = new QWidget(page);
-    auto *fh = new QHBoxLayout(frozenBox);
-    fh->setContentsMargins(0, 0, 0, 0);
-    fh->addWidget(new QLabel(QStringLiteral(u"列固定"), frozenBox));
-    frozenEdit_ = new QLineEdit(QStringLiteral("0"), frozenBox);
-    frozenEdit_->setAccessibleName(QStringLiteral(u"列固定"));
-    frozenEdit_->setAttribute(Qt::WA_InputMethodEnabled, false);
-    frozenEdit_->setValidator(new QIntValidator(0, 27, frozenEdit_));
-    frozenEdit_->setMaximumWidth(40);
-    frozenEdit_->installEventFilter(this);
-    fh->addWidget(frozenEdit_);
-    fh->addStretch(1);
-    top->addWidget(frozenBox, 1, 0);
-
-    listChoice_ = new QComboBox(page);
-    listChoice_->setAccessibleName(QStringLiteral(u"図書の区分"));
-    listChoice_->addItems({QStringLiteral(u"指定なし"), QStringLiteral(u"禁帯図書"), QStringLiteral(u"廃棄図書"),
-                           QStringLiteral(u"現有図書")});
-    top->addWidget(listChoice_, 1, 1);
-    connect(listChoice_, &QComboBox::activated, this, [this] { applyListFilter(); });
-    const QString titles[] = {QStringLiteral(u"NDCの中分類"), QStringLiteral(u"保管場所"), QStringLiteral(u"購入財源"),
-                              QStringLiteral(u"受入先")};
-    for (int i = 0; i < 4; ++i) {
-        top->addWidget(new QLabel(titles[i], page), 0, 2 + i);
-        auto *box = new QComboBox(page);
-        box->setAccessibleName(titles[i]);
-        box->setMaxVisibleItems(10);
-        box->setMinimumWidth(140);
-        listCodes_[i] = box;
-        top->addWidget(box, 1, 2 + i);
-        connect(box, &QComboBox::activated, this, [this] { applyListFilter(); });
-    }
-    top->addWidget(new QLabel(QStringLiteral(u"前方一致検索\n書名、シリーズ名、副題"), page), 0, 6);
-    listPrefix_ = new QLineEdit(page);
-    listPrefix_->setAccessibleName(QStringLiteral(u"前方一致検索"));
-    listPrefix_->setAttribute(Qt::WA_InputMethodEnabled, true);
-    listPrefix_->installEventFilter(this);
-    top->addWidget(listPrefix_, 1, 6);
-    top->addWidget(new QLabel(QStringLiteral(u"請求ﾗﾍﾞﾙ"), page), 0, 7);
-    auto *colourBox = new QWidget(page);
-    auto *ch = new QHBoxLayout(colourBox);
-    ch->setContentsMargins(0, 0, 0, 0);
-    listColour_ = new QLineEdit(colourBox);
-    listColour_->setAccessibleName(QStringLiteral(u"請求ﾗﾍﾞﾙ"));
-    listColour_->setAttribute(Qt::WA_InputMethodEnabled, false);
-    listColour_->setMaxLength(2);
-    listColour_->setMaximumWidth(40);
-    listColour_->installEventFilter(this);
-    listSwatch_ = new QFrame(colourBox);
-    listSwatch_->setFixedSize(24, 20);
-    listSwatch_->setFrameShape(QFrame::Box);
-    connect(listColour_, &QLineEdit::textChanged, this, [this](const QString &t) { setColour(listSwatch_, t, 11); });
-    setColour(listSwatch_, QString(), 11);
-    ch->addWidget(listColour_);
-    ch->addWidget(listSwatch_);
-    top->addWidget(colourBox, 1, 7);
-    top->addWidget(new QLabel(QStringLiteral(u"請求ラベルの色\n0=黒1=紺 2=橙 3=青 4=茶\n5=黄 6=灰 7=黄緑 8=えんじ 9=赤\n11=絵本（緑)"), page),
-                   0, 8, 2, 1);
-    auto *toggle = plainButton(QStringLiteral(u"選択／解除"), page);
-    connect(toggle, &QPushButton::clicked, this, [this] {
-        act([this] {
-            form_.setFilterOn(!form_.filterOn());
-            listModel_->setFilter(form_.filterOn() ? form_.filter() : BookListFilter());
-            listCount_->setText(QString::number(listModel_->rowCount() ? (form_.filterOn() ? form_.filteredCount() : form_.count()) : 0));
-        });
-    });
-    top->addWidget(toggle, 0, 9);
-    auto *excel = plainButton(QStringLiteral(u"エクセル出力"), page);
-    top->addWidget(excel, 1, 9);
-    top->addWidget(new QLabel(QStringLiteral(u"冊数"), page), 0, 10);
-    listCount_ = new QLabel(page);
-    listCount_->setObjectName(QStringLiteral("listCount"));
-    listCount_->setMinimumWidth(60);
-    top->addWidget(listCount_, 1, 10);
-    top->setColumnStretch(11, 1);
-    outer->addLayout(top);
-
-    grid_ = new TLibXGrid(page, &run_.prompter);
-    grid_->setObjectName(QStringLiteral("list"));
-    grid_->exporter().setWorkingFolder(run_.exportFolder);
-    listModel_ = new BookListModel(run_.dm.data(), run_.prompter, this);
-    grid_->setSourceModel(listModel_);
-    QList<GridColumn> columns;
-    auto col = [&](const QString &field, const QString &title = {}, int width = GridColumn::kDefaultWidth) {
-        GridColumn c;
-        c.field = field;
-        c.title = title;
-        c.width = width;
-        columns << c;
-    };
-    auto calc = [&](const QString &title, std::function<QVariant(const GridRow &)> f, int width = 60) {
-        GridColumn c;
-        c.title = title;
-        c.width = width;
-        c.calculate = std::move(f);
-        columns << c;
-    };
-    col(QStringLiteral("BOOK_ID"), QStringLiteral(u"図書番号"), 70);
-    col(QStringLiteral("ISBN"), QStringLiteral("ISBN"), 100);
-    calc(QStringLiteral(u"ISBN1(3桁)"), [](const GridRow &r) -> QVariant {
-        const QString isbn = r.value(QStringLiteral("ISBN")).toString();
-        bool digits = isbn.size() == 12;
-        for (const QChar ch : isbn)
-            digits = digits && ch.isDigit();
-        return digits ? isbn + QString::number(ean13CheckDigit(isbn)) : QString();
-    }, 110);
-    col(QStringLiteral("tourokubi"), QStringLiteral(u"受入日"));
-    col(QStringLiteral("syomei1"), QStringLiteral(u"シリーズ名"), 140);
-    col(QStringLiteral("syomei2"), QStringLiteral(u"書名"), 200);
-    col(QStringLiteral("key1"), QStringLiteral(u"ｼｮﾒｲﾌﾘｶﾞﾅ"), 120);
-    col(QStringLiteral("syomei3"), QStringLiteral(u"副書名"), 140);
-    col(QStringLiteral("cyosya1"), QStringLiteral(u"著作者１"), 120);
-    col(QStringLiteral("key2"), QStringLiteral(u"ｼｮｼｬﾌﾘｶﾞﾅ"), 120);
-    col(QStringLiteral("cyosya2"), QStringLiteral(u"著作者２"), 100);
-    col(QStringLiteral("cyosya3"), QStringLiteral(u"著作者３"), 100);
-    col(QStringLiteral("cyosya4"), QStringLiteral(u"著作者４"), 100);
-    col(QStringLiteral("NDC_ID"), QStringLiteral(u"分類"), 50);
-    col(QStringLiteral("HKN_ID"), QStringLiteral(u"保管"), 50);
-    col(QStringLiteral("ZAIGEN_ID"), QStringLiteral(u"財源"), 50);
-    col(QStringLiteral("UKEIRE_ID"), QStringLiteral(u"受入"), 50);
-    col(QStringLiteral("syuppansya"), QStringLiteral(u"出版社"), 120);
-    col(QStringLiteral("syuppannen"), QStringLiteral(u"出版年"));
-    col(QStringLiteral("ookisa"), QStringLiteral(u"大きさ"), 60);
-    col(QStringLiteral("pageSuu"), QStringLiteral(u"ページ数"), 60);
-    col(QStringLiteral("kakaku"), QStringLiteral(u"価格"), 70);
-    col(QStringLiteral("seikyu"), QStringLiteral(u"請求記号"), 100);
-    col(QStringLiteral("biko"), QStringLiteral(u"NDCコード"), 80);
-    calc(QStringLiteral(u"禁帯"), [](const GridRow &r) -> QVariant {
-        return value::toFlag(r.value(QStringLiteral("kintaiF"))) ? QStringLiteral("True") : QString();
-    });
-    calc(QStringLiteral(u"廃棄"), [](const GridRow &r) -> QVariant {
-        return value::toFlag(r.value(QStringLiteral("haikiF"))) ? QStringLiteral("True") : QString();
-    });
-    col(QStringLiteral("haiki_date"), QStringLiteral(u"廃棄年月日"));
-    grid_->setColumns(columns);
-    grid_->UsingSet(QStringLiteral("kakaku"), QStringLiteral("#,##0"));
-    paint(grid_, QColor(0xC0, 0xC0, 0xC0));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(editable_, &QButtonGroup::idClicked, this, [this](int id) {
-        listModel_->setEditable(id == 1);
-        paint(grid_, id == 1 ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0));
-        grid_->setEditTriggers(id == 1 ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                             QAbstractItemView::AnyKeyPressed
-                                       : QAbstractItemView::NoEditTriggers);
-        frozen_->setCount(frozen_->count());
-    });
-    connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        const QString title = grid_->gridModel().title(index.column());
-        if (title == u"禁帯")
-            toggleListFlag(index.row(), QStringLiteral("kintaiF"));
-        else if (title == u"廃棄")
-            toggleListFlag(index.row(), QStringLiteral("haikiF"));
-    });
-    connect(excel, &QPushButton::clicked, this, [this] { act([this] { grid_->CopyExcel(); }); });
-    frozen_ = new FrozenColumns(grid_);
-    connect(&grid_->gridModel(), &QAbstractItemModel::modelReset, frozen_, [this] { frozen_->setCount(frozen_->count()); });
-    outer->addWidget(grid_, 1);
-    return page;
-}
-
-void TFBOOK::toggleListFlag(int row, const QString &field)
-{
-    act([&] {
-        form_.toggleFlag(listModel_->idAt(row), field);
-        listModel_->reload();
-    });
-}
-
-void TFBOOK::applyListFilter()
-{
-    act([this] {
-        BookListFilter f;
-        f.choice = listChoice_->currentIndex();
-        const QVariant codes[4] = {listCodes_[0]->currentData(), listCodes_[1]->currentData(),
-                                   listCodes_[2]->currentData(), listCodes_[3]->currentData()};
-        f.ndc = codes[0].isValid() ? codes[0].toDouble() : -1;
-        f.hkn = codes[1].isValid() ? qint64(codes[1].toDouble()) : -1;
-        f.zaigen = codes[2].isValid() ? qint64(codes[2].toDouble()) : -1;
-        f.ukeire = codes[3].isValid() ? qint64(codes[3].toDouble()) : -1;
-        f.prefix = listPrefix_->text();
-        bool ok = true;
-        f.colour = parseColour(listColour_->text(), ok);
-        if (!ok)
-            run_.prompter.warn(msg::kColourDigits);
-        form_.setFilter(f);
-        form_.setFilterOn(true);
-        listModel_->setFilter(f);
-        // A filter that fits in the first page needs no second pass for its count.
-        const qint64 n = listModel_->canFetchMore() ? form_.filteredCount() : listModel_->rowCount();
-        listCount_->setText(QString::number(n));
-        countLabel_->setText(QString::number(n));
-    });
 }
 
 void TFBOOK::showEvent(QShowEvent *event)
@@ -695,132 +173,58 @@ void TFBOOK::showEvent(QShowEvent *event)
     activated_ = true;
     pages_->setCurrentIndex(0);
     act([this] {
-        form_.activate(QDate::currentDate());
+        form().activate(QDate::currentDate());
         // An empty catalogue offers the import of another program's file at once.
-        if (!form_.hasRecord())
-            importPanel_->setVisible(true);
-        for (int i = 0; i < 4; ++i) {
-            const codes::CodeTableInfo &info = codes::info(static_cast<codes::CodeTable>(i));
-            listCodes_[i]->clear();
-            for (const codes::CodeRow &row : codes::allList(run_.dm.data(), info.table))
-                listCodes_[i]->addItem(QStringLiteral("%1 %2").arg(QString::number(row.code, 'g', 10), row.name),
-                                       row.code == -1 ? QVariant() : QVariant(row.code));
-            listCodes_[i]->setCurrentIndex(0);
-        }
+        if (!form().hasRecord())
+            auxPage_->showImportPanel();
+        listPage_->resetCodeLists();
     });
-    if (QAbstractButton *b = choice_->button(form_.lookupChoice()))
-        b->setChecked(true);
-    titleSearchButton_->setText(form_.titleSearchCaption());
+    registration_->showLookupChoice();
 }
 
 void TFBOOK::done(int result)
 {
-    guarded(run_.prompter, [this] { form_.close(); });
+    guarded(run_.prompter, [this] { form().close(); });
     QDialog::done(result);
+}
+
+catalogue::BookForm &TFBOOK::form()
+{
+    return registration_->form();
 }
 
 void TFBOOK::act(const std::function<void()> &work)
 {
-    const BookMode before = form_.mode();
+    const BookMode before = form().mode();
     guarded(run_.prompter, work);
     refresh();
-    // Correction, new and copy registration begin at the book number.
-    if (form_.mode() != BookMode::Browse && (before == BookMode::Browse || form_.mode() != before ||
-                                             form_.currentId() != shownId_) && panel_->isEnabled())
-        edit(QStringLiteral("BOOK_ID"))->setFocus();
-    shownId_ = form_.currentId();
-}
-
-void TFBOOK::fieldEdited(const QString &field, const QVariant &value)
-{
-    if (loading_)
-        return;
-    guarded(run_.prompter, [&] { form_.setValue(field, value); });
-    if (field == u"URL")
-        urlButton_->setVisible(form_.urlVisible());
+    if (form().mode() != BookMode::Browse &&
+        (before == BookMode::Browse || form().mode() != before || form().currentId() != shownId_))
+        registration_->focusNumber();
+    shownId_ = form().currentId();
 }
 
 void TFBOOK::refresh()
 {
-    loading_ = true;
-    for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) {
-        const QString field = it.value()->objectName();
-        const QString text = shown(field, form_.value(field));
-        if (it.value()->text() != text)
-            it.value()->setText(text);
-        if (QComboBox *list = codeLists_.value(it.key())) {
-            const QVariant v = form_.value(field);
-            list->setCurrentIndex(v.isNull() ? 0 : std::max(0, list->findData(v.toDouble())));
-        }
-    }
-    kintai_->setChecked(form_.value(QStringLiteral("kintaiF")).toBool());
-    haiki_->setChecked(form_.value(QStringLiteral("haikiF")).toBool());
-    const QString memo = form_.text(QStringLiteral("kenmei1"));
-    if (memo_->toPlainText() != memo)
-        memo_->setPlainText(memo);
-    loading_ = false;
-    setColour(swatch_, edit(QStringLiteral("yobi1_ID"))->text(), 12);
-    urlButton_->setVisible(form_.urlVisible());
-    showModeState();
-    guarded(run_.prompter, [this] {
-        if (!form_.filterOn())
-            countLabel_->setText(QString::number(form_.count()));
-    });
-}
-
-void TFBOOK::showModeState()
-{
-    const ModeState s = form_.state();
-    for (QPushButton *b : modeButtons_)
-        b->setEnabled(s.modeButtons);
-    saveButton_->setEnabled(s.save);
-    cancelButton_->setEnabled(s.cancel);
-    deleteButton_->setEnabled(s.remove);
+    registration_->showRecord();
+    const bool navigation = form().state().navigation;
     for (QPushButton *b : navButtons_)
-        b->setEnabled(s.navigation);
-    panel_->setEnabled(s.panel && form_.hasRecord());
-    const int red = form_.mode() == BookMode::Correction ? 0
-                    : form_.mode() == BookMode::New      ? 1
-                    : form_.mode() == BookMode::Copy     ? 2
-                                                         : -1;
-    for (int i = 0; i < strips_.size(); ++i)
-        paint(strips_[i], i == red ? QColor(QRgb(0xFF0000)) : palette().color(QPalette::Button));
-}
-
-QColor TFBOOK::stripColour(int i) const
-{
-    return strips_[i]->palette().color(QPalette::Window);
-}
-
-QPushButton *TFBOOK::button(const QString &caption) const
-{
-    // Several pages have a button of the same caption: the one shown wins.
-    QPushButton *hidden = nullptr;
-    for (QPushButton *b : findChildren<QPushButton *>())
-        if (b->text() == caption || b->accessibleName() == caption) {
-            if (b->isVisible())
-                return b;
-            if (!hidden)
-                hidden = b;
-        }
-    return hidden;
-}
-
-void TFBOOK::setColour(QFrame *swatch, const QString &text, int highest)
-{
-    bool ok = false;
-    const int code = text.trimmed().toInt(&ok);
-    paint(swatch, ok && code <= highest ? labels::spineColour(code, kPanel) : kPanel);
+        b->setEnabled(navigation);
+    guarded(run_.prompter, [this] {
+        if (!form().filterOn())
+            countLabel_->setText(QString::number(form().count()));
+    });
+    listPage_->syncToCurrent();
 }
 
 void TFBOOK::onPageChanged(int index)
 {
     // Leaving or entering a page closes the lists of the stock-check and
     // deletion pages and clears both choices.
-    chooseStockItem(-1);
-    chooseDeletionItem(-1);
+    stockPage_->chooseItem(-1);
+    deletionPage_->chooseItem(-1);
     if (index == 1)
-        applyListFilter();
+        listPage_->applyFilter();
     else
         act([] {});
 }
@@ -828,7 +232,7 @@ void TFBOOK::onPageChanged(int index)
 void TFBOOK::numberSearch()
 {
     bool clear = true;
-    guarded(run_.prompter, [&] { clear = form_.numberSearch(searchEdit_->text()); });
+    guarded(run_.prompter, [&] { clear = form().numberSearch(searchEdit_->text()); });
     if (clear)
         searchEdit_->clear();
     refresh();
@@ -843,36 +247,45 @@ bool TFBOOK::eventFilter(QObject *watched, QEvent *event)
                 numberSearch();
                 return true;
             }
-            if (watched == scanEdit_) {
-                stockScan();
-                return true;
-            }
-            if (watched == frozenEdit_) {
-                frozen_->setCount(frozenEdit_->text().toInt());
-                return true;
-            }
-            if (watched == listPrefix_ || watched == listColour_) {
-                applyListFilter();
-                return true;
-            }
-        }
-    }
-    if (event->type() == QEvent::FocusOut && watched == edit(QStringLiteral("BOOK_ID")) && !checkingNumber_ &&
-        panel_->isEnabled() && form_.hasRecord()) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            checkingNumber_ = true;
-            QLineEdit *number = edit(QStringLiteral("BOOK_ID"));
-            bool ok = true;
-            guarded(run_.prompter, [&] { ok = form_.bookNumberLeave(number->text()); });
-            if (ok)
-                refresh();
-            else
-                number->setFocus();
-            checkingNumber_ = false;
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFBOOK::setScanSound(std::function<void(bool accepted)> sound)
+{
+    stockPage_->setScanSound(std::move(sound));
+}
+
+QString TFBOOK::chooseFile(bool save, const QString &suggested, const QString &filter)
+{
+    return chooseFile_ ? chooseFile_(save, suggested, filter) : QString();
+}
+
+void TFBOOK::openRegistered(const QString &name, const std::function<void()> &after)
+{
+    const WindowOpener *opener = WindowRegistry::instance().find(name);
+    if (!opener) {
+        run_.prompter.inform(pagewidgets::unavailable(name));
+        return;
+    }
+    // Whatever is typed on the registration page is written before the other window works on BOOK.
+    act([this, opener, &after] {
+        if (form().editing())
+            form().post();
+        (*opener)(this, run_);
+        form().forgetCount();  // the other window may have added or removed books
+        if (after)
+            after();
+    });
+}
+
+void TFBOOK::afterCatalogueChange(bool toLast)
+{
+    form().forgetCount();
+    const std::optional<qint64> was = form().currentId();
+    if (toLast || !was || !form().store().exists(*was) || !form().goTo(*was))
+        form().last();
 }
 
 void registerCatalogueWindows()

@@ -1,14 +1,12 @@
 #pragma once
 // The book registration window (図書登録): the bar with the count, the
 // navigator and the number search over six pages: "図書登録" and "一覧表"
-// (TFBOOK.cpp), the label, auxiliary, stock-check and bulk-deletion pages
-// (TFBOOKPages.cpp). The behaviour is in BookForm, StockCheck, BulkDeletion
-// and AuxWork; this class shows it.
+// (this class), and the label, auxiliary, stock-check and bulk-deletion pages,
+// each a class of its own under pages/. The behaviour is in BookForm and in
+// the pages' own headless classes; this class shows it.
 
 #include "catalogue/BookForm.h"
-#include "catalogue/pages/AuxWork.h"
-#include "catalogue/stock/BulkDeletion.h"
-#include "catalogue/stock/StockCheck.h"
+#include "catalogue/pages/BookPageHost.h"
 #include "core/widgets/RunContext.h"
 
 #include <QDialog>
@@ -31,32 +29,27 @@ class QTabWidget;
 
 namespace soramiru {
 
+class TLibEdit;
 class TLibXGrid;
 class FrozenColumns;
 class BookListModel;
 
-class TFBOOK : public QDialog {
+namespace catalogue {
+class AuxPage;
+class RegistrationPage;
+class BookListPage;
+class BulkDeletionPage;
+class StockCheckPage;
+}  // namespace catalogue
+
+class TFBOOK : public QDialog, public catalogue::BookPageHost {
     Q_OBJECT
 public:
     TFBOOK(RunContext &run, QWidget *parent = nullptr);
     ~TFBOOK() override;
 
-    catalogue::BookForm &form() { return form_; }
+    catalogue::BookForm &form() override;
     QTabWidget *pages() const { return pages_; }
-    TLibXGrid *listGrid() const { return grid_; }
-    QLineEdit *edit(const QString &field) const { return edits_.value(field.toLower()); }
-    QComboBox *codeList(const QString &field) const { return codeLists_.value(field.toLower()); }
-    QLineEdit *numberSearchEdit() const { return searchEdit_; }
-    QLabel *countLabel() const { return countLabel_; }
-    QLabel *listCountLabel() const { return listCount_; }
-    QFrame *swatch() const { return swatch_; }
-    QPushButton *urlButton() const { return urlButton_; }
-    QPushButton *button(const QString &caption) const;
-    QComboBox *listChoice() const { return listChoice_; }
-    QComboBox *listCodeList(int i) const { return listCodes_[i]; }
-    QLineEdit *listPrefix() const { return listPrefix_; }
-    QLineEdit *listColour() const { return listColour_; }
-    QLineEdit *frozenColumnsEdit() const { return frozenEdit_; }
 
     // How the help page and web addresses are opened (the desktop browser unless replaced).
     void setUrlOpener(std::function<void(const QUrl &)> opener) { openUrl_ = std::move(opener); }
@@ -66,31 +59,15 @@ public:
     using FileChooser = std::function<QString(bool save, const QString &suggested, const QString &filter)>;
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
     // The tone of a scan at the shelf: one for a confirmed book, two otherwise.
-    void setScanSound(std::function<void(bool accepted)> sound) { scanSound_ = std::move(sound); }
+    void setScanSound(std::function<void(bool accepted)> sound);
 
-    // The stock-check and bulk-deletion pages.
-    catalogue::StockCheck &stock() { return stock_; }
-    catalogue::BulkDeletion &deletion() { return deletion_; }
-    QLineEdit *stockScanEdit() const { return scanEdit_; }
-    QLabel *stockAnswer() const { return scanAnswer_; }
-    QLabel *stockCount() const { return stockCount_; }
-    TLibXGrid *stockGrid() const { return stockGrid_; }
-    QRadioButton *stockItem(int i) const;
-    TLibXGrid *deletionGrid() const { return deleteGrid_; }
-    QLabel *deletionCount() const { return deleteCount_; }
-    QRadioButton *deletionItem(int i) const;
-    // Selects an item as a click does (-1 clears).
-    void chooseStockItem(int item);
-    void chooseDeletionItem(int item);
-    // Toggles the deletion mark of a listed row.
-    void toggleDeletionMark(int row);
-
-    // The strip colour under each mode button (for tests and the screenshot).
-    QColor stripColour(int i) const;
-
-    // The list page's actions.
-    void applyListFilter();
-    void toggleListFlag(int row, const QString &field);
+    // What the pages ask of the window.
+    RunContext &runContext() override { return run_; }
+    void act(const std::function<void()> &work) override;
+    void openRegistered(const QString &name, const std::function<void()> &after = {}) override;
+    void afterCatalogueChange(bool toLast) override;
+    QString chooseFile(bool save, const QString &suggested, const QString &filter) override;
+    void openUrl(const QUrl &url) override { openUrl_(url); }
 
     void done(int result) override;
 
@@ -100,84 +77,25 @@ protected:
 
 private:
     QWidget *makeBar();
-    QWidget *makeRegistrationPage();
-    QWidget *makeListPage();
-    QLineEdit *addEdit(const QString &field, const QString &caption, int bytes, bool ime,
-                       const QString &hint = {});
-    void fillCodeList(QComboBox *box, const QString &table, const QString &codeField, const QString &nameField);
-    void act(const std::function<void()> &work);
     void refresh();
-    void showModeState();
-    void setColour(QFrame *swatch, const QString &text, int highest);
-    void fieldEdited(const QString &field, const QVariant &value);
     void onPageChanged(int index);
     void numberSearch();
 
-    QWidget *makeLabelPage();
-    QWidget *makeAuxPage();
-    QWidget *makeStockPage();
-    QWidget *makeDeletionPage();
-    // Opens a window another part of the program registers, with this window's run context.
-    void openRegistered(const QString &name, const std::function<void()> &after = {});
-    void exportRange(bool tabs);
-    void importFile(bool tabs);
-    void mergeCatalogue();
-    void loadStockFile();
-    void stockScan();
-    void showStockList();
-    void showDeletionList();
-    void afterCatalogueChange(bool toLast);
-
     RunContext &run_;
-    catalogue::BookForm form_;
     bool activated_ = false;
-    bool loading_ = false;
-    bool checkingNumber_ = false;
     std::optional<qint64> shownId_;
     std::function<void(const QUrl &)> openUrl_;
 
     QTabWidget *pages_ = nullptr;
     QLabel *countLabel_ = nullptr;
-    QLineEdit *searchEdit_ = nullptr;
+    TLibEdit *searchEdit_ = nullptr;
     QList<QPushButton *> navButtons_;
-    QList<QPushButton *> modeButtons_;
-    QList<QFrame *> strips_;
-    QPushButton *saveButton_ = nullptr, *cancelButton_ = nullptr, *deleteButton_ = nullptr;
-    QPushButton *titleSearchButton_ = nullptr, *urlButton_ = nullptr;
-    QButtonGroup *choice_ = nullptr;
-    QWidget *panel_ = nullptr;
-    QHash<QString, QLineEdit *> edits_;
-    QHash<QString, QComboBox *> codeLists_;
-    QCheckBox *kintai_ = nullptr, *haiki_ = nullptr;
-    QPlainTextEdit *memo_ = nullptr;
-    QFrame *swatch_ = nullptr;
-
-    TLibXGrid *grid_ = nullptr;
-    BookListModel *listModel_ = nullptr;
-    QComboBox *listChoice_ = nullptr;
-    QComboBox *listCodes_[4] = {};
-    QLineEdit *listPrefix_ = nullptr, *listColour_ = nullptr;
-    QFrame *listSwatch_ = nullptr;
-    QLabel *listCount_ = nullptr;
-    QButtonGroup *editable_ = nullptr;
-    QLineEdit *frozenEdit_ = nullptr;
-    FrozenColumns *frozen_ = nullptr;
-
-    catalogue::StockCheck stock_;
-    catalogue::BulkDeletion deletion_;
-    catalogue::AuxWork aux_;
+    catalogue::RegistrationPage *registration_ = nullptr;
     FileChooser chooseFile_;
-    std::function<void(bool)> scanSound_;
-    QButtonGroup *mergeMode_ = nullptr;
-    QButtonGroup *stockItems_ = nullptr;
-    QButtonGroup *deleteItems_ = nullptr;
-    QLineEdit *scanEdit_ = nullptr;
-    QLabel *scanAnswer_ = nullptr, *stockCount_ = nullptr, *deleteCount_ = nullptr;
-    QPushButton *resetButton_ = nullptr, *deleteRun_ = nullptr;
-    QProgressBar *progress_ = nullptr;
-    TLibXGrid *stockGrid_ = nullptr;
-    TLibXGrid *deleteGrid_ = nullptr;
-    QWidget *importPanel_ = nullptr;
+    catalogue::BookListPage *listPage_ = nullptr;
+    catalogue::AuxPage *auxPage_ = nullptr;
+    catalogue::StockCheckPage *stockPage_ = nullptr;
+    catalogue::BulkDeletionPage *deletionPage_ = nullptr;
 };
 
 // Adds the window to the main menu.

@@ -2,10 +2,10 @@
 
 #include "core/db/Query.h"
 #include "core/startup/TDM.h"
-#include "core/text/Cp932.h"
-#include "core/text/KanaWidth.h"
+#include "catalogue/BookInputs.h"
 #include "core/widgets/EnterOrder.h"
 #include "core/widgets/Guard.h"
+#include "core/widgets/TLibEdit.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -27,6 +27,10 @@ const QColor kBlue(QRgb(0x80FFFF));
 
 void tint(QWidget *w, const QColor &c)
 {
+    if (auto *input = qobject_cast<TLibEdit *>(w)) {
+        input->setColor(c);  // kept when the focus comes and goes
+        return;
+    }
     QPalette p = w->palette();
     p.setColor(QPalette::Base, c);
     p.setColor(QPalette::Window, c);
@@ -91,39 +95,28 @@ TFBook2::TFBook2(RunContext &run, qint64 bookId, QWidget *parent)
             g->addWidget(new QLabel(note, this), r, 2);
         ++r;
     };
-    const bool on = true, off = false;
-    auto *number = addEdit(QStringLiteral("BOOK_ID"), QStringLiteral(u"登録番号"), 0, off);
+    auto *number = addEdit(QStringLiteral("BOOK_ID"), QStringLiteral(u"登録番号"));
     number->setReadOnly(true);
-    number->setMaxLength(9);
     tint(number, kYellow);
     row(QStringLiteral(u"登録番号"), number);
-    auto *date = addEdit(QStringLiteral("tourokubi"), QStringLiteral(u"登録日"), 0, off);
+    auto *date = addEdit(QStringLiteral("tourokubi"), QStringLiteral(u"登録日"));
     tint(date, kYellow);
     row(QStringLiteral(u"登録日"), date);
-    auto *isbn = addEdit(QStringLiteral("ISBN"), QStringLiteral("ISBN"), 0, off);
-    isbn->setMaxLength(20);
+    auto *isbn = addEdit(QStringLiteral("ISBN"), QStringLiteral("ISBN"));
     tint(isbn, kBlue);
     row(QStringLiteral("ISBN"), isbn);
-    row(QStringLiteral(u"シリーズ名"), addEdit(QStringLiteral("syomei1"), QStringLiteral(u"シリーズ名"), 60, on), QStringLiteral(u"60文字"));
-    auto *title = addEdit(QStringLiteral("syomei2"), QStringLiteral(u"書　名"), 60, on);
+    row(QStringLiteral(u"シリーズ名"), addEdit(QStringLiteral("syomei1"), QStringLiteral(u"シリーズ名")), QStringLiteral(u"60文字"));
+    auto *title = addEdit(QStringLiteral("syomei2"), QStringLiteral(u"書　名"));
     tint(title, kYellow);
     row(QStringLiteral(u"書　名"), title);
-    row(QStringLiteral(u"フリガナ"), addEdit(QStringLiteral("key1"), QStringLiteral(u"フリガナ"), 30, on));
-    row(QStringLiteral(u"副書名"), addEdit(QStringLiteral("syomei3"), QStringLiteral(u"副書名"), 60, on), QStringLiteral(u"30文字"));
+    row(QStringLiteral(u"フリガナ"), addEdit(QStringLiteral("key1"), QStringLiteral(u"フリガナ")));
+    row(QStringLiteral(u"副書名"), addEdit(QStringLiteral("syomei3"), QStringLiteral(u"副書名")), QStringLiteral(u"30文字"));
     const QString authors[] = {QStringLiteral(u"著作者１"), QStringLiteral(u"著作者２"), QStringLiteral(u"著作者３"),
                                QStringLiteral(u"著作者４")};
     for (int i = 0; i < 4; ++i)
-        row(authors[i], addEdit(QStringLiteral("cyosya%1").arg(i + 1), authors[i], 30, on));
-    auto *authorKana = addEdit(QStringLiteral("key2"), QStringLiteral(u"フリガナ（著作者）"), 30, on);
+        row(authors[i], addEdit(QStringLiteral("cyosya%1").arg(i + 1), authors[i]));
+    auto *authorKana = addEdit(QStringLiteral("key2"), QStringLiteral(u"フリガナ（著作者）"));
     row(QStringLiteral(u"フリガナ"), authorKana);
-    for (const char *kana : {"key1", "key2"}) {
-        QLineEdit *e = edit(QString::fromLatin1(kana));
-        connect(e, &QLineEdit::editingFinished, this, [this, e, kana] {
-            const QString half = cp932::truncateToBytes(toHalfWidth(hiraToKata(e->text())), 30);
-            e->setText(half);
-            guarded(run_.prompter, [&] { form_.setValue(QString::fromLatin1(kana), half); });
-        });
-    }
     const struct {
         const char *field, *table, *name;
         QString caption;
@@ -132,7 +125,7 @@ TFBook2::TFBook2(RunContext &run, qint64 bookId, QWidget *parent)
         auto *box = new QWidget(this);
         auto *h = new QHBoxLayout(box);
         h->setContentsMargins(0, 0, 0, 0);
-        auto *e = addEdit(QString::fromLatin1(c.field), c.caption, 0, off);
+        auto *e = addEdit(QString::fromLatin1(c.field), c.caption);
         e->setMaximumWidth(70);
         auto *list = new QComboBox(box);
         list->setAccessibleName(c.caption + QStringLiteral(u"（一覧）"));
@@ -150,19 +143,18 @@ TFBook2::TFBook2(RunContext &run, qint64 bookId, QWidget *parent)
         const QString field = QString::fromLatin1(c.field);
         connect(list, &QComboBox::activated, this, [this, list, e, field](int i) {
             const QVariant code = list->itemData(i);
-            e->setText(code.isValid() ? QString::number(code.toDouble(), 'g', 10) : QString());
+            e->setText(catalogue::bookInputText(field, code));
             guarded(run_.prompter, [&] { form_.setValue(field, code); });
         });
         h->addWidget(e);
         h->addWidget(list, 1);
         row(c.caption, box);
     }
-    row(QStringLiteral(u"出版社"), addEdit(QStringLiteral("syuppansya"), QStringLiteral(u"出版社"), 30, on), QStringLiteral(u"30文字"));
-    row(QStringLiteral(u"出版年"), addEdit(QStringLiteral("syuppannen"), QStringLiteral(u"出版年"), 14, off), QStringLiteral(u"年（西暦）"));
-    row(QStringLiteral(u"大きさ"), addEdit(QStringLiteral("ookisa"), QStringLiteral(u"大きさ"), 15, off), QStringLiteral("cm"));
-    row(QStringLiteral(u"ページ数"), addEdit(QStringLiteral("pageSuu"), QStringLiteral(u"ページ数"), 10, off));
-    auto *price = addEdit(QStringLiteral("kakaku"), QStringLiteral(u"価格"), 0, off);
-    price->setMaxLength(10);
+    row(QStringLiteral(u"出版社"), addEdit(QStringLiteral("syuppansya"), QStringLiteral(u"出版社")), QStringLiteral(u"30文字"));
+    row(QStringLiteral(u"出版年"), addEdit(QStringLiteral("syuppannen"), QStringLiteral(u"出版年")), QStringLiteral(u"年（西暦）"));
+    row(QStringLiteral(u"大きさ"), addEdit(QStringLiteral("ookisa"), QStringLiteral(u"大きさ")), QStringLiteral("cm"));
+    row(QStringLiteral(u"ページ数"), addEdit(QStringLiteral("pageSuu"), QStringLiteral(u"ページ数")));
+    auto *price = addEdit(QStringLiteral("kakaku"), QStringLiteral(u"価格"));
     row(QStringLiteral(u"価格"), price, QStringLiteral(u"円"));
     g->setColumnStretch(1, 1);
     outer->addLayout(g);
@@ -190,41 +182,37 @@ TFBook2::TFBook2(RunContext &run, qint64 bookId, QWidget *parent)
     refresh();
 }
 
-QLineEdit *TFBook2::addEdit(const QString &field, const QString &caption, int bytes, bool ime)
+TFBook2::~TFBook2()
 {
-    auto *e = new QLineEdit(this);
-    e->setObjectName(field);
-    e->setAccessibleName(caption);
-    e->setAttribute(Qt::WA_InputMethodEnabled, ime);
+    // The inputs outlive the form while the dialog goes: a focused one still
+    // reports its leaving.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
+TLibEdit *TFBook2::addEdit(const QString &field, const QString &caption)
+{
+    TLibEdit *e = catalogue::makeBookInput(field, caption, this);
     edits_.insert(field.toLower(), e);
-    connect(e, &QLineEdit::textEdited, this, [this, e, field, bytes](const QString &text) {
-        QString t = text;
-        if (bytes > 0 && cp932::byteLength(t) > bytes) {
-            t = cp932::truncateToBytes(t, bytes);
-            e->setText(t);
-        }
-        guarded(run_.prompter, [&] { form_.setValue(field, t); });
+    connect(e, &QLineEdit::textChanged, this, [this, e, field] {
+        if (!loading_)
+            guarded(run_.prompter, [&] { form_.setValue(field, catalogue::bookInputValue(e)); });
     });
     return e;
 }
 
 void TFBook2::refresh()
 {
+    loading_ = true;
     for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) {
         const QString field = it.value()->objectName();
         if (field == u"ISBN")
             continue;  // holds what was typed, as any bound input
-        const QVariant v = form_.value(field);
-        QString text;
-        if (v.typeId() == QMetaType::QDate)
-            text = v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-        else if (field == u"BOOK_ID")
-            text = QStringLiteral("%1").arg(v.toLongLong(), 7, 10, QLatin1Char('0'));
-        else
-            text = v.toString();
+        const QString text = catalogue::bookInputText(field, form_.value(field));
         if (it.value()->text() != text)
             it.value()->setText(text);
     }
+    loading_ = false;
     ok_->setEnabled(form_.okEnabled());
     cancel_->setEnabled(form_.cancelEnabled());
 }

@@ -11,6 +11,10 @@
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
+
+namespace soramiru {
+class TLibEdit;
+}
 class QPushButton;
 
 namespace soramiru {
@@ -19,9 +23,10 @@ class TFBook2 : public QDialog {
     Q_OBJECT
 public:
     TFBook2(RunContext &run, qint64 bookId, QWidget *parent = nullptr);
+    ~TFBook2() override;
 
     catalogue::QuickBookForm &form() { return form_; }
-    QLineEdit *edit(const QString &field) const { return edits_.value(field.toLower()); }
+    TLibEdit *edit(const QString &field) const { return edits_.value(field.toLower()); }
     QPushButton *okButton() const { return ok_; }
     QPushButton *cancelButton() const { return cancel_; }
     QButtonGroup *sources() const { return sources_; }
@@ -34,15 +39,16 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLineEdit *addEdit(const QString &field, const QString &caption, int bytes, bool ime);
+    TLibEdit *addEdit(const QString &field, const QString &caption);
     void refresh();
 
     RunContext &run_;
     catalogue::QuickBookForm form_;
-    QHash<QString, QLineEdit *> edits_;
+    QHash<QString, TLibEdit *> edits_;
     QPushButton *ok_ = nullptr, *cancel_ = nullptr;
     QButtonGroup *sources_ = nullptr;
     bool activated_ = false;
+    bool loading_ = false;
 };
 
 // Opens the window modally for one number; true when the book was registered.

@@ -183,9 +183,12 @@ void BookLookup::parseNdlOpenSearch(QStringView text)
 
     c.reset();
     const QString t = xmlText(c.element(u"<dc:title>"));
-    if (const qsizetype colon = t.indexOf(u':'); colon >= 0) {
+    // Other title information follows " : "; a colon without the spaces
+    // belongs to the proper title ("ストラング:線形代数イントロダクション").
+    static const QString kTitleSeparator = QStringLiteral(" : ");
+    if (const qsizetype colon = t.indexOf(kTitleSeparator); colon >= 0) {
         r.title = t.left(colon);
-        r.subtitle = trimSpaces(QStringView(t).sliced(colon + 1), u"L");
+        r.subtitle = trimSpaces(QStringView(t).sliced(colon + kTitleSeparator.size()), u"L");
     } else {
         r.title = t;
     }
@@ -355,8 +358,12 @@ LookupOutcome BookLookup::lookupRakutenByIsbn(const QString &isbn, BookRecord &r
         return LookupOutcome::Aborted;
     const LookupSettings s = settings();
     if (s.rakutenApplicationId.isEmpty()) {
-        prompter_.inform(lookupmsg::kRakutenNoId);
-        return LookupOutcome::Aborted;
+        // A school that has not registered with Rakuten hears it once a run;
+        // the entry goes on (with NDL in the combined choices).
+        if (!rakutenNoIdTold_)
+            prompter_.inform(lookupmsg::kRakutenNoId);
+        rakutenNoIdTold_ = true;
+        return LookupOutcome::Failed;
     }
     QString url = s.rakutenUrl + QStringLiteral("/services/api/BooksBook/Search/20170404?format=json&isbn=") + *isbn13
                   + QStringLiteral("&booksGenreId=001&applicationId=") + queryValue(s.rakutenApplicationId);

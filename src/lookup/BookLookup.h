@@ -98,6 +98,7 @@ private:
     Prompter &prompter_;
     QString accessKeyFile_;
     LookupResult result_;
+    bool rakutenNoIdTold_ = false;
 };
 
 }  // namespace soramiru

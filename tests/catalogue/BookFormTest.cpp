@@ -281,6 +281,29 @@ TEST_P(BookFormTest, BookNumberRules)
     EXPECT_FALSE(form->store().exists(2));
 }
 
+TEST_P(BookFormTest, NumberSearchFromADuplicateNumberSaysOnlyThat)
+{
+    addBooks(1, 3);
+    form->activate(kToday);
+    form->correct();
+    form->setValue("BOOK_ID", 2);  // typed, not yet left
+    EXPECT_FALSE(form->numberSearch("1"));  // the input is kept
+    EXPECT_EQ(prompter.texts(), QStringList{msg::kNumberTaken});
+    EXPECT_EQ(id(), 3);
+}
+
+TEST_P(BookFormTest, ANumberOverNineDigitsIsNeverSaved)
+{
+    addBooks(1, 1);
+    form->activate(kToday);
+    form->correct();
+    form->setValue("BOOK_ID", "1234567890");
+    EXPECT_FALSE(form->save());
+    EXPECT_EQ(prompter.texts(), QStringList{msg::kNumberUnusable});
+    EXPECT_TRUE(form->store().exists(1));
+    EXPECT_FALSE(form->store().exists(1234567890));
+}
+
 TEST_P(BookFormTest, DeleteAsksAndSaysWhenTheBookIsOnLoan)
 {
     addBooks(1, 3);
@@ -349,6 +372,8 @@ TEST_P(BookFormTest, NumberSearchByNumberBarcodeAndIsbn)
         {"9784000000000", 2, msg::kIsbnNotRegistered, false},
         {"9791000000001", 1, {}, true},         // 9791…: a number barcode, last 7 digits
         {"42", 1, msg::kNoSuchBook, true},
+        {"", 1, msg::kSearchEmpty, true},
+        {"abc", 1, msg::kNoSuchBook, true},
     };
     for (const Case &c : cases) {
         prompter.entries.clear();

@@ -3,14 +3,21 @@
 // list filtered and exported.
 
 #include "CatalogueFixture.h"
+#include "WindowFinder.h"
 
 #include "catalogue/TFBOOK.h"
+#include "catalogue/pages/BookListPage.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
+#include "core/schema/AppConfig.h"
 #include "core/startup/HeadRow.h"
+#include "core/widgets/TLibEdit.h"
+#include "lookup/BookLookup.h"
+#include "lookup/LookupSettings.h"
 #include "support/KeyInput.h"
 #include "support/Screenshot.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -80,63 +87,62 @@ TEST_P(TFBOOKTest, TenBooksByKeyboardThenCorrectCopyDeleteAndFind)
     auto w = open();
     EXPECT_EQ(w->windowTitle(), u"図書登録");
     EXPECT_EQ(w->pages()->count(), 6);
-    EXPECT_EQ(w->countLabel()->text(), "0");
-    QLineEdit *number = w->edit("BOOK_ID"), *isbn = w->edit("ISBN");
+    EXPECT_EQ(w->findChild<QLabel *>("count")->text(), "0");
+    QLineEdit *number = field(w.get(), "BOOK_ID"), *isbn = field(w.get(), "ISBN");
     EXPECT_FALSE(w->findChild<QWidget *>("panel")->isEnabled());
 
     for (int i = 1; i <= 10; ++i) {
         press(w.get(), Qt::Key_F2);
         ASSERT_EQ(w->form().mode(), BookMode::New) << i;
-        EXPECT_EQ(w->stripColour(1), QColor(0xFF0000));
+        EXPECT_EQ(w->findChild<QFrame *>("modeStrip1")->palette().color(QPalette::Window), QColor(0xFF0000));
         EXPECT_EQ(number->text(), QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')));
         ASSERT_EQ(QApplication::focusWidget(), number) << i;
         QTest::keyClick(number, Qt::Key_Return);
         ASSERT_EQ(QApplication::focusWidget(), isbn) << i;
         QTest::keyClicks(isbn, QStringLiteral("978-4-06-5123%1-0").arg(i, 2, 10, QLatin1Char('0')));
         QTest::keyClick(isbn, Qt::Key_Return);
-        EXPECT_EQ(QApplication::focusWidget(), w->edit("tourokubi")) << i;
-        EXPECT_EQ(w->edit("syomei3")->text(), u"DEF");  // filled from the lookup answer
-        EXPECT_TRUE(w->urlButton()->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field(w.get(), "tourokubi")) << i;
+        EXPECT_EQ(field(w.get(), "syomei3")->text(), u"DEF");  // filled from the lookup answer
+        EXPECT_TRUE(named<QPushButton>(w.get(), QStringLiteral(u"楽天URLへ"))->isVisible());
         press(w.get(), Qt::Key_F4);
         EXPECT_EQ(w->form().mode(), BookMode::Browse);
-        EXPECT_EQ(w->stripColour(1), w->palette().color(QPalette::Button));
+        EXPECT_EQ(w->findChild<QFrame *>("modeStrip1")->palette().color(QPalette::Window), w->palette().color(QPalette::Button));
     }
     EXPECT_EQ(books(), 10);
-    EXPECT_EQ(w->countLabel()->text(), "10");
+    EXPECT_EQ(w->findChild<QLabel *>("count")->text(), "10");
     EXPECT_EQ(Query(*db, "SELECT ISBN FROM BOOK WHERE BOOK_ID = 7").scalar().toString(), "978406512307");
     EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
 
     // Correct book 10: a title typed by key, the colour swatch follows the code.
     press(w.get(), Qt::Key_F1);
     EXPECT_EQ(QApplication::focusWidget(), number);
-    typeInto(w->edit("syomei2"), "NEW TITLE");
-    typeInto(w->edit("yobi1_ID"), "9");
-    EXPECT_EQ(w->swatch()->palette().color(QPalette::Window), QColor(0xFF0000));
-    typeInto(w->edit("kakaku"), "12a");
-    press(w.get(), Qt::Key_F4);  // letters in the price: refused, nothing written
-    EXPECT_EQ(prompter.entries.size(), 1u);
-    EXPECT_EQ(w->form().mode(), BookMode::Correction);
-    typeInto(w->edit("kakaku"), "1200");
+    typeInto(field(w.get(), "syomei2"), "NEW TITLE");
+    typeInto(field(w.get(), "yobi1_ID"), "9");
+    EXPECT_EQ(w->findChild<QFrame *>("swatch")->palette().color(QPalette::Window), QColor(0xFF0000));
+    typeInto(field(w.get(), "kakaku"), "1,2a00");  // a letter in the price is refused as it is typed
+    EXPECT_EQ(field(w.get(), "kakaku")->text(), "1,200");
     press(w.get(), Qt::Key_F4);
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
     EXPECT_EQ(Query(*db, "SELECT syomei2 FROM BOOK WHERE BOOK_ID = 10").scalar().toString(), "NEW TITLE");
+    EXPECT_EQ(Query(*db, "SELECT kakaku FROM BOOK WHERE BOOK_ID = 10").scalar().toDouble(), 1200);
 
     // Copy it, then delete the copy.
     prompter.answers = {Answer::Yes};
-    QTest::mouseClick(w->button(QStringLiteral(u"複写登録")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"複写登録")), Qt::LeftButton);
     EXPECT_EQ(number->text(), "0000011");
     press(w.get(), Qt::Key_F4);
     EXPECT_EQ(Query(*db, "SELECT syomei2 FROM BOOK WHERE BOOK_ID = 11").scalar().toString(), "NEW TITLE");
     press(w.get(), Qt::Key_F1);
     prompter.answers = {Answer::Yes};
-    QTest::mouseClick(w->button(QStringLiteral(u"レコード削除")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"レコード削除")), Qt::LeftButton);
     EXPECT_EQ(prompter.texts().last(), msg::kDelete);
     EXPECT_EQ(books(), 10);
 
     // A scanned ISBN in the number search finds its book.
-    QTest::keyClicks(w->numberSearchEdit(), "9784065123045");
-    QTest::keyClick(w->numberSearchEdit(), Qt::Key_Return);
+    QTest::keyClicks(named<TLibEdit>(w.get(), QStringLiteral(u"番号検索")), "9784065123045");
+    QTest::keyClick(named<TLibEdit>(w.get(), QStringLiteral(u"番号検索")), Qt::Key_Return);
     EXPECT_EQ(number->text(), "0000004");
-    EXPECT_TRUE(w->numberSearchEdit()->text().isEmpty());
+    EXPECT_TRUE(named<TLibEdit>(w.get(), QStringLiteral(u"番号検索"))->text().isEmpty());
     saveScreenshot(w.get(), "TFBOOK_registration");
 
     // The choice is kept for the next opening.
@@ -183,32 +189,32 @@ TEST_P(TFBOOKTest, ListPageFiltersTogglesAndExports)
     addBooks(6, 8, {{"syomei2", "100%の本"}, {"HKN_ID", 1}});
     auto w = open();
     w->pages()->setCurrentIndex(1);
-    EXPECT_EQ(w->listCountLabel()->text(), "8");
-    typeInto(w->listPrefix(), "100%");
-    QTest::keyClick(w->listPrefix(), Qt::Key_Return);
-    EXPECT_EQ(w->listCountLabel()->text(), "3");
-    EXPECT_EQ(w->listGrid()->model()->rowCount(), 3);
-    EXPECT_EQ(w->countLabel()->text(), "3");
-    typeInto(w->listPrefix(), "");
-    QTest::keyClick(w->listPrefix(), Qt::Key_Return);
-    EXPECT_EQ(w->listCountLabel()->text(), "8");
+    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "8");
+    typeInto(named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索")), "100%");
+    QTest::keyClick(named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索")), Qt::Key_Return);
+    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "3");
+    EXPECT_EQ(w->findChild<TLibXGrid *>("list")->model()->rowCount(), 3);
+    EXPECT_EQ(w->findChild<QLabel *>("count")->text(), "3");
+    typeInto(named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索")), "");
+    QTest::keyClick(named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索")), Qt::Key_Return);
+    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "8");
 
     // Double-click on 廃棄 toggles the flag at once.
     int phaiki = -1;
-    for (int c = 0; c < w->listGrid()->model()->columnCount(); ++c)
-        if (w->listGrid()->gridModel().title(c) == u"廃棄")
+    for (int c = 0; c < w->findChild<TLibXGrid *>("list")->model()->columnCount(); ++c)
+        if (w->findChild<TLibXGrid *>("list")->gridModel().title(c) == u"廃棄")
             phaiki = c;
     ASSERT_GE(phaiki, 0);
-    w->toggleListFlag(1, "haikiF");
+    w->findChild<BookListPage *>()->toggleFlag(1, "haikiF");
     EXPECT_TRUE(Query(*db, "SELECT haikiF FROM BOOK WHERE BOOK_ID = 2").scalar().toBool());
-    EXPECT_EQ(w->listGrid()->model()->index(1, phaiki).data().toString(), "True");
-    w->listChoice()->setCurrentIndex(2);
-    w->applyListFilter();
-    EXPECT_EQ(w->listCountLabel()->text(), "1");
+    EXPECT_EQ(w->findChild<TLibXGrid *>("list")->model()->index(1, phaiki).data().toString(), "True");
+    named<QComboBox>(w.get(), QStringLiteral(u"図書の区分"))->setCurrentIndex(2);
+    w->findChild<BookListPage *>()->applyFilter();
+    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "1");
     // Two frozen columns: a second view over the same rows shows just those.
-    typeInto(w->frozenColumnsEdit(), "2");
-    QTest::keyClick(w->frozenColumnsEdit(), Qt::Key_Return);
-    auto *frozen = w->listGrid()->findChild<QTableView *>("frozenColumns");
+    typeInto(named<TLibEdit>(w.get(), QStringLiteral(u"列固定")), "2");
+    QTest::keyClick(named<TLibEdit>(w.get(), QStringLiteral(u"列固定")), Qt::Key_Return);
+    auto *frozen = w->findChild<TLibXGrid *>("list")->findChild<QTableView *>("frozenColumns");
     ASSERT_NE(frozen, nullptr);
     EXPECT_TRUE(frozen->isVisible());
     EXPECT_FALSE(frozen->isColumnHidden(1));
@@ -217,11 +223,11 @@ TEST_P(TFBOOKTest, ListPageFiltersTogglesAndExports)
     saveScreenshot(w.get(), "TFBOOK_list");
 
     QStringList sheets;
-    w->listGrid()->exporter().setOpener([&](const QString &f) {
+    w->findChild<TLibXGrid *>("list")->exporter().setOpener([&](const QString &f) {
         sheets << f;
         return true;
     });
-    QTest::mouseClick(w->button(QStringLiteral(u"エクセル出力")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"エクセル出力")), Qt::LeftButton);
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_TRUE(QFile::exists(sheets[0]));
 }
@@ -232,21 +238,21 @@ TEST_P(TFBOOKTest, ReadingsHelpPageUrlAndEditableList)
     auto w = open();
     press(w.get(), Qt::Key_F1);
     // A reading typed as hiragana through the input method becomes half-width katakana on leaving.
-    QLineEdit *reading = w->edit("key1");
+    QLineEdit *reading = field(w.get(), "key1");
     reading->setFocus();
     typeText(reading, QStringLiteral(u"ぐりとぐら"));
     QTest::keyClick(reading, Qt::Key_Tab);
     EXPECT_EQ(reading->text(), u"ｸﾞﾘﾄｸﾞﾗ");
     // Sixty bytes: the thirty-first full-width character is refused.
-    w->edit("syomei2")->setFocus();
-    w->edit("syomei2")->selectAll();
-    typeText(w->edit("syomei2"), QString(31, QChar(u'本')));
-    EXPECT_EQ(w->edit("syomei2")->text(), QString(30, QChar(u'本')));
+    field(w.get(), "syomei2")->setFocus();
+    field(w.get(), "syomei2")->selectAll();
+    typeText(field(w.get(), "syomei2"), QString(31, QChar(u'本')));
+    EXPECT_EQ(field(w.get(), "syomei2")->text(), QString(30, QChar(u'本')));
     press(w.get(), Qt::Key_F4);
     EXPECT_EQ(Query(*db, "SELECT key1 FROM BOOK WHERE BOOK_ID = 2").scalar().toString(), u"ｸﾞﾘﾄｸﾞﾗ");
 
-    EXPECT_FALSE(w->urlButton()->isVisible());
-    QTest::mouseClick(w->button(QStringLiteral(u"図書の引当説明")), Qt::LeftButton);
+    EXPECT_FALSE(named<QPushButton>(w.get(), QStringLiteral(u"楽天URLへ"))->isVisible());
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"図書の引当説明")), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
     QFile help(opened[0].toLocalFile());
     ASSERT_TRUE(help.open(QIODevice::ReadOnly));
@@ -254,11 +260,11 @@ TEST_P(TFBOOKTest, ReadingsHelpPageUrlAndEditableList)
 
     // The editable list writes a changed cell at once.
     w->pages()->setCurrentIndex(1);
-    EXPECT_EQ(w->listCountLabel()->text(), "2");
-    auto *model = w->listGrid()->model();
+    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "2");
+    auto *model = w->findChild<TLibXGrid *>("list")->model();
     int titleColumn = -1;
     for (int c = 0; c < model->columnCount(); ++c)
-        if (w->listGrid()->gridModel().title(c) == u"書名")
+        if (w->findChild<TLibXGrid *>("list")->gridModel().title(c) == u"書名")
             titleColumn = c;
     ASSERT_GE(titleColumn, 0);
     EXPECT_FALSE(model->flags(model->index(0, titleColumn)) & Qt::ItemIsEditable);
@@ -268,6 +274,167 @@ TEST_P(TFBOOKTest, ReadingsHelpPageUrlAndEditableList)
     ASSERT_TRUE(model->flags(model->index(0, titleColumn)) & Qt::ItemIsEditable);
     EXPECT_TRUE(model->setData(model->index(0, titleColumn), QStringLiteral("edited")));
     EXPECT_EQ(Query(*db, "SELECT syomei2 FROM BOOK WHERE BOOK_ID = 1").scalar().toString(), "edited");
+}
+
+TEST_P(TFBOOKTest, DatesTakeErasAndUnpaddedForms)
+{
+    addBooks(1, 1);
+    auto w = open();
+    for (const char16_t *typed : {u"2024/4/1", u"R6/4/1", u"20240401"}) {
+        SCOPED_TRACE(QString::fromUtf16(typed).toStdString());
+        press(w.get(), Qt::Key_F1);
+        typeInto(field(w.get(), "tourokubi"), QString::fromUtf16(typed));
+        typeInto(field(w.get(), "haiki_date"), QString::fromUtf16(typed));
+        press(w.get(), Qt::Key_F4);
+        EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
+        const BookRow row = *BookStore(*db).read(1);
+        EXPECT_EQ(row.value("tourokubi").toDate(), QDate(2024, 4, 1));
+        EXPECT_EQ(row.value("haiki_date").toDate(), QDate(2024, 4, 1));
+        Query(*db, "UPDATE BOOK SET tourokubi = NULL, haiki_date = NULL").exec();
+    }
+}
+
+TEST_P(TFBOOKTest, TheBookNumberTakesNineDigitsAsItIsTyped)
+{
+    addBooks(1, 1);
+    auto w = open();
+    press(w.get(), Qt::Key_F1);
+    typeInto(field(w.get(), "BOOK_ID"), "1234567890");
+    EXPECT_EQ(field(w.get(), "BOOK_ID")->text(), "123456789");
+    press(w.get(), Qt::Key_F4);
+    EXPECT_FALSE(BookStore(*db).exists(1234567890));
+    EXPECT_TRUE(BookStore(*db).exists(123456789));
+}
+
+TEST_P(TFBOOKTest, TheListAndTheRegistrationPageShareOneBook)
+{
+    addBooks(1, 5);
+    auto w = open();
+    w->pages()->setCurrentIndex(1);
+    TLibXGrid *grid = w->findChild<TLibXGrid *>("list");
+    EXPECT_EQ(grid->currentIndex().row(), 4);  // the list opens on the book on screen
+
+    // A row chosen with the mouse is the book F1 corrects.
+    const QModelIndex second = grid->model()->index(1, 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(second).center());
+    EXPECT_EQ(w->form().currentId(), 2);
+    // The navigator and the number search move the list.
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"次へ")), Qt::LeftButton);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    auto *search = named<QLineEdit>(w.get(), QStringLiteral(u"番号検索"));
+    search->setText("5");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 4)).center());
+
+    w->pages()->setCurrentIndex(0);
+    EXPECT_EQ(field(w.get(), "BOOK_ID")->text(), "0000004");
+    press(w.get(), Qt::Key_F1);
+    typeInto(field(w.get(), "syomei2"), "Fourth");
+    press(w.get(), Qt::Key_F4);
+    EXPECT_EQ(BookStore(*db).read(4)->value("syomei2").toString(), "Fourth");
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
+}
+
+TEST_P(TFBOOKTest, NumberSearchSaysWhatIsWrongOnce)
+{
+    addBooks(1, 3);
+    auto w = open();
+    auto *search = named<QLineEdit>(w.get(), QStringLiteral(u"番号検索"));
+    const struct {
+        const char *typed;
+        QString message;
+    } cases[] = {{"", msg::kSearchEmpty}, {"abc", msg::kNoSuchBook}, {"77", msg::kNoSuchBook}};
+    for (const auto &c : cases) {
+        prompter.entries.clear();
+        search->setText(c.typed);
+        QTest::keyClick(search, Qt::Key_Return);
+        EXPECT_EQ(prompter.texts(), QStringList{c.message}) << c.typed;
+    }
+    // A duplicate number typed into the record: its own message, and no other.
+    press(w.get(), Qt::Key_F1);
+    typeInto(field(w.get(), "BOOK_ID"), "2");
+    prompter.entries.clear();
+    search->setText("1");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(prompter.texts(), QStringList{msg::kNumberTaken});
+    EXPECT_EQ(search->text(), "1");
+}
+
+TEST_P(TFBOOKTest, EveryHintIsShownBesideItsInput)
+{
+    addBooks(1, 1);
+    auto w = open();
+    w->resize(1366, 768);
+    QStringList hints;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisible())
+            hints << l->text();
+    for (const char16_t *hint : {u"例）2000/01/01", u"60文字(全角30)", u"30文字(全角15)", u"AAA-BBB-CCC 14文字"})
+        EXPECT_TRUE(hints.contains(QString::fromUtf16(hint))) << QString::fromUtf16(hint).toStdString();
+    EXPECT_EQ(hints.count(QStringLiteral(u"例）2000/01/01")), 2);
+    EXPECT_EQ(field(w.get(), "seikyu")->toolTip(), u"図書の背表紙にはるラベルです。");
+    EXPECT_EQ(named<QPushButton>(w.get(), QStringLiteral(u"書名検索(国会図書館)"))->toolTip(),
+              u"ISBNコードで検索出来ない図書は書名で検索できます。");
+}
+
+TEST_P(TFBOOKTest, WithoutARakutenIdNdlAloneGoesOnAndItIsSaidOnce)
+{
+    serveAbc();
+    appconfig::set(dm.settings(), lookup::kRakutenApplicationId, QString());
+    headrow::write(dm.settings(), {{"PM8", kNdlThenRakuten}});
+    auto w = open();
+    for (int i = 0; i < 2; ++i) {
+        press(w.get(), Qt::Key_F2);
+        field(w.get(), "ISBN")->setFocus();
+        QTest::keyClicks(field(w.get(), "ISBN"), "9784065123454");
+        QTest::keyClick(field(w.get(), "ISBN"), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), field(w.get(), "tourokubi")) << i;
+        EXPECT_EQ(field(w.get(), "syomei2")->text(), u"ABC") << i;
+        press(w.get(), Qt::Key_F4);
+    }
+    EXPECT_EQ(prompter.texts(), QStringList{lookupmsg::kRakutenNoId});
+}
+
+TEST_P(TFBOOKTest, EveryPageFitsASmallLaptopScreen)
+{
+    // 1366×768 maximised: what the title bar and the taskbar leave.
+    const QSize screen(1366, 698);
+    addBooks(1, 3);
+    auto w = open();
+    std::string perPage;
+    for (int page = 0; page < w->pages()->count(); ++page) {
+        const QSize m = w->pages()->widget(page)->minimumSizeHint();
+        perPage += w->pages()->tabText(page).toStdString() + " " + std::to_string(m.width()) + "x" +
+                   std::to_string(m.height()) + "; ";
+    }
+    EXPECT_LE(w->minimumSizeHint().width(), screen.width()) << perPage;
+    EXPECT_LE(w->minimumSizeHint().height(), screen.height()) << perPage;
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(screen);
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    for (int page = 0; page < w->pages()->count(); ++page) {
+        w->pages()->setCurrentIndex(page);
+        QApplication::processEvents();
+        const QString name = w->pages()->tabText(page);
+        for (QWidget *c : w->findChildren<QWidget *>()) {
+            if (!c->isVisible() || c->width() == 0 || !(qobject_cast<QLineEdit *>(c) || qobject_cast<QAbstractButton *>(c) ||
+                                                       qobject_cast<QComboBox *>(c) || qobject_cast<QLabel *>(c)))
+                continue;
+            if (c->parentWidget() && qobject_cast<QAbstractItemView *>(c->parentWidget()->parentWidget()))
+                continue;  // inside a grid
+            const QRect r(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(w->rect().contains(r)) << name.toStdString() << ": " << c->accessibleName().toStdString() << " "
+                                               << c->metaObject()->className() << " at " << r.x() << "," << r.y() << " "
+                                               << r.width() << "x" << r.height();
+            EXPECT_GE(c->width(), c->minimumSizeHint().width())
+                << name.toStdString() << ": " << c->accessibleName().toStdString() << " squeezed";
+        }
+        if (GetParam() == Engine::SQLite) {
+            EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/TFBOOK-%1-%2.png").arg(page + 1).arg(name)));
+        }
+    }
 }
 
 SORAMIRU_ON_BOTH_ENGINES(TFBOOKTest);

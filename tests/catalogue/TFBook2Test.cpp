@@ -3,8 +3,10 @@
 
 #include "CatalogueFixture.h"
 
+#include "catalogue/BookForm.h"
 #include "catalogue/TFBook2.h"
 #include "core/startup/HeadRow.h"
+#include "core/widgets/TLibEdit.h"
 #include "support/Screenshot.h"
 
 #include <QApplication>
@@ -49,14 +51,42 @@ protected:
 
 TEST_P(TFBook2Test, ChoiceFollowsTheRegistrationSetting)
 {
-    const std::pair<int, int> cases[] = {{0, QuickBookForm::kNdl}, {1, QuickBookForm::kRakuten},
-                                         {2, QuickBookForm::kMarc}, {4, QuickBookForm::kMarc}};
-    for (const auto &[pm8, source] : cases) {
-        headrow::write(dm.settings(), {{"PM8", pm8}});
+    // The book window's lookup order; the item shown is its first service.
+    const struct {
+        int pm8, item, order;
+    } cases[] = {{0, QuickBookForm::kNdl, kNdl},
+                 {1, QuickBookForm::kRakuten, kRakuten},
+                 {2, QuickBookForm::kNdl, kNdlThenRakuten},
+                 {3, QuickBookForm::kRakuten, kRakutenThenNdl},
+                 {4, QuickBookForm::kMarc, kMarc}};
+    for (const auto &c : cases) {
+        headrow::write(dm.settings(), {{"PM8", c.pm8}});
         QuickBookForm form(dm.data(), dm.settings(), prompter, nullptr, 5, QDateTime::currentDateTime());
         form.activate();
-        EXPECT_EQ(form.source(), source) << pm8;
+        EXPECT_EQ(form.source(), c.item) << c.pm8;
+        EXPECT_EQ(form.lookupOrder(), c.order) << c.pm8;
     }
+}
+
+TEST_P(TFBook2Test, CombinedSettingAsksNdlThenRakutenNotTheMarcDatabase)
+{
+    serveAbc();
+    serveRakuten();
+    headrow::write(dm.settings(), {{"PM8", kNdlThenRakuten}});
+    auto w = open(77);
+    EXPECT_TRUE(w->sources()->button(QuickBookForm::kNdl)->isChecked());
+    QTest::keyClicks(w->edit("ISBN"), "9784065123454");
+    QTest::keyClick(w->edit("ISBN"), Qt::Key_Return);
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
+    EXPECT_EQ(w->edit("syomei2")->text(), u"ABC");  // NDL first
+    bool ndl = false, rakuten = false;
+    for (const QString &r : server.requests()) {
+        ndl = ndl || r.contains(u"/api/opensearch");
+        rakuten = rakuten || r.contains(u"/services/api/BooksBook");
+    }
+    EXPECT_TRUE(ndl);
+    EXPECT_TRUE(rakuten);
+    EXPECT_TRUE(BookStore(*db).exists(77));
 }
 
 TEST_P(TFBook2Test, ScannedIsbnPostsAtOnceAndCancelIsGone)
@@ -116,6 +146,28 @@ TEST_P(TFBook2Test, TitleEnablesOkWhichSavesTheBook)
     EXPECT_EQ(row->value("syomei2").toString(), "hand typed");
     EXPECT_EQ(row->value("syomei3").toString(), "sub");
     EXPECT_EQ(row->value("tourokubi").toDate(), QDate::currentDate());
+}
+
+TEST_P(TFBook2Test, TheDateTakesAnEraAndTheTitleItsBytes)
+{
+    auto w = open(9);
+    auto typeInto = [](QLineEdit *e, const QString &text) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, text);
+    };
+    typeInto(w->edit("tourokubi"), QStringLiteral("R6/4/1"));
+    EXPECT_EQ(w->form().value("tourokubi").toDate(), QDate(2024, 4, 1));
+    typeInto(w->edit("syomei2"), QString(61, QChar(u'a')));
+    EXPECT_EQ(w->edit("syomei2")->text(), QString(60, QChar(u'a')));
+    EXPECT_TRUE(w->edit("BOOK_ID")->isReadOnly());
+    // The required inputs stay yellow once the focus has passed through them.
+    EXPECT_EQ(w->edit("tourokubi")->palette().color(QPalette::Base), QColor(QRgb(0xF8FFC1)));
+    // The whole window on a 1366×768 screen, under its title bar and above the taskbar.
+    EXPECT_LE(w->height(), 698);
+    EXPECT_LE(w->width(), 1366);
+    saveScreenshot(w.get(), "TFBook2");
 }
 
 SORAMIRU_ON_BOTH_ENGINES(TFBook2Test);

@@ -26,7 +26,7 @@ TEST_F(NdlLookup, FillsTheBookFromTheFirstRecordAndItsDcndlRecord)
 
     EXPECT_TRUE(record.editing());
     EXPECT_EQ(text(record, "syomei1"), u"Q&A文庫");  // the dcndl series title wins, entity decoded
-    EXPECT_EQ(text(record, "syomei2"), u"ABC ");     // the blank before the colon stays
+    EXPECT_EQ(text(record, "syomei2"), u"ABC");      // split at " : ", the separator's blanks gone
     EXPECT_EQ(text(record, "syomei3"), u"DEF 2");    // volume appended
     EXPECT_EQ(text(record, "key1"), u"ｴｰﾋﾞｰｼｰ : ﾃﾞｨｰｲｰｴﾌ");
     EXPECT_EQ(text(record, "cyosya1"), u"山田太郎 著");
@@ -157,7 +157,11 @@ TEST_F(NdlLookup, OpenSearchTitleVolumeExtentAndClassRules)
         const char16_t *entry;
         const char16_t *title, *subtitle, *pages, *size, *ndc;
     } cases[] = {
-        {u"<dc:title>ABC : DEF</dc:title><dcndl:volume>2</dcndl:volume>", u"ABC ", u"DEF 2", u"", u"", u""},
+        {u"<dc:title>ABC : DEF</dc:title><dcndl:volume>2</dcndl:volume>", u"ABC", u"DEF 2", u"", u"", u""},
+        // A colon without spaces belongs to the proper title.
+        {u"<dc:title>ストラング:線形代数イントロダクション</dc:title>", u"ストラング:線形代数イントロダクション", u"", u"", u"",
+         u""},
+        {u"<dc:title>A:B : C:D</dc:title>", u"A:B", u"C:D ", u"", u"", u""},
         {u"<dc:title>ABC</dc:title><dcndl:volume>上</dcndl:volume>", u"ABC", u"上", u"", u"", u""},
         {u"<dc:extent>205p ; 22cm</dc:extent>", u"", u"", u"205p ", u"22", u""},
         {u"<dc:extent>22cm</dc:extent>", u"", u"", u"22cm", u"", u""},

@@ -48,11 +48,13 @@ TEST_F(RakutenLookup, WithoutAccessKeyTheParameterIsLeftOut)
     EXPECT_FALSE(server.requests().first().contains(u"accessKey"));
 }
 
-TEST_F(RakutenLookup, WithoutAnApplicationIdItSaysWhereToSetOneAndAsksNothing)
+TEST_F(RakutenLookup, WithoutAnApplicationIdItSaysWhereToSetOneOnceAndAsksNothing)
 {
     serveRakuten();
     appconfig::set(*settings, lookup::kRakutenApplicationId, QString());
-    EXPECT_EQ(lookup.lookupRakutenByIsbn(QStringLiteral("9784065123454"), record), LookupOutcome::Aborted);
+    // Not a stop: the entry goes on, and the next book is not asked about again.
+    EXPECT_EQ(lookup.lookupRakutenByIsbn(QStringLiteral("9784065123454"), record), LookupOutcome::Failed);
+    EXPECT_EQ(lookup.lookupRakutenByIsbn(QStringLiteral("9784065123454"), record), LookupOutcome::Failed);
     EXPECT_EQ(prompter.texts(), QStringList({lookupmsg::kRakutenNoId}));
     EXPECT_TRUE(prompter.texts()[0].contains(u"オンライン検索の設定"));
     EXPECT_TRUE(server.requests().isEmpty());
@@ -78,7 +80,7 @@ TEST_F(RakutenLookup, AfterNdlOnlyTheFieldsNdlLeftEmptyAreFilled)
     serveRakuten();
     lookup.lookupNdlByIsbn(QStringLiteral("9784065123454"), record);
     EXPECT_EQ(lookup.lookupRakutenByIsbn(QStringLiteral("9784065123454"), record), LookupOutcome::Applied);
-    EXPECT_EQ(record.text(QStringLiteral("syomei2")), u"ABC ");
+    EXPECT_EQ(record.text(QStringLiteral("syomei2")), u"ABC");
     EXPECT_EQ(record.text(QStringLiteral("cyosya1")), u"山田太郎 著");
     EXPECT_EQ(record.text(QStringLiteral("cyosya3")), u"鈴木 一郎");
     EXPECT_EQ(record.text(QStringLiteral("URL")), u"https://books.rakuten.co.jp/rb/17654321/");
@@ -147,7 +149,7 @@ TEST_F(NdlJsonLookup, QuickRegistrationUsesNdlSearchWhileTheOlderServiceIsNotCon
 {
     serveAbc();
     EXPECT_EQ(lookup.lookupNdlForQuickRegistration(QStringLiteral("9784065123454"), record), LookupOutcome::Applied);
-    EXPECT_EQ(record.text(QStringLiteral("syomei2")), u"ABC ");
+    EXPECT_EQ(record.text(QStringLiteral("syomei2")), u"ABC");
     serveJson();
     MemoryBookRecord other;
     EXPECT_EQ(lookup.lookupNdlForQuickRegistration(QStringLiteral("9784033280011"), other), LookupOutcome::Applied);

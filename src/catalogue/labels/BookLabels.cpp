@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 namespace soramiru::catalogue::labels {
 
 namespace {
@@ -609,11 +611,12 @@ int setMainClasses(Database &data)
     BookStore store(data);
     Query q(data, QStringLiteral("SELECT BOOK_ID, NDC_ID FROM BOOK WHERE NDC_ID IS NOT NULL AND yobi1_ID IS NULL"));
     q.exec();
-    std::vector<std::pair<qint64, qint64>> books;
+    std::vector<std::pair<qint64, double>> books;
     while (q.next())
-        books.emplace_back(q.value(0).toLongLong(), q.value(1).toLongLong());
+        books.emplace_back(q.value(0).toLongLong(), q.value(1).toDouble());
+    // The hundreds digit of the class: 599.6 is 5, never rounded up.
     for (const auto &[id, ndc] : books)
-        store.update(id, {{QStringLiteral("yobi1_ID"), ndc / 100}});
+        store.update(id, {{QStringLiteral("yobi1_ID"), static_cast<qint64>(std::floor(ndc)) / 100}});
     t.commit();
     return static_cast<int>(books.size());
 }

@@ -1,5 +1,7 @@
 #include "core/schema/MakeTable.h"
 
+#include "core/books/BookStore.h"
+
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
@@ -277,6 +279,9 @@ void MakeTable::upgradeDataTables(Database &data)
         ensureRegRows(data);
         addMissingFields(data);
         makeKeysNotNull(data);
+        // Once a start rather than at every opening of the book window: no
+        // book keeps an empty discard or no-lending flag.
+        BookStore(data).tidy();
     } catch (const DbError &) {
         // Any other failure ends the step; the start goes on.
     }

@@ -330,8 +330,11 @@ TypedDate parseTypedDate(QStringView text, DateKind kind, const QDate &today)
     const auto names = [&](QStringView letters) {
         return std::any_of(letters.begin(), letters.end(), [&](QChar c) { return text.contains(c); });
     };
+    // Reiwa came after these rules were first written; its letter R and 令 count as well.
     int base = 0;
-    if (names(u"Ｈｈ平Hh"))
+    if (names(u"Ｒｒ令Rr"))
+        base = 2018;
+    else if (names(u"Ｈｈ平Hh"))
         base = 1988;
     else if (names(u"Ｓｓ昭Ss"))
         base = 1925;

@@ -148,7 +148,7 @@ CharVerdict filterChar(EditType type, QStringView usingText, QChar ch, qsizetype
     case EditType::Dayin:
     case EditType::DayinWa:
     case EditType::DayinBi: {
-        static const QString accepted = QStringLiteral(u" -/0123456789,.MTSHmtshＭＴＳＨｍｔｓｈ明治大正昭和平成");
+        static const QString accepted = QStringLiteral(u" -/0123456789,.MTSHRmtshrＭＴＳＨＲｍｔｓｈｒ明治大正昭和平成令");
         return accepted.contains(ch) ? CharVerdict::Accept : CharVerdict::RefuseWithBeep;
     }
     case EditType::Timein:

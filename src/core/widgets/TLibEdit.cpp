@@ -57,6 +57,12 @@ void TLibEdit::setOriginalStyle(bool on)
     setFrame(true);
 }
 
+void TLibEdit::setColor(const QColor &color)
+{
+    normalColor_ = color;
+    applyBackground(entered_);
+}
+
 void TLibEdit::setEditType(EditType type)
 {
     value_.setType(type);
@@ -110,6 +116,8 @@ QString TLibEdit::exitText() const
 
 QString TLibEdit::shownText() const
 {
+    if (blankWhenEmpty_ && text().trimmed().isEmpty())
+        return {};
     const QString shown = value_.displayText(text());
     switch (echoMode()) {
     case QLineEdit::Normal:

@@ -54,9 +54,15 @@ public:
     QString enterText() const { return value_.enterText; }
     // What the control shows while it does not have the focus.
     QString shownText() const;
+    // An empty number or date input of a field that may be missing shows
+    // blank rather than its zero or today.
+    void setBlankWhenEmpty(bool on) { blankWhenEmpty_ = on; update(); }
 
     void setOriginalStyle(bool on);
     bool originalStyle() const { return originalStyle_; }
+    // The background while the control does not have the focus.
+    void setColor(const QColor &color);
+    QColor color() const { return normalColor_; }
     void setEnterColor(const QColor &color) { enterColor_ = color; }
     QColor enterColor() const { return enterColor_; }
     void setEnterKeyNextField(bool on) { enterKeyNextField_ = on; }
@@ -148,6 +154,7 @@ private:
     bool autoRelease_ = false;
     bool enteringCursorTop_ = false;
     bool nextPrevKey_ = true;
+    bool blankWhenEmpty_ = false;
     Alignment alignment_ = Alignment::Left;
     ImeMode imeMode_ = ImeMode::Closed;
     QColor enterColor_;

@@ -198,14 +198,16 @@ TEST_P(BookLabels, MainClassIsTheFirstDigitOfTheClassWhereNoColourIsSet)
     test::labels::addBooks(*db, {3});
     test::labels::addBooks(*db, {4}, {{QStringLiteral("NDC_ID"), 70}});
     test::labels::addBooks(*db, {5}, {{QStringLiteral("NDC_ID"), 290}, {QStringLiteral("yobi1_ID"), 0}});
-    EXPECT_EQ(setMainClasses(*db), 2);
+    test::labels::addBooks(*db, {6}, {{QStringLiteral("NDC_ID"), 599.6}});  // truncated, not rounded up to 6
+    test::labels::addBooks(*db, {7}, {{QStringLiteral("NDC_ID"), 99.9}});
+    EXPECT_EQ(setMainClasses(*db), 4);
     Query q(*db, QStringLiteral("SELECT BOOK_ID, yobi1_ID FROM BOOK ORDER BY BOOK_ID"));
     q.exec();
     QStringList got;
     while (q.next())
         got << q.text(QStringLiteral("BOOK_ID")) + u'=' + (q.isNull(QStringLiteral("yobi1_ID")) ? QString() : q.text(QStringLiteral("yobi1_ID")));
     EXPECT_EQ(got, QStringList({QStringLiteral("1=9"), QStringLiteral("2=11"), QStringLiteral("3="), QStringLiteral("4=0"),
-                                QStringLiteral("5=0")}));
+                                QStringLiteral("5=0"), QStringLiteral("6=5"), QStringLiteral("7=0")}));
 }
 
 SORAMIRU_ON_BOTH_ENGINES(BookLabels);

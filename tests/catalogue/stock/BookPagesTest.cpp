@@ -4,8 +4,12 @@
 // registered by name (or say they are missing).
 
 #include "../CatalogueFixture.h"
+#include "../WindowFinder.h"
 
 #include "catalogue/TFBOOK.h"
+#include "catalogue/pages/BulkDeletionPage.h"
+#include "catalogue/pages/StockCheckPage.h"
+#include "core/widgets/TLibEdit.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
 #include "core/widgets/MainMenu.h"
@@ -125,30 +129,30 @@ TEST_P(BookPagesTest, StockCheckByScannerAtTheShelfAndFromItsFile)
     auto w = open(4);
 
     // ① reset, declined then done: the list of confirmed books shows, empty.
-    QPushButton *reset = w->button(QStringLiteral(u"点検初期化"));
+    QPushButton *reset = named<QPushButton>(w.get(), QStringLiteral(u"点検初期化"));
     prompter.answers = {Answer::Yes};
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_EQ(prompter.texts(), QStringList{stockmsg::kResetQuestion});
     EXPECT_TRUE(reset->isEnabled());
-    EXPECT_TRUE(w->stockItem(2)->isChecked());
-    EXPECT_EQ(w->stockGrid()->gridModel().rowCount(), 0);
-    EXPECT_EQ(w->stockCount()->text(), QStringLiteral(u"0冊"));
+    EXPECT_TRUE(choiceItem<StockCheckPage>(w.get(), 2)->isChecked());
+    EXPECT_EQ(w->findChild<TLibXGrid *>("stockList")->gridModel().rowCount(), 0);
+    EXPECT_EQ(w->findChild<QLabel *>("stockCount")->text(), QStringLiteral(u"0冊"));
 
     // Scans at the shelf, each answered at once and with its tone.
-    QLineEdit *in = w->stockScanEdit();
+    QLineEdit *in = w->findChild<TLibEdit *>("stockScan");
     in->setFocus();
     scan(in, "0000001");
-    EXPECT_EQ(w->stockAnswer()->text(), QStringLiteral(u"0000001　確認しました。　本1"));
+    EXPECT_EQ(w->findChild<QLabel *>("stockAnswer")->text(), QStringLiteral(u"0000001　確認しました。　本1"));
     EXPECT_TRUE(in->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), in);
-    EXPECT_EQ(gridIds(w->stockGrid(), 0), (QList<qint64>{1}));  // the list follows
-    EXPECT_EQ(w->stockCount()->text(), QStringLiteral(u"1冊"));
+    EXPECT_EQ(gridIds(w->findChild<TLibXGrid *>("stockList"), 0), (QList<qint64>{1}));  // the list follows
+    EXPECT_EQ(w->findChild<QLabel *>("stockCount")->text(), QStringLiteral(u"1冊"));
     scan(in, "0000001");
-    EXPECT_TRUE(w->stockAnswer()->text().contains(QStringLiteral(u"点検済み")));
+    EXPECT_TRUE(w->findChild<QLabel *>("stockAnswer")->text().contains(QStringLiteral(u"点検済み")));
     scan(in, "0000099");
-    EXPECT_TRUE(w->stockAnswer()->text().contains(QStringLiteral(u"登録されていない")));
+    EXPECT_TRUE(w->findChild<QLabel *>("stockAnswer")->text().contains(QStringLiteral(u"登録されていない")));
     scan(in, "0000002");
-    EXPECT_TRUE(w->stockAnswer()->text().contains(QStringLiteral(u"貸出中")));
+    EXPECT_TRUE(w->findChild<QLabel *>("stockAnswer")->text().contains(QStringLiteral(u"貸出中")));
     EXPECT_EQ(sounds, (QList<bool>{true, false, false, false}));
     EXPECT_EQ(prompter.entries.size(), 1u);  // no box stops the reader
     saveScreenshot(w.get(), "TFBOOK_stockcheck");
@@ -160,30 +164,30 @@ TEST_P(BookPagesTest, StockCheckByScannerAtTheShelfAndFromItsFile)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("BOOK_ID,SNo\r\n3,1\r\nX3,2\r\n0000004,3\r\n");
     }
-    QTest::mouseClick(w->button(QStringLiteral(u"点検データの読み込み")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"点検データの読み込み")), Qt::LeftButton);
     EXPECT_EQ(prompter.texts().last(), stockmsg::badRow("2", "X3"));
-    EXPECT_EQ(gridIds(w->stockGrid(), 0), (QList<qint64>{1, 3, 4}));
+    EXPECT_EQ(gridIds(w->findChild<TLibXGrid *>("stockList"), 0), (QList<qint64>{1, 3, 4}));
 
     // ③ another item, printed.
-    w->stockItem(1)->setFocus();
-    QTest::keyClick(w->stockItem(1), Qt::Key_Space);
-    EXPECT_EQ(gridIds(w->stockGrid(), 0), (QList<qint64>{5, 6}));
-    QTest::mouseClick(w->button(QStringLiteral(u"印　　刷")), Qt::LeftButton);
+    choiceItem<StockCheckPage>(w.get(), 1)->setFocus();
+    QTest::keyClick(choiceItem<StockCheckPage>(w.get(), 1), Qt::Key_Space);
+    EXPECT_EQ(gridIds(w->findChild<TLibXGrid *>("stockList"), 0), (QList<qint64>{5, 6}));
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"印　　刷")), Qt::LeftButton);
     EXPECT_EQ(reports.titles, QStringList{QStringLiteral(u"未確認図書(貸出除く・廃棄を除く)")});
     QStringList sheets;
-    w->stockGrid()->exporter().setOpener([&](const QString &f) {
+    w->findChild<TLibXGrid *>("stockList")->exporter().setOpener([&](const QString &f) {
         sheets << f;
         return true;
     });
-    QTest::mouseClick(w->button(QStringLiteral(u"エクセル出力")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"エクセル出力")), Qt::LeftButton);
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_TRUE(QFile::exists(sheets[0]));
 
     // Changing pages clears the choice.
     w->pages()->setCurrentIndex(0);
     w->pages()->setCurrentIndex(4);
-    EXPECT_FALSE(w->stockItem(1)->isChecked());
-    QTest::mouseClick(w->button(QStringLiteral(u"印　　刷")), Qt::LeftButton);
+    EXPECT_FALSE(choiceItem<StockCheckPage>(w.get(), 1)->isChecked());
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"印　　刷")), Qt::LeftButton);
     EXPECT_EQ(reports.titles.size(), 1);
 }
 
@@ -193,14 +197,14 @@ TEST_P(BookPagesTest, DeletionOfAReviewedGroupByKeyboard)
     db->exec("UPDATE BOOK SET haikiF = TRUE WHERE BOOK_ID IN (2, 3, 4)");
     auto w = open(5);
     // Nothing chosen: the button does nothing.
-    QTest::mouseClick(w->button(QStringLiteral(u"削除の実行")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"削除の実行")), Qt::LeftButton);
     EXPECT_TRUE(prompter.entries.empty());
 
-    w->deletionItem(1)->setFocus();
-    QTest::keyClick(w->deletionItem(1), Qt::Key_Space);
-    ASSERT_TRUE(w->deletionItem(1)->isChecked()) << prompter.texts().join('|').toStdString();
-    EXPECT_EQ(w->deletionCount()->text(), QStringLiteral(u"3冊"));
-    TLibXGrid *grid = w->deletionGrid();
+    choiceItem<BulkDeletionPage>(w.get(), 1)->setFocus();
+    QTest::keyClick(choiceItem<BulkDeletionPage>(w.get(), 1), Qt::Key_Space);
+    ASSERT_TRUE(choiceItem<BulkDeletionPage>(w.get(), 1)->isChecked()) << prompter.texts().join('|').toStdString();
+    EXPECT_EQ(w->findChild<QLabel *>("deleteCount")->text(), QStringLiteral(u"3冊"));
+    TLibXGrid *grid = w->findChild<TLibXGrid *>("deleteList");
     EXPECT_EQ(gridIds(grid, 1), (QList<qint64>{2, 3, 4}));
     // Keep book 3: its box cleared with Space.
     grid->setFocus();
@@ -211,13 +215,13 @@ TEST_P(BookPagesTest, DeletionOfAReviewedGroupByKeyboard)
     saveScreenshot(w.get(), "TFBOOK_deletion");
 
     prompter.answers = {Answer::Yes};
-    QTest::mouseClick(w->button(QStringLiteral(u"削除の実行")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"削除の実行")), Qt::LeftButton);
     EXPECT_EQ(prompter.texts().last(), deletemsg::question(2, {}, 0));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM BOOK"), 3);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM BOOK WHERE BOOK_ID = 3"), 1);
-    EXPECT_FALSE(w->deletionItem(1)->isChecked());
+    EXPECT_FALSE(choiceItem<BulkDeletionPage>(w.get(), 1)->isChecked());
     EXPECT_EQ(grid->gridModel().rowCount(), 0);
-    EXPECT_EQ(w->countLabel()->text(), "3");
+    EXPECT_EQ(w->findChild<QLabel *>("count")->text(), "3");
 }
 
 TEST_P(BookPagesTest, LabelAndBatchButtonsOpenRegisteredWindowsOrSaySoWhenMissing)
@@ -225,37 +229,37 @@ TEST_P(BookPagesTest, LabelAndBatchButtonsOpenRegisteredWindowsOrSaySoWhenMissin
     addBooks(1, 2);
     auto w = open(2);
     saveScreenshot(w.get(), "TFBOOK_labels");
-    QTest::mouseClick(w->button(QStringLiteral(u"バーコード連番印刷")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"バーコード連番印刷")), Qt::LeftButton);
     ASSERT_EQ(prompter.texts().size(), 1);
     EXPECT_TRUE(prompter.texts()[0].contains("TFBOOK_WK1"));
-    QTest::mouseClick(w->button(QStringLiteral(u"書名付ﾊﾞｰｺｰﾄﾞ印刷")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"書名付ﾊﾞｰｺｰﾄﾞ印刷")), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].name, "TFBOOK_WK2");
     EXPECT_TRUE(opened[0].sameContext);
 
     w->pages()->setCurrentIndex(3);
-    QTest::mouseClick(w->button(QStringLiteral(u"廃棄図書の連続設定")), Qt::LeftButton);
-    QTest::mouseClick(w->button(QStringLiteral(u"禁帯図書の連続設定")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"廃棄図書の連続設定")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"禁帯図書の連続設定")), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[1].name, "TFBook_WK6:haiki");
     EXPECT_EQ(opened[2].name, "TFBook_WK6:kintai");
-    QTest::mouseClick(w->button(QStringLiteral(u"MARCデータの読込み")), Qt::LeftButton);
-    EXPECT_EQ(w->countLabel()->text(), "3");
-    EXPECT_EQ(w->edit("BOOK_ID")->text(), "0000050");  // the last book after an import
-    QTest::mouseClick(w->button(QStringLiteral(u"データの一括削除")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"MARCデータの読込み")), Qt::LeftButton);
+    EXPECT_EQ(w->findChild<QLabel *>("count")->text(), "3");
+    EXPECT_EQ(field(w.get(), "BOOK_ID")->text(), "0000050");  // the last book after an import
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"データの一括削除")), Qt::LeftButton);
     EXPECT_TRUE(prompter.texts().last().contains("TFBOOK_DEL"));
 
     // The hidden commands appear on a double-click of their spots.
-    QPushButton *isbn = w->button(QStringLiteral(u"ISBNコード変換"));
+    QPushButton *isbn = named<QPushButton>(w.get(), QStringLiteral(u"ISBNコード変換"));
     EXPECT_FALSE(isbn->isVisible());
     QTest::mouseDClick(w->findChild<QWidget *>("isbnSpot"), Qt::LeftButton);
     EXPECT_TRUE(isbn->isVisible());
     QTest::mouseDClick(w->findChild<QWidget *>("importSpot"), Qt::LeftButton);
     QTest::mouseDClick(w->findChild<QWidget *>("importPanelSpot"), Qt::LeftButton);
-    EXPECT_TRUE(w->button(QStringLiteral(u"CSVデータ読込２"))->isVisible());
+    EXPECT_TRUE(named<QPushButton>(w.get(), QStringLiteral(u"CSVデータ読込２"))->isVisible());
     QTest::mouseDClick(w->findChild<QWidget *>("tidySpot"), Qt::LeftButton);
     saveScreenshot(w.get(), "TFBOOK_aux");
-    QTest::mouseClick(w->button(QStringLiteral(u"書誌データの入出力について")), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"書誌データの入出力について")), Qt::LeftButton);
     ASSERT_EQ(urls.size(), 1);
     EXPECT_TRUE(QFile::exists(urls[0].toLocalFile()));
 }

@@ -111,6 +111,15 @@ TEST_P(MakeTableTest, ANewDataFolderGetsEveryTableAndTheTenRegRows)
     EXPECT_EQ(regIds().last(), 11);
 }
 
+TEST_P(MakeTableTest, TheUpgradeGivesEveryBookItsTwoFlags)
+{
+    start();
+    db->exec(QStringLiteral("INSERT INTO BOOK (BOOK_ID, syomei2) VALUES (1, 'a')"));
+    start();
+    Query q(*db, QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE haikiF = FALSE AND kintaiF = FALSE"));
+    EXPECT_EQ(q.exec().scalar().toInt(), 1);
+}
+
 TEST_P(MakeTableTest, OldIsbnSizesAreConvertedAfterTheQuestion)
 {
     struct Case { int isbnSize; int titleSize; QString stored; QString expected; };

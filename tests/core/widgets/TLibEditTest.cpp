@@ -174,6 +174,17 @@ TEST_F(LibEditWindow, NuminFiltersItsCharactersAndShowsTheNumberWhenLeft)
     EXPECT_EQ(beeps, 3);
 }
 
+TEST_F(LibEditWindow, AnEmptyNumberOfAFieldThatMayBeMissingShowsBlank)
+{
+    TLibEdit *a = edits[0];
+    a->setEditType(EditType::Numin);
+    EXPECT_EQ(a->shownText(), QStringLiteral("0"));
+    a->setBlankWhenEmpty(true);
+    EXPECT_EQ(a->shownText(), QString());
+    a->setText(QStringLiteral("1200"));
+    EXPECT_EQ(a->shownText(), QStringLiteral("1,200"));
+}
+
 TEST_F(LibEditWindow, FreshEntryReplacesTheTextOfAllButStrin)
 {
     TLibEdit *a = edits[0], *b = edits[1];
