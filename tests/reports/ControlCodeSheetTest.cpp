@@ -106,3 +106,20 @@ TEST(FontMap, NamedWindowsFontsHaveJapaneseGlyphs)
             EXPECT_TRUE(fm.inFont(ch)) << resolved.toStdString() << " lacks U+" << std::hex << static_cast<unsigned>(ch.unicode());
     }
 }
+
+// The tests load the project's fonts by file: every family a layout names,
+// and any the machine happens to have, measures with those alone.
+TEST(FontMap, LayoutsUseTheProjectFontsWhateverTheMachineHas)
+{
+    const struct {
+        const char16_t *named;
+        const char *used;
+    } cases[] = {
+        {u"メイリオ", "IPAexGothic"},          {u"ＭＳ Ｐゴシック", "IPAexGothic"}, {u"ＭＳ ゴシック", "IPAexGothic"},
+        {u"ＭＳ Ｐ明朝", "IPAexMincho"},       {u"ＭＳ 明朝", "IPAexMincho"},       {u"Noto Sans CJK JP", "IPAexGothic"},
+        {u"DejaVu Sans", "IPAexGothic"},       {u"IPAexMincho", "IPAexMincho"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(resolveFontFamily(QString::fromUtf16(c.named)), QString::fromLatin1(c.used))
+            << QString::fromUtf16(c.named).toStdString();
+}
