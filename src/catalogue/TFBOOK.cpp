@@ -48,20 +48,7 @@
 namespace soramiru {
 
 using namespace catalogue;
-
-namespace {
-
-QPushButton *plainButton(const QString &caption, QWidget *parent, const QString &tip = {})
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    b->setAccessibleName(caption);
-    if (!tip.isEmpty())
-        b->setToolTip(tip);
-    return b;
-}
-
-}  // namespace
+using pagewidgets::plainButton;
 
 TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
     : QDialog(parent), run_(run)

@@ -4,6 +4,7 @@
 #include "catalogue/FrozenColumns.h"
 #include "catalogue/labels/BookLabels.h"
 #include "catalogue/pages/BookPageHost.h"
+#include "catalogue/pages/PageWidgets.h"
 #include "codes/CodeTables.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
@@ -36,14 +37,6 @@ void paintBackground(QWidget *w, const QColor &c)
     p.setColor(QPalette::Base, c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
-}
-
-QPushButton *listButton(const QString &caption, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    b->setAccessibleName(caption);
-    return b;
 }
 
 }  // namespace
@@ -142,7 +135,7 @@ BookListPage::BookListPage(BookPageHost &host, QWidget *parent) : QWidget(parent
     top->addWidget(colourBox, 1, 7);
     top->addWidget(new QLabel(QStringLiteral(u"請求ラベルの色\n0=黒1=紺 2=橙 3=青 4=茶\n5=黄 6=灰 7=黄緑 8=えんじ 9=赤\n11=絵本（緑)"), page),
                    0, 8, 2, 1);
-    auto *toggle = listButton(QStringLiteral(u"選択／解除"), page);
+    auto *toggle = pagewidgets::plainButton(QStringLiteral(u"選択／解除"), page);
     connect(toggle, &QPushButton::clicked, this, [this] {
         host_.act([this] {
             host_.form().setFilterOn(!host_.form().filterOn());
@@ -151,7 +144,7 @@ BookListPage::BookListPage(BookPageHost &host, QWidget *parent) : QWidget(parent
         });
     });
     top->addWidget(toggle, 0, 9);
-    auto *excel = listButton(QStringLiteral(u"エクセル出力"), page);
+    auto *excel = pagewidgets::plainButton(QStringLiteral(u"エクセル出力"), page);
     top->addWidget(excel, 1, 9);
     top->addWidget(new QLabel(QStringLiteral(u"冊数"), page), 0, 10);
     count_ = new QLabel(page);

@@ -11,14 +11,20 @@
 
 namespace soramiru::catalogue::pagewidgets {
 
-QPushButton *pageButton(const QString &caption, QWidget *parent, const QString &tip)
+QPushButton *plainButton(const QString &caption, QWidget *parent, const QString &tip)
 {
     auto *b = new QPushButton(caption, parent);
     b->setAutoDefault(false);
     b->setAccessibleName(caption);
-    b->setMinimumHeight(32);
     if (!tip.isEmpty())
         b->setToolTip(tip);
+    return b;
+}
+
+QPushButton *pageButton(const QString &caption, QWidget *parent, const QString &tip)
+{
+    QPushButton *b = plainButton(caption, parent, tip);
+    b->setMinimumHeight(32);
     return b;
 }
 

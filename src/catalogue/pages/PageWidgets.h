@@ -16,6 +16,9 @@ class QPushButton;
 
 namespace soramiru::catalogue::pagewidgets {
 
+// A button that Enter in an input never presses, named by its caption.
+QPushButton *plainButton(const QString &caption, QWidget *parent, const QString &tip = {});
+// The same, of the pages' height.
 QPushButton *pageButton(const QString &caption, QWidget *parent, const QString &tip = {});
 QLabel *note(const QString &text, QWidget *parent);
 // "選択": the items numbered from 0, each button's id its number.

@@ -4,6 +4,7 @@
 #include "catalogue/HelpDocument.h"
 #include "catalogue/pages/BookListPage.h"
 #include "catalogue/pages/BookPageHost.h"
+#include "catalogue/pages/PageWidgets.h"
 #include "codes/CodeTables.h"
 #include "core/db/Query.h"
 #include "core/startup/TDM.h"
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 
 namespace soramiru::catalogue {
+using pagewidgets::plainButton;
+
 namespace {
 
 void paint(QWidget *w, const QColor &c)
@@ -37,16 +40,6 @@ void paint(QWidget *w, const QColor &c)
     p.setColor(QPalette::Base, c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
-}
-
-QPushButton *plainButton(const QString &caption, QWidget *parent, const QString &tip = {})
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    b->setAccessibleName(caption);
-    if (!tip.isEmpty())
-        b->setToolTip(tip);
-    return b;
 }
 
 }  // namespace
