@@ -30,22 +30,13 @@ namespace {
 
 const QColor kPanel(0xC5, 0xC1, 0xA3);
 
-void paintBackground(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 }  // namespace
 
 void paintSwatch(QFrame *swatch, const QString &text, int highest)
 {
     bool ok = false;
     const int code = text.trimmed().toInt(&ok);
-    paintBackground(swatch, ok && code >= 0 && code <= highest ? labels::spineColour(code, kPanel) : kPanel);
+    pagewidgets::paintBackground(swatch, ok && code >= 0 && code <= highest ? labels::spineColour(code, kPanel) : kPanel);
 }
 
 BookListPage::BookListPage(BookPageHost &host, QWidget *parent) : QWidget(parent), host_(host)
@@ -213,11 +204,11 @@ BookListPage::BookListPage(BookPageHost &host, QWidget *parent) : QWidget(parent
     col(QStringLiteral("haiki_date"), QStringLiteral(u"廃棄年月日"));
     grid_->setColumns(columns);
     grid_->UsingSet(QStringLiteral("kakaku"), QStringLiteral("#,##0"));
-    paintBackground(grid_, QColor(0xC0, 0xC0, 0xC0));
+    pagewidgets::paintBackground(grid_, QColor(0xC0, 0xC0, 0xC0));
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(editable_, &QButtonGroup::idClicked, this, [this](int id) {
         model_->setEditable(id == 1);
-        paintBackground(grid_, id == 1 ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0));
+        pagewidgets::paintBackground(grid_, id == 1 ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0));
         grid_->setEditTriggers(id == 1 ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                              QAbstractItemView::AnyKeyPressed
                                        : QAbstractItemView::NoEditTriggers);

@@ -11,6 +11,15 @@
 
 namespace soramiru::catalogue::pagewidgets {
 
+void paintBackground(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
 QPushButton *plainButton(const QString &caption, QWidget *parent, const QString &tip)
 {
     auto *b = new QPushButton(caption, parent);

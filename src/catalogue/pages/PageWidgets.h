@@ -9,6 +9,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QColor;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -16,6 +17,8 @@ class QPushButton;
 
 namespace soramiru::catalogue::pagewidgets {
 
+// Fills the widget's background and its inputs' base with the colour.
+void paintBackground(QWidget *w, const QColor &c);
 // A button that Enter in an input never presses, named by its caption.
 QPushButton *plainButton(const QString &caption, QWidget *parent, const QString &tip = {});
 // The same, of the pages' height.

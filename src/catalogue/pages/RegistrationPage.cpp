@@ -31,19 +31,6 @@
 namespace soramiru::catalogue {
 using pagewidgets::plainButton;
 
-namespace {
-
-void paint(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-}  // namespace
-
 TLibEdit *RegistrationPage::addEdit(const QString &field, const QString &caption)
 {
     TLibEdit *e = makeBookInput(field, caption, panel_);
@@ -405,7 +392,7 @@ void RegistrationPage::showModeState()
                     : form_.mode() == BookMode::Copy     ? 2
                                                          : -1;
     for (int i = 0; i < strips_.size(); ++i)
-        paint(strips_[i], i == red ? QColor(QRgb(0xFF0000)) : palette().color(QPalette::Button));
+        pagewidgets::paintBackground(strips_[i], i == red ? QColor(QRgb(0xFF0000)) : palette().color(QPalette::Button));
 }
 
 
