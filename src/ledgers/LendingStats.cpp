@@ -210,45 +210,53 @@ std::shared_ptr<RowTable> rankBooks(Database &data, const LendingInputs &in)
                 books.insert(id, {q.value(1), q.value(2)});
         }
     }
+    // Groups are sorted on plain values; the printed values are made only
+    // for the groups that reach the minimum.
     struct Group {
-        QVariant key, title;
         qint64 count = 0;
+        bool hasKey = true;
+        qint64 number = 0;  // the book number, by book number
+        QString text;       // the ISBN or title, by those
+        QVariant title;
     };
+    const qint64 minimum = std::max(1, in.minimum);
     std::vector<Group> groups;
     if (in.key == RankKey::BookNumber) {
         for (auto it = perBook.cbegin(); it != perBook.cend(); ++it)
-            groups.push_back({it.key() == kNoBook ? QVariant() : QVariant(it.key()), books.value(it.key()).title, it.value()});
+            if (it.value() >= minimum)
+                groups.push_back({it.value(), it.key() != kNoBook, it.key(), {}, books.value(it.key()).title});
     } else {
         // A missing title and an empty one are one value, and books that are
         // not in the catalogue have none: one group under the empty title, as
         // their borrower lines are.
-        std::map<std::pair<bool, QString>, Group> byKey;
+        QHash<QString, Group> byKey;
         for (auto it = perBook.cbegin(); it != perBook.cend(); ++it) {
             const Book book = books.value(it.key());
-            const QVariant key = in.key == RankKey::Isbn ? book.isbn : QVariant(keyText(book.title));
-            if (in.key == RankKey::Isbn && key.toString().size() != 12)
+            const QString key = keyText(in.key == RankKey::Isbn ? book.isbn : book.title);
+            if (in.key == RankKey::Isbn && key.size() != 12)
                 continue;
-            Group &g = byKey[{!key.isNull(), key.toString()}];
-            g.key = key;
+            Group &g = byKey[key];
+            g.text = key;
             g.count += it.value();
             if (g.title.isNull() || (!book.title.isNull() && g.title.toString() < book.title.toString()))
                 g.title = book.title;
         }
-        for (auto &[k, g] : byKey)
-            groups.push_back(std::move(g));
+        groups.reserve(static_cast<size_t>(byKey.size()));
+        for (Group &g : byKey)
+            if (g.count >= minimum)
+                groups.push_back(std::move(g));
     }
-    const qint64 minimum = std::max(1, in.minimum);
-    std::erase_if(groups, [minimum](const Group &g) { return g.count < minimum; });
-    std::sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+    const bool byNumber = in.key == RankKey::BookNumber;
+    std::sort(groups.begin(), groups.end(), [byNumber](const Group &a, const Group &b) {
         if (a.count != b.count)
             return a.count > b.count;
-        if (a.key.isNull() != b.key.isNull())
-            return a.key.isNull();
-        return a.key.typeId() == QMetaType::LongLong ? a.key.toLongLong() < b.key.toLongLong() : a.key.toString() < b.key.toString();
+        if (a.hasKey != b.hasKey)
+            return !a.hasKey;
+        return byNumber ? a.number < b.number : a.text < b.text;
     });
     auto out = std::make_shared<RowTable>(QStringList{QStringLiteral("KEYV"), QStringLiteral("cnt"), QStringLiteral("syomei2")});
     for (const Group &g : groups)
-        out->addRow({g.key, g.count, g.title});
+        out->addRow({byNumber ? (g.hasKey ? QVariant(g.number) : QVariant()) : QVariant(g.text), g.count, g.title});
     return out;
 }
 

@@ -10,7 +10,8 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 namespace soramiru::ledgers {
 
@@ -151,7 +152,7 @@ void appendColumn(std::string &key, sqlite3_stmt *stmt, int c)
     }
 }
 
-QVariantList keyValues(const std::string &key)
+QVariantList keyValues(std::string_view key)
 {
     QVariantList out;
     std::size_t at = 0;
@@ -175,6 +176,62 @@ QVariantList keyValues(const std::string &key)
     return out;
 }
 
+// Counts per raw key, open addressing over one block of key bytes: a
+// million lookups into a node-per-key map spend most of their time missing
+// the cache and allocating, more than the engine spends reading the rows.
+class KeyCounter {
+public:
+    void add(std::string_view key)
+    {
+        if ((used_ + 1) * 4 > slots_.size() * 3)
+            grow();
+        const std::size_t h = std::hash<std::string_view>{}(key);
+        for (std::size_t at = h & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            Slot &s = slots_[at];
+            if (s.count == 0) {
+                s = {h, bytes_.size(), key.size(), 1};
+                bytes_.append(key);
+                ++used_;
+                return;
+            }
+            if (s.hash == h && keyOf(s) == key) {
+                ++s.count;
+                return;
+            }
+        }
+    }
+    template<typename F>
+    void forEach(F &&f) const
+    {
+        for (const Slot &s : slots_)
+            if (s.count)
+                f(keyOf(s), s.count);
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0, at = 0, size = 0;
+        qint64 count = 0;
+    };
+    std::string_view keyOf(const Slot &s) const { return std::string_view(bytes_).substr(s.at, s.size); }
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(1024, slots_.size() * 2));
+        old.swap(slots_);
+        for (const Slot &s : old) {
+            if (!s.count)
+                continue;
+            std::size_t at = s.hash & (slots_.size() - 1);
+            while (slots_[at].count)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::string bytes_;
+    std::size_t used_ = 0;
+};
+
 void countInProcess(Database &db, const LoanFilter &filter, const QStringList &columns, const LoanCountProgress &progress,
                     const EachCount &each)
 {
@@ -192,22 +249,18 @@ void countInProcess(Database &db, const LoanFilter &filter, const QStringList &c
     for (const auto &[name, value] : filter.binds)
         q.bind(name, value);
     const int n = static_cast<int>(columns.size());
-    std::unordered_map<std::string, qint64> counts;
+    KeyCounter counts;
     std::string key;
     qint64 read = 0;
     while (q.step()) {
         key.clear();
         for (int c = 0; c < n; ++c)
             appendColumn(key, q.get(), c);
-        ++counts[key];
-        if (progress && ++read % 50000 == 0)
+        counts.add(key);
+        if (++read % 50000 == 0 && progress)
             progress(read, std::max(all, read));
     }
-    if (!progress)
-        for (const auto &[k, c] : counts)
-            read += c;
-    for (const auto &[k, c] : counts)
-        each(keyValues(k), c);
+    counts.forEach([&each](std::string_view k, qint64 c) { each(keyValues(k), c); });
     if (progress)
         progress(read, std::max(all, read));
 }
