@@ -1,5 +1,6 @@
 #include "lookup/imports/BookCsvImport.h"
 
+#include "core/books/BookBatch.h"
 #include "core/books/BookStore.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -372,76 +373,106 @@ CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
 
     BookStore store(data_);
     std::optional<Transaction> whole;
-    if (write)
-        whole.emplace(data_);
-    QSet<qint64> taken = source_ == CsvSource::Riiburu ? bookNumbers(data_) : QSet<qint64>();
-    qint64 next = store.nextNumber();
-    ProgressSteps steps(progress, static_cast<qint64>(lines.size()));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (steps.cancelledAt(static_cast<qint64>(i))) {
-            result.cancelled = true;
-            break;
+    std::optional<BookBatchInsert> batch;
+    ImportPlan plan;
+    bool changedMeanwhile = false;
+    try {
+        if (write) {
+            whole.emplace(data_);
+            batch.emplace(data_);
         }
-        const Line &l = *lines[i];
-        try {
-            if (source_ == CsvSource::Riiburu) {
-                bool ok = false;
-                const qint64 raw = l["ID"].trimmed().toLongLong(&ok);
-                if (!ok || raw < 0) {
-                    review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号が数字ではないので読み込みません。"));
-                    continue;
-                }
-                // Old numbers move into the range from 1000000, so a
-                // re-read file updates the books it added before.
-                const qint64 id = 1000000 + raw % 1000000;
-                BookRow row = riiburuRow(l, review);
-                if (taken.contains(id)) {
-                    if (write && !store.update(id, row)) {
-                        review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号 %1 の図書を更新できません。").arg(id));
+        // Read inside the write's transaction, so the write sees what it writes beside.
+        QSet<qint64> taken = source_ == CsvSource::Riiburu ? bookNumbers(data_) : QSet<qint64>();
+        qint64 next = store.nextNumber();
+        ProgressSteps steps(progress, static_cast<qint64>(lines.size()));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (steps.cancelledAt(static_cast<qint64>(i))) {
+                result.cancelled = true;
+                break;
+            }
+            const Line &l = *lines[i];
+            try {
+                if (source_ == CsvSource::Riiburu) {
+                    bool ok = false;
+                    const qint64 raw = l["ID"].trimmed().toLongLong(&ok);
+                    if (!ok || raw < 0) {
+                        review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号が数字ではないので読み込みません。"));
                         continue;
                     }
-                    ++review.updated;
-                } else {
-                    row.insert(QStringLiteral("BOOK_ID"), id);
-                    if (write && !store.insert(row)) {
-                        // Added by another workstation meanwhile: this line updates it.
-                        row.remove(QStringLiteral("BOOK_ID"));
-                        store.update(id, row);
+                    // Old numbers move into the range from 1000000, so a
+                    // re-read file updates the books it added before.
+                    const qint64 id = 1000000 + raw % 1000000;
+                    BookRow row = riiburuRow(l, review);
+                    if (taken.contains(id)) {
+                        // Checked in the review too, so the write does what it said.
+                        BookRow checked = row;
+                        checked.insert(QStringLiteral("BOOK_ID"), id);
+                        BookBatchInsert::convert(checked);
+                        if (write) {
+                            batch->flush();  // the book may be one this file adds
+                            if (!store.update(id, row)) {
+                                changedMeanwhile = true;
+                                break;
+                            }
+                        }
+                        plan.note(l.lineNo, id, 2);
                         ++review.updated;
                     } else {
+                        row.insert(QStringLiteral("BOOK_ID"), id);
+                        EngineBook book = BookBatchInsert::convert(row);
+                        if (write)
+                            batch->add(std::move(book));
+                        plan.note(l.lineNo, id, 1);
                         ++review.added;
+                        taken.insert(id);
                     }
-                    taken.insert(id);
+                } else {
+                    BookRow row = publisherRow(source_, l, review);
+                    if (next > 2147483647LL) {
+                        review.skip(l.lineNo, QStringLiteral("BOOK_ID"), QString::number(next), QStringLiteral("図書番号が上限を超えます。"));
+                        continue;
+                    }
+                    row.insert(QStringLiteral("BOOK_ID"), next);
+                    EngineBook book = BookBatchInsert::convert(row);
+                    if (write)
+                        batch->add(std::move(book));
+                    // Numbers are not part of the plan: the review tells none.
+                    plan.note(l.lineNo, 0, 1);
+                    ++next;
+                    ++review.added;
                 }
-            } else {
-                BookRow row = publisherRow(source_, l, review);
-                if (next > 2147483647LL) {
-                    review.skip(l.lineNo, QStringLiteral("BOOK_ID"), QString::number(next), QStringLiteral("図書番号が上限を超えます。"));
-                    continue;
-                }
-                row.insert(QStringLiteral("BOOK_ID"), next);
-                // A number another workstation took meanwhile: the next free one.
-                if (write && !store.insert(row))
-                    next = store.insertNext(row);
-                ++next;
-                ++review.added;
+            } catch (const BookValueError &e) {
+                review.skip(l.lineNo, {}, l["ID"], e.message());
             }
-        } catch (const BookValueError &e) {
-            review.skip(l.lineNo, {}, l["ID"], e.message());
-        } catch (const DbError &e) {
-            review.skip(l.lineNo, {}, l["ID"], e.message());
         }
+        if (write && !result.cancelled && !changedMeanwhile) {
+            batch->flush();
+            if (plan == reviewed_) {
+                whole->commit();
+                result.written = true;
+            } else {
+                changedMeanwhile = true;
+            }
+        }
+    } catch (const DbError &e) {
+        if (!write)
+            throw;
+        // One refused book stops the file: nothing of it stays.
+        if (whole)
+            whole->rollback();
+        result.error = notWrittenMessage(e.message());
     }
     sortProblems(review);
-    if (!write)
-        return result;
-    if (result.cancelled) {
-        whole->rollback();
-        review.added = review.updated = 0;
+    if (!write) {
+        reviewed_ = plan;
         return result;
     }
-    whole->commit();
-    result.written = true;
+    if (!result.written) {
+        whole.reset();  // rolls back what is still open
+        if (changedMeanwhile)
+            result.error = catalogueChangedMessage();
+        review.added = review.updated = 0;
+    }
     return result;
 }
 

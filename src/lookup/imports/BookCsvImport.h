@@ -7,7 +7,9 @@
 //
 // In two steps: review() reads the file and checks every line against the
 // catalogue without writing to it; apply() then writes the lines the review
-// accepted, all in one transaction. A value the book cannot take is handled
+// accepted, all in one transaction, new books in batches (BookBatchInsert).
+// A book the engine refuses, or a catalogue changed since the review, undoes
+// the whole file. A value the book cannot take is handled
 // on its own (left empty or cut, and listed); only a line that cannot become
 // a book at all is left out.
 
@@ -15,6 +17,7 @@
 #include "core/db/Database.h"
 #include "core/db/TableDef.h"
 #include "core/tables/ImportReview.h"
+#include "lookup/imports/ImportText.h"
 
 #include <QHash>
 #include <QString>
@@ -70,6 +73,7 @@ private:
     std::vector<CsvLine> lines_;   // the file's book lines, in identifier order
     tableio::ImportReview loadProblems_;  // what reading the file found
     bool loaded_ = false;
+    ImportPlan reviewed_;  // what the last review said would be written
 };
 
 }  // namespace soramiru::imports

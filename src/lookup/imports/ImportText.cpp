@@ -4,6 +4,7 @@
 #include "core/schema/Schema.h"
 #include "core/text/Cp932.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace soramiru::imports {
@@ -58,9 +59,17 @@ QSet<qint64> bookNumbers(Database &db)
 
 void fitToBook(BookRow &row, int line, tableio::ImportReview &review)
 {
-    const TableDef &book = schema::book();
+    // BOOK's fields by their exact spelling (the mappers use it); other spellings by a search.
+    static const QHash<QString, const FieldDef *> exact = [] {
+        QHash<QString, const FieldDef *> out;
+        for (const FieldDef &f : schema::book().fields)
+            out.insert(f.name, &f);
+        return out;
+    }();
     for (auto it = row.begin(); it != row.end(); ++it) {
-        const FieldDef *f = book.field(it.key());
+        const FieldDef *f = exact.value(it.key(), nullptr);
+        if (!f)
+            f = schema::book().field(it.key());
         if (!f || f->type != FieldType::Text || f->size <= 0 || it.value().typeId() != QMetaType::QString)
             continue;
         const QString text = it.value().toString();
@@ -69,6 +78,16 @@ void fitToBook(BookRow &row, int line, tableio::ImportReview &review)
         review.change(line, f->name, text, QStringLiteral("%1 バイトを超えるので切り詰めます。").arg(f->size));
         it.value() = cp932::truncateToBytes(text, f->size);
     }
+}
+
+QString catalogueChangedMessage()
+{
+    return QStringLiteral("確認の後に図書の台帳が変わったので、読み込みませんでした。もう一度読み込んで確認してください。");
+}
+
+QString notWrittenMessage(const QString &engineError)
+{
+    return QStringLiteral("図書を登録できなかったので、このファイルの図書は一冊も登録していません。\n") + engineError;
 }
 
 QString lineList(const QList<int> &lines)

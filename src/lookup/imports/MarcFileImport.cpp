@@ -1,5 +1,6 @@
 #include "lookup/imports/MarcFileImport.h"
 
+#include "core/books/BookBatch.h"
 #include "core/books/BookStore.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -238,6 +239,8 @@ MarcImportResult MarcFileImport::apply(Progress *progress)
     // for an answer while the catalogue is held.
     if (result.cancelled)
         prompter_.inform(QStringLiteral("読込みを中止しました。このファイルの図書は登録していません。"));
+    else if (!result.error.isEmpty())
+        prompter_.warn(result.error);
     else
         prompter_.inform(doneMessage(result));
     return result;
@@ -281,13 +284,17 @@ MarcImportResult MarcFileImport::walk(bool write, Progress *progress)
     result.stopped = true;
     tableio::ImportReview &review = result.review;
     const Codes codes(db_);
-    BookStore store(db_);
     std::optional<Transaction> whole;
-    if (write)
-        whole.emplace(db_);
-    QSet<qint64> taken = bookNumbers(db_);
-    qint64 next = start_;
-    {
+    std::optional<BookBatchInsert> batch;
+    ImportPlan plan;
+    try {
+        if (write) {
+            whole.emplace(db_);
+            batch.emplace(db_);
+        }
+        // Read inside the write's transaction, so the write sees what it writes beside.
+        QSet<qint64> taken = bookNumbers(db_);
+        qint64 next = start_;
         ProgressSteps steps(progress, lines_.size());
         for (int i = 0; i < lines_.size(); ++i) {
             const int lineNo = i + 1;
@@ -337,41 +344,50 @@ MarcImportResult MarcFileImport::walk(bool write, Progress *progress)
                 review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
                 continue;
             }
-            const BookRow row = mapLine(fields, lineNo, id, options_, codes, review);
-            taken.insert(id);
-            if (!write) {
-                ++result.added;
-                continue;
-            }
+            // Converted in the review too, so a value the engine cannot take
+            // is told there and the write does what the review said.
+            EngineBook book;
             try {
-                if (store.insert(row)) {
-                    ++result.added;
-                } else {
-                    result.numberInUse << lineNo;  // added by another workstation meanwhile
-                    review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
-                }
+                book = BookBatchInsert::convert(mapLine(fields, lineNo, id, options_, codes, review));
             } catch (const BookValueError &e) {
                 result.notStored << lineNo;
                 review.skip(lineNo, {}, QString::number(id), e.message());
-            } catch (const DbError &e) {
-                // Only this book's savepoint was undone; the import goes on and
-                // the refusal is told with the others at the end.
-                result.notStored << lineNo;
-                review.skip(lineNo, {}, QString::number(id), QStringLiteral("登録番号が重複している等の原因で登録できません。"));
+                continue;
+            }
+            taken.insert(id);
+            plan.note(lineNo, id);
+            ++result.added;
+            if (batch)
+                batch->add(std::move(book));
+        }
+        if (write && !result.cancelled) {
+            batch->flush();
+            if (!(plan == reviewed_)) {
+                whole->rollback();
+                result.error = catalogueChangedMessage();
+            } else {
+                whole->commit();
+                result.stopped = false;
             }
         }
+    } catch (const DbError &e) {
+        if (!write)
+            throw;
+        // One refused book stops the file: nothing of it stays.
+        if (whole)
+            whole->rollback();
+        result.error = notWrittenMessage(e.message());
+    }
+    if (!write) {
+        reviewed_ = plan;
+        review.added = result.added;
+        return result;
+    }
+    if (result.stopped) {
+        whole.reset();  // rolls back when still open (a cancel)
+        result.added = 0;
     }
     review.added = result.added;
-    if (!write)
-        return result;
-    if (result.cancelled) {
-        whole->rollback();
-        result.added = 0;
-        review.added = 0;
-        return result;
-    }
-    whole->commit();
-    result.stopped = false;
     return result;
 }
 

@@ -9,12 +9,14 @@
 // or date that is none is left empty or today's, a long value is cut), and
 // listed; a line that cannot become a book (no number, a number in use, a
 // line too long or with a character Shift-JIS lacks) is left out and listed.
-// Books the engine refuses are collected and told once, after the
-// transaction has ended.
+// The accepted lines are written in batches (BookBatchInsert). A book the
+// engine refuses, or a catalogue changed since the review, undoes the whole
+// file; the outcome is told once, after the transaction has ended.
 
 #include "core/Progress.h"
 #include "core/db/Database.h"
 #include "core/tables/ImportReview.h"
+#include "lookup/imports/ImportText.h"
 #include "core/ui/Prompter.h"
 
 #include <QDate>
@@ -53,8 +55,8 @@ struct MarcImportResult {
     int added = 0;
     QList<int> withoutNumber;  // lines whose number was not above 0
     QList<int> numberInUse;    // lines whose number the catalogue already held
-    QList<int> notStored;      // lines the engine refused
-    QString error;             // the file or the options could not be used at all
+    QList<int> notStored;      // lines with a value the engine cannot take
+    QString error;             // the file or the options could not be used, or the write was refused (nothing written)
     bool stopped = false;      // nothing was written (an error, a cancel, a review)
     bool cancelled = false;
 };
@@ -88,6 +90,7 @@ private:
     MarcImportOptions options_;
     qint64 start_ = 0;
     bool loaded_ = false;
+    ImportPlan reviewed_;  // what the last review said would be written
 };
 
 }  // namespace soramiru::imports
