@@ -14,9 +14,11 @@ namespace {
 // Books queued before a send.
 constexpr std::size_t kQueue = 1000;
 
-// Bound values per statement: below every SQLite since 3.32 (32766) and
-// PostgreSQL's 65535, and small enough to keep a statement's text modest.
-int valuesPerStatement(const Database &db) { return db.dialect().isSQLite() ? 16000 : 20000; }
+// Bound values per statement. SQLite: within the 999 of its older builds,
+// and the Qt driver matches each bound value to its placeholder by a search
+// through the statement's, so the cost per value grows with their number.
+// PostgreSQL: below its 65535, the statement's text kept modest.
+int valuesPerStatement(const Database &db) { return db.dialect().isSQLite() ? 999 : 20000; }
 
 // BOOK's field index by its exact spelling; other spellings by a search.
 int fieldIndex(const QString &name)
@@ -52,14 +54,26 @@ BookBatchInsert::BookBatchInsert(Database &db) : db_(db)
 EngineBook BookBatchInsert::convert(const BookRow &row)
 {
     const auto &fields = schema::book().fields;
-    std::vector<QVariant> byField(fields.size());
+    // The values by field, in a buffer kept between calls (every slot is
+    // left empty again: a value is moved out or dropped before returning).
+    thread_local std::vector<QVariant> byField;
+    byField.resize(fields.size());
+    struct Clear {
+        std::vector<QVariant> &slots;
+        ~Clear()
+        {
+            for (QVariant &v : slots)
+                if (v.isValid())
+                    v = QVariant();
+        }
+    } clear{byField};
     EngineBook out;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
         const int i = fieldIndex(it.key());
         byField[std::size_t(i)] = BookStore::engineValue(fields[std::size_t(i)].name, it.value());
         out.fields |= quint64(1) << i;
     }
-    const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
+    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
     if (!(out.fields & (quint64(1) << idField)) || byField[std::size_t(idField)].isNull())
         throw BookValueError(QStringLiteral("登録番号がありません。"));
     out.id = byField[std::size_t(idField)].toLongLong();
@@ -68,6 +82,14 @@ EngineBook BookBatchInsert::convert(const BookRow &row)
         if (out.fields & (quint64(1) << i))
             out.values.push_back(std::move(byField[i]));
     return out;
+}
+
+void EngineBook::renumber(qint64 newId)
+{
+    const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
+    // The number's place among the given fields: those before it.
+    values[std::size_t(std::popcount(fields & ((quint64(1) << idField) - 1)))] = newId;
+    id = newId;
 }
 
 void BookBatchInsert::add(EngineBook book)

@@ -27,6 +27,8 @@ struct EngineBook {
     qint64 id = 0;
     quint64 fields = 0;            // bit i: BOOK's field i is given
     std::vector<QVariant> values;  // the given fields' values, in BOOK's field order
+    // The same book under another number.
+    void renumber(qint64 newId);
 };
 
 class BookBatchInsert {

@@ -325,8 +325,15 @@ CsvImportResult BookCsvImport::review(CsvSource source, const QString &file, Pro
     // In identifier order, as the books are numbered; lines of one identifier in file order.
     const int id = columns_.value(QStringLiteral("ID"));
     std::stable_sort(lines_.begin(), lines_.end(), [id](const Line &a, const Line &b) { return a.values[id] < b.values[id]; });
-    loaded_ = true;
-    return walk(false, progress);
+    CsvImportResult reviewed = walk(progress);
+    // The lines are done with: the write sends what the review made.
+    lines_.clear();
+    lines_.shrink_to_fit();
+    if (reviewed.error.isEmpty() && !reviewed.cancelled) {
+        reviewed_ = reviewed;
+        loaded_ = true;
+    }
+    return reviewed;
 }
 
 CsvImportResult BookCsvImport::apply(Progress *progress)
@@ -336,10 +343,10 @@ CsvImportResult BookCsvImport::apply(Progress *progress)
         none.error = QStringLiteral("読み込むファイルがありません。");
         return none;
     }
-    return walk(true, progress);
+    return write(progress);
 }
 
-CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
+CsvImportResult BookCsvImport::walk(Progress *progress)
 {
     CsvImportResult result;
     tableio::ImportReview &review = result.review;
@@ -365,114 +372,126 @@ CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
             lines.push_back(&l);
         }
     }
-    if (lines.empty() && !write) {
+    if (lines.empty()) {
         result.error = QStringLiteral("「%1」には読み込める図書データがありません。").arg(QFileInfo(file_).fileName());
         sortProblems(review);
         return result;
     }
 
-    BookStore store(data_);
-    std::optional<Transaction> whole;
-    std::optional<BookBatchInsert> batch;
-    ImportPlan plan;
-    bool changedMeanwhile = false;
-    try {
-        if (write) {
-            whole.emplace(data_);
-            batch.emplace(data_);
+    planned_.clear();
+    reviewStart_ = BookStore(data_).nextNumber();
+    QSet<qint64> taken = source_ == CsvSource::Riiburu ? bookNumbers(data_) : QSet<qint64>();
+    qint64 next = reviewStart_;
+    ProgressSteps steps(progress, static_cast<qint64>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (steps.cancelledAt(static_cast<qint64>(i))) {
+            result.cancelled = true;
+            break;
         }
-        // Read inside the write's transaction, so the write sees what it writes beside.
-        QSet<qint64> taken = source_ == CsvSource::Riiburu ? bookNumbers(data_) : QSet<qint64>();
-        qint64 next = store.nextNumber();
-        ProgressSteps steps(progress, static_cast<qint64>(lines.size()));
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (steps.cancelledAt(static_cast<qint64>(i))) {
-                result.cancelled = true;
-                break;
-            }
-            const Line &l = *lines[i];
-            try {
-                if (source_ == CsvSource::Riiburu) {
-                    bool ok = false;
-                    const qint64 raw = l["ID"].trimmed().toLongLong(&ok);
-                    if (!ok || raw < 0) {
-                        review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号が数字ではないので読み込みません。"));
-                        continue;
-                    }
-                    // Old numbers move into the range from 1000000, so a
-                    // re-read file updates the books it added before.
-                    const qint64 id = 1000000 + raw % 1000000;
-                    BookRow row = riiburuRow(l, review);
-                    if (taken.contains(id)) {
-                        // Checked in the review too, so the write does what it said.
-                        BookRow checked = row;
-                        checked.insert(QStringLiteral("BOOK_ID"), id);
-                        BookBatchInsert::convert(checked);
-                        if (write) {
-                            batch->flush();  // the book may be one this file adds
-                            if (!store.update(id, row)) {
-                                changedMeanwhile = true;
-                                break;
-                            }
-                        }
-                        plan.note(l.lineNo, id, 2);
-                        ++review.updated;
-                    } else {
-                        row.insert(QStringLiteral("BOOK_ID"), id);
-                        EngineBook book = BookBatchInsert::convert(row);
-                        if (write)
-                            batch->add(std::move(book));
-                        plan.note(l.lineNo, id, 1);
-                        ++review.added;
-                        taken.insert(id);
-                    }
-                } else {
-                    BookRow row = publisherRow(source_, l, review);
-                    if (next > 2147483647LL) {
-                        review.skip(l.lineNo, QStringLiteral("BOOK_ID"), QString::number(next), QStringLiteral("図書番号が上限を超えます。"));
-                        continue;
-                    }
-                    row.insert(QStringLiteral("BOOK_ID"), next);
-                    EngineBook book = BookBatchInsert::convert(row);
-                    if (write)
-                        batch->add(std::move(book));
-                    // Numbers are not part of the plan: the review tells none.
-                    plan.note(l.lineNo, 0, 1);
-                    ++next;
-                    ++review.added;
+        const Line &l = *lines[i];
+        // Each book is converted here, so a value the engine cannot take is
+        // told in the review, and the write sends what the review made.
+        try {
+            if (source_ == CsvSource::Riiburu) {
+                bool ok = false;
+                const qint64 raw = l["ID"].trimmed().toLongLong(&ok);
+                if (!ok || raw < 0) {
+                    review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号が数字ではないので読み込みません。"));
+                    continue;
                 }
-            } catch (const BookValueError &e) {
-                review.skip(l.lineNo, {}, l["ID"], e.message());
+                // Old numbers move into the range from 1000000, so a
+                // re-read file updates the books it added before.
+                const qint64 id = 1000000 + raw % 1000000;
+                BookRow row = riiburuRow(l, review);
+                row.insert(QStringLiteral("BOOK_ID"), id);
+                EngineBook book = BookBatchInsert::convert(row);
+                if (taken.contains(id)) {
+                    row.remove(QStringLiteral("BOOK_ID"));
+                    planned_.push_back({PlannedBook::Update, std::move(book), std::move(row)});
+                    ++review.updated;
+                } else {
+                    planned_.push_back({PlannedBook::Add, std::move(book), {}});
+                    ++review.added;
+                    taken.insert(id);
+                }
+            } else {
+                BookRow row = publisherRow(source_, l, review);
+                if (next > 2147483647LL) {
+                    review.skip(l.lineNo, QStringLiteral("BOOK_ID"), QString::number(next), QStringLiteral("図書番号が上限を超えます。"));
+                    continue;
+                }
+                row.insert(QStringLiteral("BOOK_ID"), next);
+                planned_.push_back({PlannedBook::Add, BookBatchInsert::convert(row), {}});
+                ++next;
+                ++review.added;
+            }
+        } catch (const BookValueError &e) {
+            review.skip(l.lineNo, {}, l["ID"], e.message());
+        }
+    }
+    sortProblems(review);
+    return result;
+}
+
+CsvImportResult BookCsvImport::write(Progress *progress)
+{
+    CsvImportResult result = reviewed_;
+    try {
+        Transaction whole(data_);
+        BookStore store(data_);
+        // Publishers' books take the numbers from the last one as it is now.
+        const qint64 shift = source_ == CsvSource::Riiburu ? 0 : store.nextNumber() - reviewStart_;
+        if (shift != 0 && reviewStart_ + qint64(planned_.size()) + shift > 2147483648LL)
+            throw DbError(QStringLiteral("図書番号が上限を超えます。"));
+        // The review holds while each book it adds is still free and each it
+        // updates still there (or added by this file first).
+        bool same = true;
+        if (source_ == CsvSource::Riiburu) {
+            QSet<qint64> taken = bookNumbers(data_);
+            for (const PlannedBook &p : planned_) {
+                if ((p.action == PlannedBook::Add) == taken.contains(p.book.id)) {
+                    same = false;
+                    break;
+                }
+                taken.insert(p.book.id);
             }
         }
-        if (write && !result.cancelled && !changedMeanwhile) {
-            batch->flush();
-            if (plan == reviewed_) {
-                whole->commit();
+        if (!same) {
+            result.error = catalogueChangedMessage();
+        } else {
+            BookBatchInsert batch(data_);
+            ProgressSteps steps(progress, static_cast<qint64>(planned_.size()));
+            for (size_t i = 0; i < planned_.size(); ++i) {
+                if (steps.cancelledAt(static_cast<qint64>(i))) {
+                    result.cancelled = true;
+                    break;
+                }
+                const PlannedBook &p = planned_[i];
+                if (p.action == PlannedBook::Add) {
+                    EngineBook book = p.book;
+                    if (shift != 0)
+                        book.renumber(book.id + shift);
+                    batch.add(std::move(book));
+                    continue;
+                }
+                batch.flush();  // the book may be one this file adds
+                if (!store.update(p.book.id, p.changes)) {
+                    result.error = catalogueChangedMessage();
+                    break;
+                }
+            }
+            if (!result.cancelled && result.error.isEmpty()) {
+                batch.flush();
+                whole.commit();
                 result.written = true;
-            } else {
-                changedMeanwhile = true;
             }
         }
     } catch (const DbError &e) {
-        if (!write)
-            throw;
         // One refused book stops the file: nothing of it stays.
-        if (whole)
-            whole->rollback();
         result.error = notWrittenMessage(e.message());
     }
-    sortProblems(review);
-    if (!write) {
-        reviewed_ = plan;
-        return result;
-    }
-    if (!result.written) {
-        whole.reset();  // rolls back what is still open
-        if (changedMeanwhile)
-            result.error = catalogueChangedMessage();
-        review.added = review.updated = 0;
-    }
+    if (!result.written)
+        result.review.added = result.review.updated = 0;
     return result;
 }
 

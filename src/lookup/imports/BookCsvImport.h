@@ -17,6 +17,7 @@
 #include "core/db/Database.h"
 #include "core/db/TableDef.h"
 #include "core/tables/ImportReview.h"
+#include "core/books/BookBatch.h"
 #include "lookup/imports/ImportText.h"
 
 #include <QHash>
@@ -64,7 +65,15 @@ public:
     CsvImportResult apply(Progress *progress = nullptr);
 
 private:
-    CsvImportResult walk(bool write, Progress *progress);
+    CsvImportResult walk(Progress *progress);
+    CsvImportResult write(Progress *progress);
+
+    // A book the review will write: added as converted, or updated with the changes.
+    struct PlannedBook {
+        enum Action { Add, Update } action = Add;
+        EngineBook book;
+        BookRow changes;
+    };
 
     Database &data_;
     CsvSource source_ = CsvSource::Riiburu;
@@ -73,7 +82,11 @@ private:
     std::vector<CsvLine> lines_;   // the file's book lines, in identifier order
     tableio::ImportReview loadProblems_;  // what reading the file found
     bool loaded_ = false;
-    ImportPlan reviewed_;  // what the last review said would be written
+    // What the last review found, and the books it writes in file order
+    // (publishers' numbered from reviewStart_).
+    CsvImportResult reviewed_;
+    std::vector<PlannedBook> planned_;
+    qint64 reviewStart_ = 1;
 };
 
 }  // namespace soramiru::imports

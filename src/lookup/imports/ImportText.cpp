@@ -5,6 +5,9 @@
 #include "core/text/Cp932.h"
 
 #include <QHash>
+
+#include <charconv>
+#include <string>
 #include <QRegularExpression>
 
 namespace soramiru::imports {
@@ -38,13 +41,36 @@ std::optional<QString> storedIsbn(const QString &text)
 
 std::optional<double> decimalNumber(const QString &text, bool allowCommas)
 {
-    QString s = text.trimmed();
-    if (allowCommas)
-        s.remove(u',');
-    static const QRegularExpression form(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    if (!form.match(s).hasMatch())
+    // By hand rather than a pattern and the locale's conversion: every line
+    // of an import has a price and a class.
+    const QString trimmed = text.trimmed();
+    std::string digits;
+    digits.reserve(std::size_t(trimmed.size()));
+    bool before = false, after = false, point = false, sign = false;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const char16_t c = trimmed[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            (point ? after : before) = true;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else if ((c == u'+' || c == u'-') && !sign && !before && !point) {
+            sign = true;
+            if (c == u'+')
+                continue;
+        } else if (c == u',' && allowCommas) {
+            continue;
+        } else {
+            return std::nullopt;
+        }
+        digits.push_back(char(c));
+    }
+    if (!before && !after)
         return std::nullopt;
-    return s.toDouble();
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
 }
 
 QSet<qint64> bookNumbers(Database &db)
@@ -73,7 +99,8 @@ void fitToBook(BookRow &row, int line, tableio::ImportReview &review)
         if (!f || f->type != FieldType::Text || f->size <= 0 || it.value().typeId() != QMetaType::QString)
             continue;
         const QString text = it.value().toString();
-        if (cp932::byteLength(text) <= f->size)
+        // No UTF-16 unit takes more than two bytes: a text that short fits uncounted.
+        if (text.size() * 2 <= f->size || cp932::byteLength(text) <= f->size)
             continue;
         review.change(line, f->name, text, QStringLiteral("%1 バイトを超えるので切り詰めます。").arg(f->size));
         it.value() = cp932::truncateToBytes(text, f->size);

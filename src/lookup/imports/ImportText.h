@@ -90,33 +90,7 @@ QSet<qint64> bookNumbers(Database &db);
 // size (a character boundary) and lists it in the review as a change of line.
 void fitToBook(BookRow &row, int line, tableio::ImportReview &review);
 
-// What an import writes, line by line, folded into one number. The write
-// folds it again inside its transaction: when it differs from the review's,
-// the catalogue changed in between (another workstation added a book) and
-// the write is undone rather than doing other than the review said.
-class ImportPlan {
-public:
-    void note(qint64 line, qint64 key, int action = 0)
-    {
-        mix(line);
-        mix(key);
-        mix(action);
-    }
-    bool operator==(const ImportPlan &) const = default;
-
-private:
-    void mix(qint64 v)
-    {
-        // splitmix64's finaliser over the running value.
-        quint64 z = h_ ^ (quint64(v) + 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        h_ = z ^ (z >> 31);
-    }
-    quint64 h_ = 0;
-};
-
-// The message of a write the catalogue's changes since the review stopped.
+// The message of a write stopped because the catalogue changed since the review.
 QString catalogueChangedMessage();
 // The message of a write the engine refused: nothing of the file was written.
 QString notWrittenMessage(const QString &engineError);

@@ -84,7 +84,9 @@ QString callClass(const QString &classField)
         return head;
     bool ok = false;
     const int n = head.toInt(&ok);
-    return QString::asprintf("%.3d", ok ? n : 0);
+    if (!ok)
+        return QStringLiteral("000");
+    return n >= 0 ? QString::number(n).rightJustified(3, u'0') : QString::asprintf("%.3d", n);
 }
 
 // A full-width symbol (a Shift-JIS lead byte 0x81: a blank, a dash) stands for "no ISBN".
@@ -96,7 +98,26 @@ bool startsWithFullWidthSymbol(const QString &field)
     return first.size() == 2 && static_cast<unsigned char>(first[0]) == 0x81;
 }
 
-BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptions &options, const Codes &codes,
+const QString kAuthorFields[] = {QStringLiteral("cyosya1"), QStringLiteral("cyosya2"), QStringLiteral("cyosya3"),
+                                  QStringLiteral("cyosya4")};
+
+// A line's fields; those past its end read as empty (no copy of the line's
+// list grown to the full count).
+class Fields {
+public:
+    explicit Fields(const QStringList &fields) : f_(fields) {}
+    const QString &operator[](int i) const { return i < f_.size() ? f_[i] : empty(); }
+
+private:
+    static const QString &empty()
+    {
+        static const QString none;
+        return none;
+    }
+    const QStringList &f_;
+};
+
+BookRow mapLine(const Fields &f, int line, qint64 id, const MarcImportOptions &options, const Codes &codes,
                 tableio::ImportReview &review)
 {
     auto code = [&codes](const QString &table, const QString &field, const QVariant &fallback) {
@@ -129,7 +150,7 @@ BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptio
         // The last part has no separator after it and is kept to 29 bytes.
         const QString author = i == authors.size() - 1 ? cp932::truncateToBytes(authors[i], 29) : authors[i];
         if (!author.isEmpty())
-            row.insert(QStringLiteral("cyosya%1").arg(i + 1), author);
+            row.insert(kAuthorFields[i], author);
     }
 
     const QString cls = f[9].trimmed();
@@ -220,10 +241,13 @@ MarcImportResult MarcFileImport::review(const QString &file, const MarcImportOpt
         result.error = QStringLiteral("「%1」には図書データがありません。").arg(QFileInfo(file).fileName());
         return result;
     }
-    lines_ = std::move(lines);
     options_ = options;
-    loaded_ = true;
-    return walk(false, progress);
+    MarcImportResult reviewed = walk(lines, progress);
+    if (!reviewed.cancelled) {
+        reviewed_ = reviewed;
+        loaded_ = true;
+    }
+    return reviewed;
 }
 
 MarcImportResult MarcFileImport::apply(Progress *progress)
@@ -234,7 +258,7 @@ MarcImportResult MarcFileImport::apply(Progress *progress)
         none.error = QStringLiteral("読み込むファイルがありません。");
         return none;
     }
-    MarcImportResult result = walk(true, progress);
+    MarcImportResult result = write(progress);
     // Told once, after the transaction has ended: a message box never waits
     // for an answer while the catalogue is held.
     if (result.cancelled)
@@ -278,116 +302,123 @@ QString MarcFileImport::doneMessage(const MarcImportResult &result)
     return message;
 }
 
-MarcImportResult MarcFileImport::walk(bool write, Progress *progress)
+MarcImportResult MarcFileImport::walk(const QStringList &lines, Progress *progress)
 {
     MarcImportResult result;
     result.stopped = true;
     tableio::ImportReview &review = result.review;
+    books_.clear();
+    numbersInUse_.clear();
     const Codes codes(db_);
-    std::optional<Transaction> whole;
-    std::optional<BookBatchInsert> batch;
-    ImportPlan plan;
-    try {
-        if (write) {
-            whole.emplace(db_);
-            batch.emplace(db_);
+    const QSet<qint64> catalogue = bookNumbers(db_);
+    QSet<qint64> added;  // numbers of this file's books
+    qint64 next = start_;
+    ProgressSteps steps(progress, lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        if (steps.cancelledAt(i)) {
+            result.cancelled = true;
+            break;
         }
-        // Read inside the write's transaction, so the write sees what it writes beside.
-        QSet<qint64> taken = bookNumbers(db_);
-        qint64 next = start_;
-        ProgressSteps steps(progress, lines_.size());
-        for (int i = 0; i < lines_.size(); ++i) {
-            const int lineNo = i + 1;
-            if (steps.cancelledAt(i)) {
-                result.cancelled = true;
-                break;
-            }
-            const QString &line = lines_[i];
-            if (line.trimmed().isEmpty())
-                continue;  // no book, and no number used up
-            if (const qsizetype size = cp932::byteLength(line); size > kMarcMaxLineBytes) {
-                if (options_.numbering == MarcNumbering::FromStart)
-                    ++next;
-                review.skip(lineNo, {}, line.left(40),
-                            QStringLiteral("1 行が %1 バイトを超えています（%2 バイト）。").arg(kMarcMaxLineBytes).arg(size));
-                continue;
-            }
-            if (const QString unfit = unfitCharacter(line); !unfit.isEmpty()) {
-                if (options_.numbering == MarcNumbering::FromStart)
-                    ++next;
-                review.skip(lineNo, {}, line.left(40), unfit);
-                continue;
-            }
-            QStringList fields = splitTab(line);
-            fields.resize(kMarcFields);
+        const QString &line = lines[i];
+        if (line.trimmed().isEmpty())
+            continue;  // no book, and no number used up
+        if (const qsizetype size = cp932::byteLength(line); size > kMarcMaxLineBytes) {
+            if (options_.numbering == MarcNumbering::FromStart)
+                ++next;
+            review.skip(lineNo, {}, line.left(40),
+                        QStringLiteral("1 行が %1 バイトを超えています（%2 バイト）。").arg(kMarcMaxLineBytes).arg(size));
+            continue;
+        }
+        if (const QString unfit = unfitCharacter(line); !unfit.isEmpty()) {
+            if (options_.numbering == MarcNumbering::FromStart)
+                ++next;
+            review.skip(lineNo, {}, line.left(40), unfit);
+            continue;
+        }
+        QStringList fieldList = splitTab(line);
+        if (fieldList.size() > kMarcFields)
+            fieldList.resize(kMarcFields);
+        const Fields fields(fieldList);
 
-            qint64 id = 0;
-            if (options_.numbering == MarcNumbering::FromStart) {
-                id = next++;
-            } else {
-                bool ok = false;
-                id = fields[2].trimmed().toLongLong(&ok);
-                if (!ok)
-                    id = 0;
-            }
-            if (id <= 0) {
-                result.withoutNumber << lineNo;
-                review.skip(lineNo, QStringLiteral("BOOK_ID"), fields[2], QStringLiteral("図書番号が無いので読み込みません。"));
-                continue;
-            }
-            if (id > 2147483647LL) {
-                review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が大きすぎます。"));
-                continue;
-            }
-            if (taken.contains(id)) {
-                result.numberInUse << lineNo;
-                review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
-                continue;
-            }
-            // Converted in the review too, so a value the engine cannot take
-            // is told there and the write does what the review said.
-            EngineBook book;
-            try {
-                book = BookBatchInsert::convert(mapLine(fields, lineNo, id, options_, codes, review));
-            } catch (const BookValueError &e) {
-                result.notStored << lineNo;
-                review.skip(lineNo, {}, QString::number(id), e.message());
-                continue;
-            }
-            taken.insert(id);
-            plan.note(lineNo, id);
-            ++result.added;
-            if (batch)
-                batch->add(std::move(book));
+        qint64 id = 0;
+        if (options_.numbering == MarcNumbering::FromStart) {
+            id = next++;
+        } else {
+            bool ok = false;
+            id = fields[2].trimmed().toLongLong(&ok);
+            if (!ok)
+                id = 0;
         }
-        if (write && !result.cancelled) {
-            batch->flush();
-            if (!(plan == reviewed_)) {
-                whole->rollback();
-                result.error = catalogueChangedMessage();
-            } else {
-                whole->commit();
+        if (id <= 0) {
+            result.withoutNumber << lineNo;
+            review.skip(lineNo, QStringLiteral("BOOK_ID"), fields[2], QStringLiteral("図書番号が無いので読み込みません。"));
+            continue;
+        }
+        if (id > 2147483647LL) {
+            review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が大きすぎます。"));
+            continue;
+        }
+        if (catalogue.contains(id) || added.contains(id)) {
+            result.numberInUse << lineNo;
+            if (catalogue.contains(id))
+                numbersInUse_.push_back(id);
+            review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
+            continue;
+        }
+        // Converted here, so a value the engine cannot take is told in the
+        // review, and the write sends what the review made.
+        try {
+            books_.push_back(BookBatchInsert::convert(mapLine(fields, lineNo, id, options_, codes, review)));
+        } catch (const BookValueError &e) {
+            result.notStored << lineNo;
+            review.skip(lineNo, {}, QString::number(id), e.message());
+            continue;
+        }
+        added.insert(id);
+        ++result.added;
+    }
+    review.added = result.added;
+    return result;
+}
+
+MarcImportResult MarcFileImport::write(Progress *progress)
+{
+    MarcImportResult result = reviewed_;
+    try {
+        Transaction whole(db_);
+        // The numbers as they are now, inside the transaction: the review
+        // holds only while every book it adds is still free and every number
+        // it found taken still is.
+        const QSet<qint64> taken = bookNumbers(db_);
+        const bool same = std::all_of(numbersInUse_.cbegin(), numbersInUse_.cend(), [&](qint64 id) { return taken.contains(id); })
+                          && std::none_of(books_.cbegin(), books_.cend(), [&](const EngineBook &b) { return taken.contains(b.id); });
+        if (!same) {
+            result.error = catalogueChangedMessage();
+        } else {
+            BookBatchInsert batch(db_);
+            ProgressSteps steps(progress, qint64(books_.size()));
+            for (std::size_t i = 0; i < books_.size(); ++i) {
+                if (steps.cancelledAt(qint64(i))) {
+                    result.cancelled = true;
+                    break;
+                }
+                batch.add(books_[i]);
+            }
+            if (!result.cancelled) {
+                batch.flush();
+                whole.commit();
                 result.stopped = false;
             }
         }
     } catch (const DbError &e) {
-        if (!write)
-            throw;
         // One refused book stops the file: nothing of it stays.
-        if (whole)
-            whole->rollback();
         result.error = notWrittenMessage(e.message());
     }
-    if (!write) {
-        reviewed_ = plan;
-        review.added = result.added;
-        return result;
-    }
     if (result.stopped) {
-        whole.reset();  // rolls back when still open (a cancel)
         result.added = 0;
+        result.review.added = 0;
     }
-    review.added = result.added;
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "core/Progress.h"
 #include "core/db/Database.h"
 #include "core/tables/ImportReview.h"
+#include "core/books/BookBatch.h"
 #include "lookup/imports/ImportText.h"
 #include "core/ui/Prompter.h"
 
@@ -82,15 +83,19 @@ public:
     static QString doneMessage(const MarcImportResult &result);
 
 private:
-    MarcImportResult walk(bool write, Progress *progress);
+    MarcImportResult walk(const QStringList &lines, Progress *progress);
+    MarcImportResult write(Progress *progress);
 
     Database &db_;
     Prompter &prompter_;
-    QStringList lines_;
     MarcImportOptions options_;
     qint64 start_ = 0;
     bool loaded_ = false;
-    ImportPlan reviewed_;  // what the last review said would be written
+    // What the last review found: the books it adds, as the engine takes
+    // them, and the numbers it found taken.
+    MarcImportResult reviewed_;
+    std::vector<EngineBook> books_;
+    std::vector<qint64> numbersInUse_;
 };
 
 }  // namespace soramiru::imports
