@@ -8,7 +8,6 @@
 
 #include <charconv>
 #include <string>
-#include <QRegularExpression>
 
 namespace soramiru::imports {
 
@@ -30,11 +29,15 @@ std::optional<QString> storedIsbn(const QString &text)
 {
     QString s = text;
     s.remove(u'-').remove(u' ').remove(u'　');
-    static const QRegularExpression ten(QStringLiteral("^[0-9]{9}[0-9Xx]$"));
-    static const QRegularExpression thirteen(QStringLiteral("^97[89][0-9]{10}$"));
-    if (ten.match(s).hasMatch())
+    auto digits = [&s](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (s[i] < u'0' || s[i] > u'9')
+                return false;
+        return true;
+    };
+    if (s.size() == 10 && digits(0, 9) && (digits(9, 10) || s[9] == u'X' || s[9] == u'x'))
         return QStringLiteral("978") + s.left(9);
-    if (thirteen.match(s).hasMatch())
+    if (s.size() == 13 && digits(0, 13) && s.startsWith(QLatin1String("97")) && (s[2] == u'8' || s[2] == u'9'))
         return s.left(12);
     return std::nullopt;
 }

@@ -14,7 +14,13 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace soramiru::imports {
 
@@ -100,6 +106,27 @@ bool startsWithFullWidthSymbol(const QString &field)
 
 const QString kAuthorFields[] = {QStringLiteral("cyosya1"), QStringLiteral("cyosya2"), QStringLiteral("cyosya3"),
                                   QStringLiteral("cyosya4")};
+
+// The file's lines, without their breaks (CR LF, CR or LF), as views into
+// the text; a break at the very end ends the last line.
+std::vector<QStringView> textLines(const QString &text)
+{
+    std::vector<QStringView> lines;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const char16_t c = all[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.push_back(all.mid(start, i - start));
+        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < all.size())
+        lines.push_back(all.mid(start));
+    return lines;
+}
 
 // A line's fields; those past its end read as empty (no copy of the line's
 // list grown to the full count).
@@ -234,10 +261,8 @@ MarcImportResult MarcFileImport::review(const QString &file, const MarcImportOpt
         result.error = decoded.error;
         return result;
     }
-    QStringList lines = decoded.text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (std::all_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.trimmed().isEmpty(); })) {
+    const std::vector<QStringView> lines = textLines(decoded.text);
+    if (std::all_of(lines.cbegin(), lines.cend(), [](QStringView l) { return l.trimmed().isEmpty(); })) {
         result.error = QStringLiteral("「%1」には図書データがありません。").arg(QFileInfo(file).fileName());
         return result;
     }
@@ -302,7 +327,90 @@ QString MarcFileImport::doneMessage(const MarcImportResult &result)
     return message;
 }
 
-MarcImportResult MarcFileImport::walk(const QStringList &lines, Progress *progress)
+namespace {
+
+// What a line makes on its own, before the numbering: worked out for many
+// lines at once, on every core.
+struct LineWork {
+    enum Kind { Blank, Refused, Book, Unstorable } kind = Blank;
+    QString value, reason;          // Refused: the line's start and why; Unstorable: why
+    QString fileNumber;             // field 2
+    EngineBook book;                // Book: numbered 1 until the numbering
+    tableio::ImportReview changes;  // the values the book takes changed
+};
+
+LineWork workLine(QStringView line, int lineNo, const MarcImportOptions &options, const Codes &codes)
+{
+    LineWork w;
+    if (line.trimmed().isEmpty())
+        return w;  // no book, and no number used up
+    if (const qsizetype size = cp932::byteLength(line); size > kMarcMaxLineBytes) {
+        w.kind = LineWork::Refused;
+        w.value = line.left(40).toString();
+        w.reason = QStringLiteral("1 行が %1 バイトを超えています（%2 バイト）。").arg(kMarcMaxLineBytes).arg(size);
+        return w;
+    }
+    if (const QString unfit = unfitCharacter(line); !unfit.isEmpty()) {
+        w.kind = LineWork::Refused;
+        w.value = line.left(40).toString();
+        w.reason = unfit;
+        return w;
+    }
+    QStringList fieldList;
+    splitTab(line, fieldList);
+    if (fieldList.size() > kMarcFields)
+        fieldList.resize(kMarcFields);
+    const Fields fields(fieldList);
+    w.fileNumber = fields[2];
+    try {
+        w.book = BookBatchInsert::convert(mapLine(fields, lineNo, 1, options, codes, w.changes));
+        w.kind = LineWork::Book;
+    } catch (const BookValueError &e) {
+        w.kind = LineWork::Unstorable;
+        w.reason = e.message();
+    }
+    return w;
+}
+
+// workLine for every line, the lines shared out among threads in blocks.
+std::vector<LineWork> workLines(const std::vector<QStringView> &lines, const MarcImportOptions &options, const Codes &codes)
+{
+    std::vector<LineWork> work(lines.size());
+    constexpr std::size_t kBlock = 512;
+    std::atomic<std::size_t> nextBlock{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto worker = [&] {
+        try {
+            for (;;) {
+                const std::size_t from = nextBlock.fetch_add(kBlock);
+                if (from >= lines.size())
+                    return;
+                for (std::size_t i = from; i < std::min(from + kBlock, lines.size()); ++i)
+                    work[i] = workLine(lines[i], int(i) + 1, options, codes);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            nextBlock = lines.size();
+        }
+    };
+    const int helpers = lines.size() < 4 * kBlock ? 0 : std::clamp(QThread::idealThreadCount(), 1, 8) - 1;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread &t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return work;
+}
+
+}  // namespace
+
+MarcImportResult MarcFileImport::walk(const std::vector<QStringView> &lines, Progress *progress)
 {
     MarcImportResult result;
     result.stopped = true;
@@ -311,48 +419,38 @@ MarcImportResult MarcFileImport::walk(const QStringList &lines, Progress *progre
     numbersInUse_.clear();
     const Codes codes(db_);
     const QSet<qint64> catalogue = bookNumbers(db_);
+    std::vector<LineWork> work = workLines(lines, options_, codes);
+    // The numbering, and the checks that depend on it, line by line.
     QSet<qint64> added;  // numbers of this file's books
     qint64 next = start_;
-    ProgressSteps steps(progress, lines.size());
-    for (int i = 0; i < lines.size(); ++i) {
+    ProgressSteps steps(progress, qint64(lines.size()));
+    for (int i = 0; i < int(lines.size()); ++i) {
         const int lineNo = i + 1;
         if (steps.cancelledAt(i)) {
             result.cancelled = true;
             break;
         }
-        const QString &line = lines[i];
-        if (line.trimmed().isEmpty())
-            continue;  // no book, and no number used up
-        if (const qsizetype size = cp932::byteLength(line); size > kMarcMaxLineBytes) {
+        LineWork &w = work[std::size_t(i)];
+        if (w.kind == LineWork::Blank)
+            continue;
+        if (w.kind == LineWork::Refused) {
             if (options_.numbering == MarcNumbering::FromStart)
                 ++next;
-            review.skip(lineNo, {}, line.left(40),
-                        QStringLiteral("1 行が %1 バイトを超えています（%2 バイト）。").arg(kMarcMaxLineBytes).arg(size));
+            review.skip(lineNo, {}, w.value, w.reason);
             continue;
         }
-        if (const QString unfit = unfitCharacter(line); !unfit.isEmpty()) {
-            if (options_.numbering == MarcNumbering::FromStart)
-                ++next;
-            review.skip(lineNo, {}, line.left(40), unfit);
-            continue;
-        }
-        QStringList fieldList = splitTab(line);
-        if (fieldList.size() > kMarcFields)
-            fieldList.resize(kMarcFields);
-        const Fields fields(fieldList);
-
         qint64 id = 0;
         if (options_.numbering == MarcNumbering::FromStart) {
             id = next++;
         } else {
             bool ok = false;
-            id = fields[2].trimmed().toLongLong(&ok);
+            id = w.fileNumber.trimmed().toLongLong(&ok);
             if (!ok)
                 id = 0;
         }
         if (id <= 0) {
             result.withoutNumber << lineNo;
-            review.skip(lineNo, QStringLiteral("BOOK_ID"), fields[2], QStringLiteral("図書番号が無いので読み込みません。"));
+            review.skip(lineNo, QStringLiteral("BOOK_ID"), w.fileNumber, QStringLiteral("図書番号が無いので読み込みません。"));
             continue;
         }
         if (id > 2147483647LL) {
@@ -366,15 +464,16 @@ MarcImportResult MarcFileImport::walk(const QStringList &lines, Progress *progre
             review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
             continue;
         }
-        // Converted here, so a value the engine cannot take is told in the
-        // review, and the write sends what the review made.
-        try {
-            books_.push_back(BookBatchInsert::convert(mapLine(fields, lineNo, id, options_, codes, review)));
-        } catch (const BookValueError &e) {
+        for (const tableio::ImportProblem &p : w.changes.problems)
+            review.change(p.line, p.field, p.value, p.reason);
+        if (w.kind == LineWork::Unstorable) {
+            // A value the engine cannot take is told in the review, not met in the write.
             result.notStored << lineNo;
-            review.skip(lineNo, {}, QString::number(id), e.message());
+            review.skip(lineNo, {}, QString::number(id), w.reason);
             continue;
         }
+        w.book.renumber(id);
+        books_.push_back(std::move(w.book));
         added.insert(id);
         ++result.added;
     }

@@ -83,7 +83,7 @@ public:
     static QString doneMessage(const MarcImportResult &result);
 
 private:
-    MarcImportResult walk(const QStringList &lines, Progress *progress);
+    MarcImportResult walk(const std::vector<QStringView> &lines, Progress *progress);
     MarcImportResult write(Progress *progress);
 
     Database &db_;
