@@ -380,7 +380,55 @@ CsvImportResult BookCsvImport::walk(Progress *progress)
 
     planned_.clear();
     reviewStart_ = BookStore(data_).nextNumber();
-    QSet<qint64> taken = source_ == CsvSource::Riiburu ? bookNumbers(data_) : QSet<qint64>();
+    const bool riiburu = source_ == CsvSource::Riiburu;
+    QSet<qint64> taken = riiburu ? bookNumbers(data_) : QSet<qint64>();
+
+    // Each line's book on its own, on every core: its number (りいぶる), its
+    // values and their changes, and the book converted, so a value the
+    // engine cannot take is told here and the write sends what the review
+    // made. The changes kept for an update: a book the catalogue has, or a
+    // number the file gives twice.
+    struct Mapped {
+        bool numbered = true;
+        qint64 id = 0;
+        tableio::ImportReview changes;
+        EngineBook book;
+        BookRow row;
+        QString error;
+    };
+    std::vector<Mapped> mapped(lines.size());
+    QHash<qint64, int> perNumber;
+    if (riiburu) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            bool ok = false;
+            const qint64 raw = (*lines[i])["ID"].trimmed().toLongLong(&ok);
+            mapped[i].numbered = ok && raw >= 0;
+            // Old numbers move into the range from 1000000, so a re-read
+            // file updates the books it added before.
+            mapped[i].id = mapped[i].numbered ? 1000000 + raw % 1000000 : 0;
+            if (mapped[i].numbered)
+                ++perNumber[mapped[i].id];
+        }
+    }
+    forEachInParallel(lines.size(), [&](std::size_t i) {
+        Mapped &m = mapped[i];
+        if (!m.numbered)
+            return;
+        const Line &l = *lines[i];
+        BookRow row = riiburu ? riiburuRow(l, m.changes) : publisherRow(source_, l, m.changes);
+        row.insert(QStringLiteral("BOOK_ID"), riiburu ? m.id : 1);  // a publisher's book is numbered below
+        try {
+            m.book = BookBatchInsert::convert(row);
+        } catch (const BookValueError &e) {
+            m.error = e.message();
+            return;
+        }
+        if (riiburu && (taken.contains(m.id) || perNumber.value(m.id) > 1)) {
+            row.remove(QStringLiteral("BOOK_ID"));
+            m.row = std::move(row);
+        }
+    });
+
     qint64 next = reviewStart_;
     ProgressSteps steps(progress, static_cast<qint64>(lines.size()));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -389,44 +437,32 @@ CsvImportResult BookCsvImport::walk(Progress *progress)
             break;
         }
         const Line &l = *lines[i];
-        // Each book is converted here, so a value the engine cannot take is
-        // told in the review, and the write sends what the review made.
-        try {
-            if (source_ == CsvSource::Riiburu) {
-                bool ok = false;
-                const qint64 raw = l["ID"].trimmed().toLongLong(&ok);
-                if (!ok || raw < 0) {
-                    review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号が数字ではないので読み込みません。"));
-                    continue;
-                }
-                // Old numbers move into the range from 1000000, so a
-                // re-read file updates the books it added before.
-                const qint64 id = 1000000 + raw % 1000000;
-                BookRow row = riiburuRow(l, review);
-                row.insert(QStringLiteral("BOOK_ID"), id);
-                EngineBook book = BookBatchInsert::convert(row);
-                if (taken.contains(id)) {
-                    row.remove(QStringLiteral("BOOK_ID"));
-                    planned_.push_back({PlannedBook::Update, std::move(book), std::move(row)});
-                    ++review.updated;
-                } else {
-                    planned_.push_back({PlannedBook::Add, std::move(book), {}});
-                    ++review.added;
-                    taken.insert(id);
-                }
-            } else {
-                BookRow row = publisherRow(source_, l, review);
-                if (next > 2147483647LL) {
-                    review.skip(l.lineNo, QStringLiteral("BOOK_ID"), QString::number(next), QStringLiteral("図書番号が上限を超えます。"));
-                    continue;
-                }
-                row.insert(QStringLiteral("BOOK_ID"), next);
-                planned_.push_back({PlannedBook::Add, BookBatchInsert::convert(row), {}});
-                ++next;
-                ++review.added;
-            }
-        } catch (const BookValueError &e) {
-            review.skip(l.lineNo, {}, l["ID"], e.message());
+        Mapped &m = mapped[i];
+        if (!m.numbered) {
+            review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号が数字ではないので読み込みません。"));
+            continue;
+        }
+        for (const tableio::ImportProblem &p : m.changes.problems)
+            review.change(p.line, p.field, p.value, p.reason);
+        if (!riiburu && next > 2147483647LL) {
+            review.skip(l.lineNo, QStringLiteral("BOOK_ID"), QString::number(next), QStringLiteral("図書番号が上限を超えます。"));
+            continue;
+        }
+        if (!m.error.isEmpty()) {
+            review.skip(l.lineNo, {}, l["ID"], m.error);
+            continue;
+        }
+        if (!riiburu) {
+            m.book.renumber(next++);
+            planned_.push_back({PlannedBook::Add, std::move(m.book), {}});
+            ++review.added;
+        } else if (taken.contains(m.id)) {
+            planned_.push_back({PlannedBook::Update, std::move(m.book), std::move(m.row)});
+            ++review.updated;
+        } else {
+            planned_.push_back({PlannedBook::Add, std::move(m.book), {}});
+            ++review.added;
+            taken.insert(m.id);
         }
     }
     sortProblems(review);

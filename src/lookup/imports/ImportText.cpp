@@ -5,8 +5,15 @@
 #include "core/text/Cp932.h"
 
 #include <QHash>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <string>
 
 namespace soramiru::imports {
@@ -108,6 +115,40 @@ void fitToBook(BookRow &row, int line, tableio::ImportReview &review)
         review.change(line, f->name, text, QStringLiteral("%1 バイトを超えるので切り詰めます。").arg(f->size));
         it.value() = cp932::truncateToBytes(text, f->size);
     }
+}
+
+void forEachInParallel(std::size_t count, const std::function<void(std::size_t)> &work)
+{
+    constexpr std::size_t kBlock = 512;
+    std::atomic<std::size_t> nextBlock{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto worker = [&] {
+        try {
+            for (;;) {
+                const std::size_t from = nextBlock.fetch_add(kBlock);
+                if (from >= count)
+                    return;
+                for (std::size_t i = from; i < std::min(from + kBlock, count); ++i)
+                    work(i);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            nextBlock = count;  // the others stop at their next block
+        }
+    };
+    // A short file is not worth a thread.
+    const int helpers = count < 4 * kBlock ? 0 : std::clamp(QThread::idealThreadCount(), 1, 8) - 1;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread &t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString catalogueChangedMessage()

@@ -14,13 +14,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QThread>
-
-#include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 namespace soramiru::imports {
 
@@ -372,39 +365,11 @@ LineWork workLine(QStringView line, int lineNo, const MarcImportOptions &options
     return w;
 }
 
-// workLine for every line, the lines shared out among threads in blocks.
+// workLine for every line, on every core.
 std::vector<LineWork> workLines(const std::vector<QStringView> &lines, const MarcImportOptions &options, const Codes &codes)
 {
     std::vector<LineWork> work(lines.size());
-    constexpr std::size_t kBlock = 512;
-    std::atomic<std::size_t> nextBlock{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto worker = [&] {
-        try {
-            for (;;) {
-                const std::size_t from = nextBlock.fetch_add(kBlock);
-                if (from >= lines.size())
-                    return;
-                for (std::size_t i = from; i < std::min(from + kBlock, lines.size()); ++i)
-                    work[i] = workLine(lines[i], int(i) + 1, options, codes);
-            }
-        } catch (...) {
-            const std::lock_guard lock(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-            nextBlock = lines.size();
-        }
-    };
-    const int helpers = lines.size() < 4 * kBlock ? 0 : std::clamp(QThread::idealThreadCount(), 1, 8) - 1;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < helpers; ++i)
-        threads.emplace_back(worker);
-    worker();
-    for (std::thread &t : threads)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    forEachInParallel(lines.size(), [&](std::size_t i) { work[i] = workLine(lines[i], int(i) + 1, options, codes); });
     return work;
 }
 
