@@ -14,7 +14,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace soramiru::imports {
@@ -112,9 +111,23 @@ public:
 
 QDate slashDate(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})$"));
-    const auto m = form.match(text.trimmed());
-    return m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
+    // yyyy/m/d, ASCII digits only; by hand, as every line of a file has one.
+    const QList<QStringView> parts = QStringView(text).trimmed().split(u'/');
+    if (parts.size() != 3)
+        return {};
+    int values[3] = {};
+    const qsizetype longest[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        const QStringView p = parts[i];
+        if (p.isEmpty() || p.size() > longest[i] || (i == 0 && p.size() != 4))
+            return {};
+        for (const QChar c : p) {
+            if (c < u'0' || c > u'9')
+                return {};
+            values[i] = values[i] * 10 + (c.unicode() - u'0');
+        }
+    }
+    return QDate(values[0], values[1], values[2]);
 }
 
 BookRow riiburuRow(const Line &l, tableio::ImportReview &review)
