@@ -485,6 +485,9 @@ CsvImportResult BookCsvImport::walk(Progress *progress)
 CsvImportResult BookCsvImport::write(Progress *progress)
 {
     CsvImportResult result = reviewed_;
+    // Outlives the transaction: its statements are let go of once the
+    // transaction has ended (a server refuses that inside a failed one).
+    std::optional<BookBatchInsert> batch;
     try {
         Transaction whole(data_);
         BookStore store(data_);
@@ -508,7 +511,7 @@ CsvImportResult BookCsvImport::write(Progress *progress)
         if (!same) {
             result.error = catalogueChangedMessage();
         } else {
-            BookBatchInsert batch(data_);
+            batch.emplace(data_);
             ProgressSteps steps(progress, static_cast<qint64>(planned_.size()));
             for (size_t i = 0; i < planned_.size(); ++i) {
                 if (steps.cancelledAt(static_cast<qint64>(i))) {
@@ -520,17 +523,17 @@ CsvImportResult BookCsvImport::write(Progress *progress)
                     EngineBook book = p.book;
                     if (shift != 0)
                         book.renumber(book.id + shift);
-                    batch.add(std::move(book));
+                    batch->add(std::move(book));
                     continue;
                 }
-                batch.flush();  // the book may be one this file adds
+                batch->flush();  // the book may be one this file adds
                 if (!store.update(p.book.id, p.changes)) {
                     result.error = catalogueChangedMessage();
                     break;
                 }
             }
             if (!result.cancelled && result.error.isEmpty()) {
-                batch.flush();
+                batch->flush();
                 whole.commit();
                 result.written = true;
             }

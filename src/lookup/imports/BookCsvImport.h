@@ -9,16 +9,15 @@
 // catalogue without writing to it; apply() then writes the lines the review
 // accepted, all in one transaction, new books in batches (BookBatchInsert).
 // A book the engine refuses, or a catalogue changed since the review, undoes
-// the whole file. A value the book cannot take is handled
-// on its own (left empty or cut, and listed); only a line that cannot become
-// a book at all is left out.
+// the whole file. A value the book cannot take is handled on its own (left
+// empty or cut, and listed); only a line that cannot become a book at all is
+// left out.
 
 #include "core/Progress.h"
+#include "core/books/BookBatch.h"
 #include "core/db/Database.h"
 #include "core/db/TableDef.h"
 #include "core/tables/ImportReview.h"
-#include "core/books/BookBatch.h"
-#include "lookup/imports/ImportText.h"
 
 #include <QHash>
 #include <QString>

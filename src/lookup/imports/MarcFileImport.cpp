@@ -449,6 +449,9 @@ MarcImportResult MarcFileImport::walk(const std::vector<QStringView> &lines, Pro
 MarcImportResult MarcFileImport::write(Progress *progress)
 {
     MarcImportResult result = reviewed_;
+    // Outlives the transaction: its statements are let go of once the
+    // transaction has ended (a server refuses that inside a failed one).
+    std::optional<BookBatchInsert> batch;
     try {
         Transaction whole(db_);
         // The numbers as they are now, inside the transaction: the review
@@ -460,17 +463,17 @@ MarcImportResult MarcFileImport::write(Progress *progress)
         if (!same) {
             result.error = catalogueChangedMessage();
         } else {
-            BookBatchInsert batch(db_);
+            batch.emplace(db_);
             ProgressSteps steps(progress, qint64(books_.size()));
             for (std::size_t i = 0; i < books_.size(); ++i) {
                 if (steps.cancelledAt(qint64(i))) {
                     result.cancelled = true;
                     break;
                 }
-                batch.add(books_[i]);
+                batch->add(books_[i]);
             }
             if (!result.cancelled) {
-                batch.flush();
+                batch->flush();
                 whole.commit();
                 result.stopped = false;
             }

@@ -14,10 +14,9 @@
 // file; the outcome is told once, after the transaction has ended.
 
 #include "core/Progress.h"
+#include "core/books/BookBatch.h"
 #include "core/db/Database.h"
 #include "core/tables/ImportReview.h"
-#include "core/books/BookBatch.h"
-#include "lookup/imports/ImportText.h"
 #include "core/ui/Prompter.h"
 
 #include <QDate>

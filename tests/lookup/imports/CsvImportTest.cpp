@@ -2,6 +2,7 @@
 
 #include "lookup/imports/BookCsvImport.h"
 #include "lookup/imports/ImportCommands.h"
+#include "lookup/imports/ImportText.h"
 #include "support/RecordingProgress.h"
 
 #include <functional>
@@ -323,6 +324,26 @@ TEST_P(CsvImport, ACatalogueChangedSinceTheReviewOrARefusalWritesNothing)
     EXPECT_TRUE(refused.error.contains(QStringLiteral("refused"))) << refused.error.toStdString();
     EXPECT_EQ(refused.review.added, 0);
     EXPECT_EQ(bookCount(), 0);
+}
+
+// A publisher's books are numbered from the last book as it is when they are
+// written: a book another workstation added after the review moves them on.
+TEST_P(CsvImport, PublisherBooksFollowABookAddedAfterTheReview)
+{
+    QString csv = QStringLiteral(u"ISBN,書名,著者,価格\r\n");
+    for (int i = 0; i < 1500; ++i)
+        csv += QStringLiteral(u"4%1,本%2,,500\r\n").arg(i, 9, 10, QChar(u'0')).arg(i);
+    BookCsvImport import(*db);
+    ASSERT_EQ(import.review(CsvSource::Kaiseisha, writeSjis(QStringLiteral("moved.csv"), csv)).review.added, 1500);
+    ASSERT_TRUE(BookStore(*scratch->openAnother()).insert({{QStringLiteral("BOOK_ID"), 1}, {QStringLiteral("syomei2"), QStringLiteral(u"横入り")}}));
+    const auto written = import.apply();
+    ASSERT_TRUE(written.written) << written.error.toStdString();
+    EXPECT_EQ(written.review.added, 1500);
+    EXPECT_EQ(bookCount(), 1501);
+    EXPECT_EQ(text(1, "syomei2"), u"横入り");
+    EXPECT_EQ(text(2, "syomei2"), u"本0");
+    EXPECT_EQ(text(1501, "syomei2"), u"本1499");
+    EXPECT_EQ(text(1501, "ISBN"), QStringLiteral("978400000149"));
 }
 
 // The command line prints the review; --dry-run writes nothing.

@@ -1,5 +1,6 @@
 #include "ImportFixtures.h"
 
+#include "lookup/imports/ImportText.h"
 #include "lookup/imports/MarcFileImport.h"
 #include "support/RecordingProgress.h"
 
