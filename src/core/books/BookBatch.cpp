@@ -17,8 +17,10 @@ constexpr std::size_t kQueue = 1000;
 // Bound values per statement. SQLite: within the 999 of its older builds,
 // and the Qt driver matches each bound value to its placeholder by a search
 // through the statement's, so the cost per value grows with their number.
-// PostgreSQL: below its 65535, the statement's text kept modest.
-int valuesPerStatement(const Database &db) { return db.dialect().isSQLite() ? 999 : 20000; }
+// PostgreSQL: the driver sends the values in the text of an EXECUTE, whose
+// parsing on the server grows faster than its length; about two thousand
+// values a statement cost the server least (measured on 100,000 books).
+int valuesPerStatement(const Database &db) { return db.dialect().isSQLite() ? 999 : 2000; }
 
 // BOOK's field index by its exact spelling; other spellings by a search.
 int fieldIndex(const QString &name)
