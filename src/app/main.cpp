@@ -7,7 +7,7 @@
 //   soramiru init [DIR] [--data FOLDER]      make DIR a working folder with its data folder
 //   soramiru init-server [DIR]               make the server database of DIR's settings ready
 //   soramiru print control-codes [--pdf FILE]   the desk's control code sheet (preview, or a PDF file)
-//   soramiru marc-db import FILE [--workdir DIR]   add a MARC text file to the MARC database
+//   soramiru marc-db import FILE [--workdir DIR] [--dry-run]   add a MARC text file to the MARC database
 //   soramiru backup [--workdir DIR] [--to FOLDER]  back the data up (default: the automatic backup)
 //   soramiru restore FOLDER [--workdir DIR] [--yes]   bring a backup back
 //   soramiru import books|marc|patrons|table ... FILE [--dry-run]   import a file, with its review
@@ -67,7 +67,7 @@ int usage()
                            "       soramiru init [DIR] [--data FOLDER]\n"
                            "       soramiru init-server [DIR]\n"
                            "       soramiru print control-codes [--pdf FILE]\n"
-                           "       soramiru marc-db import FILE [--workdir DIR]\n"
+                           "       soramiru marc-db import FILE [--workdir DIR] [--dry-run]\n"
                            "       soramiru backup [--workdir DIR] [--to FOLDER]\n"
                            "       soramiru restore FOLDER [--workdir DIR] [--yes]\n"
                         << tableio::importUsage();
@@ -184,9 +184,12 @@ int runMarcImport(const QStringList &args)
 {
     QString file;
     QString workdir = QDir::currentPath();
+    bool dryRun = false;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == u"--workdir" && i + 1 < args.size())
             workdir = QFileInfo(args[++i]).absoluteFilePath();
+        else if (args[i] == u"--dry-run")
+            dryRun = true;
         else if (file.isEmpty() && !args[i].startsWith(u"--"))
             file = args[i];
         else
@@ -204,13 +207,15 @@ int runMarcImport(const QStringList &args)
         auto settings = Database::openSqlite(settingsFile, QStringLiteral("WWW"));
         dbPath = lookup::LookupSettings::load(*settings, lookup::defaultAccessKeyFile()).marcDatabasePath;
     }
-    const auto result = marcdb::importTsv(dbPath, file);
+    const auto result = marcdb::importTsv(dbPath, file, {}, dryRun);
     if (!result.ok()) {
         QTextStream(stderr) << result.error << '\n';
         return 1;
     }
-    QTextStream(stdout) << "MARC database " << QDir::toNativeSeparators(dbPath) << ": " << result.added << " added, "
-                        << result.updated << " replaced, " << result.skipped << " lines without a title skipped.\n";
+    QTextStream out(stdout);
+    out << "MARC database " << QDir::toNativeSeparators(dbPath) << ": " << result.added << " added, " << result.updated
+        << " replaced, " << result.skipped << " lines without a title skipped" << (dryRun ? " (dry run, nothing written).\n" : ".\n");
+    tableio::printReview(result.review, !dryRun, out);
     return 0;
 }
 

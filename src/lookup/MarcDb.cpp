@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace soramiru::marcdb {
 namespace {
@@ -134,7 +135,7 @@ void ensureSchema(Database &db)
     db.exec(QStringLiteral("CREATE INDEX marc_isbn13 ON marc (isbn13)"));
 }
 
-ImportResult importTsv(const QString &dbPath, const QString &filePath, const Progress &progress)
+ImportResult importTsv(const QString &dbPath, const QString &filePath, const Progress &progress, bool dryRun)
 {
     ImportResult result;
     QFile file(filePath);
@@ -143,8 +144,11 @@ ImportResult importTsv(const QString &dbPath, const QString &filePath, const Pro
         return result;
     }
     const qint64 total = file.size();
+    // A dry run on a database not made yet reviews against an empty one of its own.
+    QTemporaryDir scratch;
+    const QString target = dryRun && !QFileInfo::exists(dbPath) ? scratch.filePath(QStringLiteral("marc.sqlite")) : dbPath;
     try {
-        auto db = Database::openSqlite(dbPath, QStringLiteral("marc"));
+        auto db = Database::openSqlite(target, QStringLiteral("marc"));
         Transaction t(*db);
         ensureSchema(*db);
         const QString assignments = [] {
@@ -179,6 +183,8 @@ ImportResult importTsv(const QString &dbPath, const QString &filePath, const Pro
                 fields.resize(70);
             if (!recordFromFields(fields, record)) {
                 ++result.skipped;
+                result.review.skip(int(lineNo), QStringLiteral(u"書名"), cp932::decode(line).left(40),
+                                   QStringLiteral(u"書名が無いので読み込みません。"));
                 continue;
             }
             const QString ident = identity(record);
@@ -192,12 +198,15 @@ ImportResult importTsv(const QString &dbPath, const QString &filePath, const Pro
             q.exec();
             ++(exists ? result.updated : result.added);
         }
-        t.commit();
+        if (!dryRun)
+            t.commit();
     } catch (const DbError &e) {
         result = ImportResult();
         result.error = e.message();
         return result;
     }
+    result.review.added = result.added;
+    result.review.updated = result.updated;
     if (progress)
         progress(total, total);
     return result;

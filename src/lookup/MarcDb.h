@@ -4,6 +4,7 @@
 // SqliteMarcServer. Title, author and publisher keys match any part of the
 // text; ISBN and record key match exactly.
 
+#include "core/tables/ImportReview.h"
 #include "lookup/MarcServer.h"
 
 #include <QString>
@@ -40,6 +41,8 @@ struct ImportResult {
     qint64 updated = 0;  // a record for the same book replaced
     qint64 skipped = 0;  // lines without a title
     QString error;       // empty on success
+    // The same counts, and each line left out with its number, as every import tells them.
+    tableio::ImportReview review;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -48,9 +51,10 @@ struct ImportResult {
 // the database (same ISBN, title, subtitle and volume; or without an ISBN the
 // same title, subtitle, volume, authors and publisher) is replaced, so a file
 // imported twice adds nothing. One transaction: a failure leaves the
-// database as it was.
+// database as it was. A dry run does all of it and then undoes it, for the
+// review; it creates no database file.
 using Progress = std::function<void(qint64 bytesDone, qint64 bytesTotal)>;
-ImportResult importTsv(const QString &dbPath, const QString &filePath, const Progress &progress = {});
+ImportResult importTsv(const QString &dbPath, const QString &filePath, const Progress &progress = {}, bool dryRun = false);
 
 // The server over our database.
 class SqliteMarcServer final : public MarcServer {

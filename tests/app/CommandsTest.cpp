@@ -99,10 +99,17 @@ TEST(Commands, InitBackupRestoreMarcAndPrintOnAFolderWithAJapaneseName)
     r = run(console, {QStringLiteral("restore"), backup, QStringLiteral("--workdir"), work, QStringLiteral("--yes")}, dir.path());
     EXPECT_EQ(r.status, 0) << said(r);
 
-    r = run(console, {QStringLiteral("marc-db"), QStringLiteral("import"),
-                      QStringLiteral(SORAMIRU_TESTS_DIR "/lookup/fixtures/marc.tsv"), QStringLiteral("--workdir"), work}, dir.path());
+    // The MARC database: the review alone, then the import with the same review.
+    const QString marcText = QStringLiteral(SORAMIRU_TESTS_DIR "/lookup/fixtures/marc.tsv");
+    r = run(console, {QStringLiteral("marc-db"), QStringLiteral("import"), marcText, QStringLiteral("--workdir"), work,
+                      QStringLiteral("--dry-run")}, dir.path());
     EXPECT_EQ(r.status, 0) << said(r);
-    EXPECT_TRUE(r.out.contains(QStringLiteral(" added"))) << said(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral(u"確認のみ（書き込んでいません）: 追加 5 件、更新 1 件、読み込まない行 1 件"))) << said(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral(u"5,\"書名\""))) << said(r);
+    r = run(console, {QStringLiteral("marc-db"), QStringLiteral("import"), marcText, QStringLiteral("--workdir"), work}, dir.path());
+    EXPECT_EQ(r.status, 0) << said(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral(" 5 added"))) << said(r);  // the dry run wrote nothing
+    EXPECT_TRUE(r.out.contains(QStringLiteral(u"取込済み: 追加 5 件、更新 1 件、読み込まない行 1 件"))) << said(r);
 
     // A local working folder has no server to make ready.
     r = run(console, {QStringLiteral("init-server"), work}, dir.path());

@@ -5,6 +5,7 @@
 #include "lookup/MarcTitleSearch.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace soramiru;
 using namespace soramiru::test;
@@ -104,6 +105,28 @@ TEST_F(MarcDatabase, ImportAddsEachBookOnceAndReplacesItOnTheNextImport)
     EXPECT_EQ(second.updated, 6);
 
     EXPECT_FALSE(marcdb::importTsv(path, dir.filePath(QStringLiteral("missing.txt"))).ok());
+}
+
+// The review of a MARC text: a dry run counts and lists what the import would
+// do, writes nothing and makes no database file.
+TEST_F(MarcDatabase, DryRunReviewsWithoutWriting)
+{
+    const QString text = QStringLiteral(SORAMIRU_LOOKUP_FIXTURES "/marc.tsv");
+    const auto dry = marcdb::importTsv(path, text, {}, true);
+    ASSERT_TRUE(dry.ok()) << dry.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(dry.review.added, 5);
+    EXPECT_EQ(dry.review.updated, 1);
+    ASSERT_EQ(dry.review.problems.size(), 1u);
+    EXPECT_EQ(dry.review.problems[0].line, 5);
+    EXPECT_TRUE(dry.review.problems[0].skipped);
+
+    const auto written = marcdb::importTsv(path, text);
+    EXPECT_EQ(written.review.added, 5);
+    const auto again = marcdb::importTsv(path, text, {}, true);
+    EXPECT_EQ(again.review.added, 0);
+    EXPECT_EQ(again.review.updated, 6);
+    EXPECT_EQ(marcdb::importTsv(path, text).review.updated, 6);
 }
 
 TEST_F(MarcDatabase, ServerMatchesPartsOfTextAndWholeKeys)

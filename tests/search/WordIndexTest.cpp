@@ -8,6 +8,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
+#include "core/books/BookBatch.h"
 #include "core/db/Transaction.h"
 #include "core/schema/Schema.h"
 #include "core/tables/TableExport.h"
@@ -201,6 +202,36 @@ TEST_P(WordIndexTest, FollowsChangesMadeByAnyRoute)
     insertBook(*db, 1, {QStringLiteral("あたらしい本")});
     EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("あたらしい")}), QList<qint64>{1});
     EXPECT_TRUE(search.wordRowsByIndex(probe).isEmpty());
+}
+
+// The imports write new books in multi-row statements: the log sees each
+// one, and a batch rolled back leaves nothing behind.
+TEST_P(WordIndexTest, FindsBooksWrittenInBatches)
+{
+    fillCatalogue(*db, 50, 3);
+    BookSearch search(*db, prompter, &index);
+    const QStringList word{QStringLiteral(u"とりこみ")};
+    ASSERT_TRUE(search.wordRowsByIndex(word).isEmpty());
+    auto write = [&](int from, bool commit) {
+        Transaction tx(*db);
+        BookBatchInsert batch(*db);
+        for (int i = from; i < from + 1500; ++i)
+            batch.add(BookBatchInsert::convert({{QStringLiteral("BOOK_ID"), i},
+                                                {QStringLiteral("syomei2"), QStringLiteral(u"とりこみ%1").arg(i)},
+                                                {QStringLiteral("key1"), i == 10234 ? QStringLiteral("ﾄﾘｺﾐ") : QString()}}));
+        batch.flush();
+        if (commit)
+            tx.commit();
+    };
+    write(10000, true);
+    write(20000, false);
+    const QList<qint64> found = search.wordRowsByIndex(word);
+    EXPECT_EQ(found.size(), 1500);
+    EXPECT_EQ(found.front(), 10000);
+    EXPECT_EQ(found.back(), 11499);
+    EXPECT_EQ(found, search.wordRowsByStatement(word));
+    EXPECT_EQ(search.readingRowsByIndex(QStringLiteral("ﾄﾘｺﾐ"), std::nullopt), QList<qint64>{10234});
+    EXPECT_EQ(index.rebuildCount(), 1);  // read only what changed
 }
 
 TEST_P(WordIndexTest, ExactWhateverOrderTheWritersCommitIn)

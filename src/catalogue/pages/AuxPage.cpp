@@ -194,8 +194,11 @@ void AuxPage::importFile(bool tabs)
                                   : host_.chooseFile(false, QStringLiteral("Book.CSV"), QStringLiteral("*.CSV (*.CSV *.csv)"));
         if (file.isEmpty())
             return;
-        aux_.importFile(file, tabs);
-        host_.afterCatalogueChange(true);
+        Prompter &prompter = host_.runContext().prompter;
+        if (aux_.importFile(file, tabs, [this, &prompter](const tableio::ImportReview &review, const QString &name) {
+                return ImportReviewDialog::confirm(review, name, prompter, this);
+            }))
+            host_.afterCatalogueChange(true);
     });
 }
 

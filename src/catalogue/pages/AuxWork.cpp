@@ -50,10 +50,11 @@ tableio::WriteResult AuxWork::exportRange(qint64 from, qint64 to, const QString 
                 : tableio::queryToCsv(data_, exportSql(), params, file, prompter_);
 }
 
-tableio::ImportResult AuxWork::importFile(const QString &file, bool tabs)
+bool AuxWork::importFile(const QString &file, bool tabs, const ImportReviewDialog::Reviewer &reviewer)
 {
-    return tabs ? tableio::tsvToTable(data_, file, QStringLiteral("BOOK"), 1, prompter_)
-                : tableio::csvToTable(data_, file, QStringLiteral("BOOK"), 1, prompter_);
+    tableio::ReadOptions options;
+    options.format = tabs ? tableio::FileFormat::Tsv : tableio::FileFormat::Csv;
+    return ImportReviewDialog::readTableReviewed(data_, file, QStringLiteral("BOOK"), 1, options, prompter_, reviewer);
 }
 
 tableio::ImportResult AuxWork::merge(const QString &sourceFolder, tableio::MergeMode mode)

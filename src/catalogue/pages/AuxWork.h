@@ -8,6 +8,7 @@
 #include "core/tables/TableExport.h"
 #include "core/tables/TableMerge.h"
 #include "core/ui/Prompter.h"
+#include "core/widgets/ImportReviewDialog.h"
 
 namespace soramiru::catalogue {
 
@@ -28,7 +29,10 @@ public:
     static QString exportSql();
     tableio::WriteResult exportRange(qint64 from, qint64 to, const QString &file, bool tabs);
     // Update-or-append keyed by the book number; the first line is a header.
-    tableio::ImportResult importFile(const QString &file, bool tabs);
+    // The file is reviewed first (read and checked, nothing written); only
+    // when reviewer accepts are its accepted lines written, in one
+    // transaction, a bad line left out. True when written.
+    bool importFile(const QString &file, bool tabs, const ImportReviewDialog::Reviewer &reviewer);
     // The catalogue of another data folder ("追加のみ" Add, "更新及び追加" Update).
     tableio::ImportResult merge(const QString &sourceFolder, tableio::MergeMode mode);
 

@@ -1,5 +1,7 @@
 #include "core/books/BookStore.h"
 
+#include "core/books/BookBatch.h"
+
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -7,6 +9,7 @@
 #include "core/schema/Schema.h"
 #include "core/text/Cp932.h"
 
+#include <QHash>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -27,6 +30,17 @@ std::vector<BookChangeListener *> &listeners(const Database &db)
 
 const FieldDef &bookField(const QString &name)
 {
+    // By the exact spelling first: an import converts every field of every
+    // line, and a search through BOOK's fields in any case costs more than
+    // the conversion itself.
+    static const QHash<QString, const FieldDef *> exact = [] {
+        QHash<QString, const FieldDef *> out;
+        for (const FieldDef &f : schema::book().fields)
+            out.insert(f.name, &f);
+        return out;
+    }();
+    if (const auto it = exact.constFind(name); it != exact.cend())
+        return **it;
     const FieldDef *f = schema::book().field(name);
     if (!f)
         throw BookValueError(QStringLiteral("BOOK has no field ") + name);
@@ -439,6 +453,16 @@ int BookStore::removeRange(qint64 from, qint64 to, bool discardedOnly)
     tx.commit();
     return int(ids.size());
 }
+
+namespace books_detail {
+void notifyListeners(Database &db, const QList<qint64> &ids)
+{
+    // A copy: a listener may unregister itself.
+    const auto all = listeners(db);
+    for (BookChangeListener *l : all)
+        l->booksChanged(db, ids);
+}
+}  // namespace books_detail
 
 void BookStore::notify(const QList<qint64> &ids)
 {

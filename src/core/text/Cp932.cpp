@@ -151,6 +151,9 @@ qsizetype byteLength(QStringView text)
 
 QString truncateToBytes(const QString &text, qsizetype maxBytes)
 {
+    // No UTF-16 unit takes more than two bytes: a text that short fits unread.
+    if (text.size() * 2 <= maxBytes)
+        return text;
     const Tables &t = tables();
     qsizetype total = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "lookup/imports/BookCsvImport.h"
 
+#include "core/books/BookBatch.h"
 #include "core/books/BookStore.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -13,7 +14,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace soramiru::imports {
@@ -111,9 +111,23 @@ public:
 
 QDate slashDate(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})$"));
-    const auto m = form.match(text.trimmed());
-    return m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
+    // yyyy/m/d, ASCII digits only; by hand, as every line of a file has one.
+    const QList<QStringView> parts = QStringView(text).trimmed().split(u'/');
+    if (parts.size() != 3)
+        return {};
+    int values[3] = {};
+    const qsizetype longest[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        const QStringView p = parts[i];
+        if (p.isEmpty() || p.size() > longest[i] || (i == 0 && p.size() != 4))
+            return {};
+        for (const QChar c : p) {
+            if (c < u'0' || c > u'9')
+                return {};
+            values[i] = values[i] * 10 + (c.unicode() - u'0');
+        }
+    }
+    return QDate(values[0], values[1], values[2]);
 }
 
 BookRow riiburuRow(const Line &l, tableio::ImportReview &review)
@@ -324,8 +338,15 @@ CsvImportResult BookCsvImport::review(CsvSource source, const QString &file, Pro
     // In identifier order, as the books are numbered; lines of one identifier in file order.
     const int id = columns_.value(QStringLiteral("ID"));
     std::stable_sort(lines_.begin(), lines_.end(), [id](const Line &a, const Line &b) { return a.values[id] < b.values[id]; });
-    loaded_ = true;
-    return walk(false, progress);
+    CsvImportResult reviewed = walk(progress);
+    // The lines are done with: the write sends what the review made.
+    lines_.clear();
+    lines_.shrink_to_fit();
+    if (reviewed.error.isEmpty() && !reviewed.cancelled) {
+        reviewed_ = reviewed;
+        loaded_ = true;
+    }
+    return reviewed;
 }
 
 CsvImportResult BookCsvImport::apply(Progress *progress)
@@ -335,10 +356,10 @@ CsvImportResult BookCsvImport::apply(Progress *progress)
         none.error = QStringLiteral("読み込むファイルがありません。");
         return none;
     }
-    return walk(true, progress);
+    return write(progress);
 }
 
-CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
+CsvImportResult BookCsvImport::walk(Progress *progress)
 {
     CsvImportResult result;
     tableio::ImportReview &review = result.review;
@@ -364,18 +385,64 @@ CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
             lines.push_back(&l);
         }
     }
-    if (lines.empty() && !write) {
+    if (lines.empty()) {
         result.error = QStringLiteral("「%1」には読み込める図書データがありません。").arg(QFileInfo(file_).fileName());
         sortProblems(review);
         return result;
     }
 
-    BookStore store(data_);
-    std::optional<Transaction> whole;
-    if (write)
-        whole.emplace(data_);
-    QSet<qint64> taken = source_ == CsvSource::Riiburu ? bookNumbers(data_) : QSet<qint64>();
-    qint64 next = store.nextNumber();
+    planned_.clear();
+    reviewStart_ = BookStore(data_).nextNumber();
+    const bool riiburu = source_ == CsvSource::Riiburu;
+    QSet<qint64> taken = riiburu ? bookNumbers(data_) : QSet<qint64>();
+
+    // Each line's book on its own, on every core: its number (りいぶる), its
+    // values and their changes, and the book converted, so a value the
+    // engine cannot take is told here and the write sends what the review
+    // made. The changes kept for an update: a book the catalogue has, or a
+    // number the file gives twice.
+    struct Mapped {
+        bool numbered = true;
+        qint64 id = 0;
+        tableio::ImportReview changes;
+        EngineBook book;
+        BookRow row;
+        QString error;
+    };
+    std::vector<Mapped> mapped(lines.size());
+    QHash<qint64, int> perNumber;
+    if (riiburu) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            bool ok = false;
+            const qint64 raw = (*lines[i])["ID"].trimmed().toLongLong(&ok);
+            mapped[i].numbered = ok && raw >= 0;
+            // Old numbers move into the range from 1000000, so a re-read
+            // file updates the books it added before.
+            mapped[i].id = mapped[i].numbered ? 1000000 + raw % 1000000 : 0;
+            if (mapped[i].numbered)
+                ++perNumber[mapped[i].id];
+        }
+    }
+    forEachInParallel(lines.size(), [&](std::size_t i) {
+        Mapped &m = mapped[i];
+        if (!m.numbered)
+            return;
+        const Line &l = *lines[i];
+        BookRow row = riiburu ? riiburuRow(l, m.changes) : publisherRow(source_, l, m.changes);
+        row.insert(QStringLiteral("BOOK_ID"), riiburu ? m.id : 1);  // a publisher's book is numbered below
+        try {
+            m.book = BookBatchInsert::convert(row);
+        } catch (const BookValueError &e) {
+            m.error = e.message();
+            return;
+        }
+        if (riiburu && (taken.contains(m.id) || perNumber.value(m.id) > 1)) {
+            row.remove(QStringLiteral("BOOK_ID"));
+            m.row = std::move(row);
+        }
+    });
+
+    qint64 next = reviewStart_;
     ProgressSteps steps(progress, static_cast<qint64>(lines.size()));
     for (size_t i = 0; i < lines.size(); ++i) {
         if (steps.cancelledAt(static_cast<qint64>(i))) {
@@ -383,65 +450,100 @@ CsvImportResult BookCsvImport::walk(bool write, Progress *progress)
             break;
         }
         const Line &l = *lines[i];
-        try {
-            if (source_ == CsvSource::Riiburu) {
-                bool ok = false;
-                const qint64 raw = l["ID"].trimmed().toLongLong(&ok);
-                if (!ok || raw < 0) {
-                    review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号が数字ではないので読み込みません。"));
-                    continue;
-                }
-                // Old numbers move into the range from 1000000, so a
-                // re-read file updates the books it added before.
-                const qint64 id = 1000000 + raw % 1000000;
-                BookRow row = riiburuRow(l, review);
-                if (taken.contains(id)) {
-                    if (write && !store.update(id, row)) {
-                        review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号 %1 の図書を更新できません。").arg(id));
-                        continue;
-                    }
-                    ++review.updated;
-                } else {
-                    row.insert(QStringLiteral("BOOK_ID"), id);
-                    if (write && !store.insert(row)) {
-                        // Added by another workstation meanwhile: this line updates it.
-                        row.remove(QStringLiteral("BOOK_ID"));
-                        store.update(id, row);
-                        ++review.updated;
-                    } else {
-                        ++review.added;
-                    }
-                    taken.insert(id);
-                }
-            } else {
-                BookRow row = publisherRow(source_, l, review);
-                if (next > 2147483647LL) {
-                    review.skip(l.lineNo, QStringLiteral("BOOK_ID"), QString::number(next), QStringLiteral("図書番号が上限を超えます。"));
-                    continue;
-                }
-                row.insert(QStringLiteral("BOOK_ID"), next);
-                // A number another workstation took meanwhile: the next free one.
-                if (write && !store.insert(row))
-                    next = store.insertNext(row);
-                ++next;
-                ++review.added;
-            }
-        } catch (const BookValueError &e) {
-            review.skip(l.lineNo, {}, l["ID"], e.message());
-        } catch (const DbError &e) {
-            review.skip(l.lineNo, {}, l["ID"], e.message());
+        Mapped &m = mapped[i];
+        if (!m.numbered) {
+            review.skip(l.lineNo, QStringLiteral("ID"), l["ID"], QStringLiteral("図書番号が数字ではないので読み込みません。"));
+            continue;
+        }
+        for (const tableio::ImportProblem &p : m.changes.problems)
+            review.change(p.line, p.field, p.value, p.reason);
+        if (!riiburu && next > 2147483647LL) {
+            review.skip(l.lineNo, QStringLiteral("BOOK_ID"), QString::number(next), QStringLiteral("図書番号が上限を超えます。"));
+            continue;
+        }
+        if (!m.error.isEmpty()) {
+            review.skip(l.lineNo, {}, l["ID"], m.error);
+            continue;
+        }
+        if (!riiburu) {
+            m.book.renumber(next++);
+            planned_.push_back({PlannedBook::Add, std::move(m.book), {}});
+            ++review.added;
+        } else if (taken.contains(m.id)) {
+            planned_.push_back({PlannedBook::Update, std::move(m.book), std::move(m.row)});
+            ++review.updated;
+        } else {
+            planned_.push_back({PlannedBook::Add, std::move(m.book), {}});
+            ++review.added;
+            taken.insert(m.id);
         }
     }
     sortProblems(review);
-    if (!write)
-        return result;
-    if (result.cancelled) {
-        whole->rollback();
-        review.added = review.updated = 0;
-        return result;
+    return result;
+}
+
+CsvImportResult BookCsvImport::write(Progress *progress)
+{
+    CsvImportResult result = reviewed_;
+    // Outlives the transaction: its statements are let go of once the
+    // transaction has ended (a server refuses that inside a failed one).
+    std::optional<BookBatchInsert> batch;
+    try {
+        Transaction whole(data_);
+        BookStore store(data_);
+        // Publishers' books take the numbers from the last one as it is now.
+        const qint64 shift = source_ == CsvSource::Riiburu ? 0 : store.nextNumber() - reviewStart_;
+        if (shift != 0 && reviewStart_ + qint64(planned_.size()) + shift > 2147483648LL)
+            throw DbError(QStringLiteral("図書番号が上限を超えます。"));
+        // The review holds while each book it adds is still free and each it
+        // updates still there (or added by this file first).
+        bool same = true;
+        if (source_ == CsvSource::Riiburu) {
+            QSet<qint64> taken = bookNumbers(data_);
+            for (const PlannedBook &p : planned_) {
+                if ((p.action == PlannedBook::Add) == taken.contains(p.book.id)) {
+                    same = false;
+                    break;
+                }
+                taken.insert(p.book.id);
+            }
+        }
+        if (!same) {
+            result.error = catalogueChangedMessage();
+        } else {
+            batch.emplace(data_);
+            ProgressSteps steps(progress, static_cast<qint64>(planned_.size()));
+            for (size_t i = 0; i < planned_.size(); ++i) {
+                if (steps.cancelledAt(static_cast<qint64>(i))) {
+                    result.cancelled = true;
+                    break;
+                }
+                const PlannedBook &p = planned_[i];
+                if (p.action == PlannedBook::Add) {
+                    EngineBook book = p.book;
+                    if (shift != 0)
+                        book.renumber(book.id + shift);
+                    batch->add(std::move(book));
+                    continue;
+                }
+                batch->flush();  // the book may be one this file adds
+                if (!store.update(p.book.id, p.changes)) {
+                    result.error = catalogueChangedMessage();
+                    break;
+                }
+            }
+            if (!result.cancelled && result.error.isEmpty()) {
+                batch->flush();
+                whole.commit();
+                result.written = true;
+            }
+        }
+    } catch (const DbError &e) {
+        // One refused book stops the file: nothing of it stays.
+        result.error = notWrittenMessage(e.message());
     }
-    whole->commit();
-    result.written = true;
+    if (!result.written)
+        result.review.added = result.review.updated = 0;
     return result;
 }
 

@@ -7,11 +7,14 @@
 //
 // In two steps: review() reads the file and checks every line against the
 // catalogue without writing to it; apply() then writes the lines the review
-// accepted, all in one transaction. A value the book cannot take is handled
-// on its own (left empty or cut, and listed); only a line that cannot become
-// a book at all is left out.
+// accepted, all in one transaction, new books in batches (BookBatchInsert).
+// A book the engine refuses, or a catalogue changed since the review, undoes
+// the whole file. A value the book cannot take is handled on its own (left
+// empty or cut, and listed); only a line that cannot become a book at all is
+// left out.
 
 #include "core/Progress.h"
+#include "core/books/BookBatch.h"
 #include "core/db/Database.h"
 #include "core/db/TableDef.h"
 #include "core/tables/ImportReview.h"
@@ -61,7 +64,15 @@ public:
     CsvImportResult apply(Progress *progress = nullptr);
 
 private:
-    CsvImportResult walk(bool write, Progress *progress);
+    CsvImportResult walk(Progress *progress);
+    CsvImportResult write(Progress *progress);
+
+    // A book the review will write: added as converted, or updated with the changes.
+    struct PlannedBook {
+        enum Action { Add, Update } action = Add;
+        EngineBook book;
+        BookRow changes;
+    };
 
     Database &data_;
     CsvSource source_ = CsvSource::Riiburu;
@@ -70,6 +81,11 @@ private:
     std::vector<CsvLine> lines_;   // the file's book lines, in identifier order
     tableio::ImportReview loadProblems_;  // what reading the file found
     bool loaded_ = false;
+    // What the last review found, and the books it writes in file order
+    // (publishers' numbered from reviewStart_).
+    CsvImportResult reviewed_;
+    std::vector<PlannedBook> planned_;
+    qint64 reviewStart_ = 1;
 };
 
 }  // namespace soramiru::imports

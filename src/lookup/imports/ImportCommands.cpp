@@ -64,7 +64,7 @@ int marcCommand(Database &data, const tableio::ImportArgs &args, QTextStream &ou
     if (!args.dryRun) {
         result = import.apply();
         if (result.stopped) {
-            err << "Import not done.\n";
+            err << (result.error.isEmpty() ? QStringLiteral("Import not done.") : result.error) << '\n';
             return 1;
         }
     }

@@ -4,7 +4,17 @@
 #include "core/schema/Schema.h"
 #include "core/text/Cp932.h"
 
-#include <QRegularExpression>
+#include <QHash>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <string>
 
 namespace soramiru::imports {
 
@@ -26,24 +36,51 @@ std::optional<QString> storedIsbn(const QString &text)
 {
     QString s = text;
     s.remove(u'-').remove(u' ').remove(u'　');
-    static const QRegularExpression ten(QStringLiteral("^[0-9]{9}[0-9Xx]$"));
-    static const QRegularExpression thirteen(QStringLiteral("^97[89][0-9]{10}$"));
-    if (ten.match(s).hasMatch())
+    auto digits = [&s](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (s[i] < u'0' || s[i] > u'9')
+                return false;
+        return true;
+    };
+    if (s.size() == 10 && digits(0, 9) && (digits(9, 10) || s[9] == u'X' || s[9] == u'x'))
         return QStringLiteral("978") + s.left(9);
-    if (thirteen.match(s).hasMatch())
+    if (s.size() == 13 && digits(0, 13) && s.startsWith(QLatin1String("97")) && (s[2] == u'8' || s[2] == u'9'))
         return s.left(12);
     return std::nullopt;
 }
 
 std::optional<double> decimalNumber(const QString &text, bool allowCommas)
 {
-    QString s = text.trimmed();
-    if (allowCommas)
-        s.remove(u',');
-    static const QRegularExpression form(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    if (!form.match(s).hasMatch())
+    // By hand rather than a pattern and the locale's conversion: every line
+    // of an import has a price and a class.
+    const QString trimmed = text.trimmed();
+    std::string digits;
+    digits.reserve(std::size_t(trimmed.size()));
+    bool before = false, after = false, point = false, sign = false;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const char16_t c = trimmed[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            (point ? after : before) = true;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else if ((c == u'+' || c == u'-') && !sign && !before && !point) {
+            sign = true;
+            if (c == u'+')
+                continue;
+        } else if (c == u',' && allowCommas) {
+            continue;
+        } else {
+            return std::nullopt;
+        }
+        digits.push_back(char(c));
+    }
+    if (!before && !after)
         return std::nullopt;
-    return s.toDouble();
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
 }
 
 QSet<qint64> bookNumbers(Database &db)
@@ -58,17 +95,70 @@ QSet<qint64> bookNumbers(Database &db)
 
 void fitToBook(BookRow &row, int line, tableio::ImportReview &review)
 {
-    const TableDef &book = schema::book();
+    // BOOK's fields by their exact spelling (the mappers use it); other spellings by a search.
+    static const QHash<QString, const FieldDef *> exact = [] {
+        QHash<QString, const FieldDef *> out;
+        for (const FieldDef &f : schema::book().fields)
+            out.insert(f.name, &f);
+        return out;
+    }();
     for (auto it = row.begin(); it != row.end(); ++it) {
-        const FieldDef *f = book.field(it.key());
+        const FieldDef *f = exact.value(it.key(), nullptr);
+        if (!f)
+            f = schema::book().field(it.key());
         if (!f || f->type != FieldType::Text || f->size <= 0 || it.value().typeId() != QMetaType::QString)
             continue;
         const QString text = it.value().toString();
-        if (cp932::byteLength(text) <= f->size)
+        // No UTF-16 unit takes more than two bytes: a text that short fits uncounted.
+        if (text.size() * 2 <= f->size || cp932::byteLength(text) <= f->size)
             continue;
         review.change(line, f->name, text, QStringLiteral("%1 バイトを超えるので切り詰めます。").arg(f->size));
         it.value() = cp932::truncateToBytes(text, f->size);
     }
+}
+
+void forEachInParallel(std::size_t count, const std::function<void(std::size_t)> &work)
+{
+    constexpr std::size_t kBlock = 512;
+    std::atomic<std::size_t> nextBlock{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto worker = [&] {
+        try {
+            for (;;) {
+                const std::size_t from = nextBlock.fetch_add(kBlock);
+                if (from >= count)
+                    return;
+                for (std::size_t i = from; i < std::min(from + kBlock, count); ++i)
+                    work(i);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            nextBlock = count;  // the others stop at their next block
+        }
+    };
+    // A short file is not worth a thread.
+    const int helpers = count < 4 * kBlock ? 0 : std::clamp(QThread::idealThreadCount(), 1, 8) - 1;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread &t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QString catalogueChangedMessage()
+{
+    return QStringLiteral("確認の後に図書の台帳が変わったので、読み込みませんでした。もう一度読み込んで確認してください。");
+}
+
+QString notWrittenMessage(const QString &engineError)
+{
+    return QStringLiteral("図書を登録できなかったので、このファイルの図書は一冊も登録していません。\n") + engineError;
 }
 
 QString lineList(const QList<int> &lines)

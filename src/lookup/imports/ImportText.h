@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 namespace soramiru::imports {
@@ -89,6 +90,17 @@ QSet<qint64> bookNumbers(Database &db);
 // Cuts each text of the row longer than its BOOK field at the field's byte
 // size (a character boundary) and lists it in the review as a change of line.
 void fitToBook(BookRow &row, int line, tableio::ImportReview &review);
+
+// work(0) … work(count - 1), shared out in blocks among the cores, the
+// calling thread one of them; an exception of any one is rethrown here once
+// all have stopped. For the work a line makes on its own (no shared state
+// written), so a long file's review takes less time.
+void forEachInParallel(std::size_t count, const std::function<void(std::size_t)> &work);
+
+// The message of a write stopped because the catalogue changed since the review.
+QString catalogueChangedMessage();
+// The message of a write the engine refused: nothing of the file was written.
+QString notWrittenMessage(const QString &engineError);
 
 // Line numbers for a message: "3, 7, 12" and, past a dozen, how many more.
 QString lineList(const QList<int> &lines);

@@ -1,5 +1,6 @@
 #include "lookup/imports/MarcFileImport.h"
 
+#include "core/books/BookBatch.h"
 #include "core/books/BookStore.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -13,7 +14,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 namespace soramiru::imports {
 
@@ -83,7 +83,9 @@ QString callClass(const QString &classField)
         return head;
     bool ok = false;
     const int n = head.toInt(&ok);
-    return QString::asprintf("%.3d", ok ? n : 0);
+    if (!ok)
+        return QStringLiteral("000");
+    return n >= 0 ? QString::number(n).rightJustified(3, u'0') : QString::asprintf("%.3d", n);
 }
 
 // A full-width symbol (a Shift-JIS lead byte 0x81: a blank, a dash) stands for "no ISBN".
@@ -95,7 +97,47 @@ bool startsWithFullWidthSymbol(const QString &field)
     return first.size() == 2 && static_cast<unsigned char>(first[0]) == 0x81;
 }
 
-BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptions &options, const Codes &codes,
+const QString kAuthorFields[] = {QStringLiteral("cyosya1"), QStringLiteral("cyosya2"), QStringLiteral("cyosya3"),
+                                  QStringLiteral("cyosya4")};
+
+// The file's lines, without their breaks (CR LF, CR or LF), as views into
+// the text; a break at the very end ends the last line.
+std::vector<QStringView> textLines(const QString &text)
+{
+    std::vector<QStringView> lines;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const char16_t c = all[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.push_back(all.mid(start, i - start));
+        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < all.size())
+        lines.push_back(all.mid(start));
+    return lines;
+}
+
+// A line's fields; those past its end read as empty (no copy of the line's
+// list grown to the full count).
+class Fields {
+public:
+    explicit Fields(const QStringList &fields) : f_(fields) {}
+    const QString &operator[](int i) const { return i < f_.size() ? f_[i] : empty(); }
+
+private:
+    static const QString &empty()
+    {
+        static const QString none;
+        return none;
+    }
+    const QStringList &f_;
+};
+
+BookRow mapLine(const Fields &f, int line, qint64 id, const MarcImportOptions &options, const Codes &codes,
                 tableio::ImportReview &review)
 {
     auto code = [&codes](const QString &table, const QString &field, const QVariant &fallback) {
@@ -128,7 +170,7 @@ BookRow mapLine(const QStringList &f, int line, qint64 id, const MarcImportOptio
         // The last part has no separator after it and is kept to 29 bytes.
         const QString author = i == authors.size() - 1 ? cp932::truncateToBytes(authors[i], 29) : authors[i];
         if (!author.isEmpty())
-            row.insert(QStringLiteral("cyosya%1").arg(i + 1), author);
+            row.insert(kAuthorFields[i], author);
     }
 
     const QString cls = f[9].trimmed();
@@ -212,17 +254,18 @@ MarcImportResult MarcFileImport::review(const QString &file, const MarcImportOpt
         result.error = decoded.error;
         return result;
     }
-    QStringList lines = decoded.text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (std::all_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.trimmed().isEmpty(); })) {
+    const std::vector<QStringView> lines = textLines(decoded.text);
+    if (std::all_of(lines.cbegin(), lines.cend(), [](QStringView l) { return l.trimmed().isEmpty(); })) {
         result.error = QStringLiteral("「%1」には図書データがありません。").arg(QFileInfo(file).fileName());
         return result;
     }
-    lines_ = std::move(lines);
     options_ = options;
-    loaded_ = true;
-    return walk(false, progress);
+    MarcImportResult reviewed = walk(lines, progress);
+    if (!reviewed.cancelled) {
+        reviewed_ = reviewed;
+        loaded_ = true;
+    }
+    return reviewed;
 }
 
 MarcImportResult MarcFileImport::apply(Progress *progress)
@@ -233,11 +276,13 @@ MarcImportResult MarcFileImport::apply(Progress *progress)
         none.error = QStringLiteral("読み込むファイルがありません。");
         return none;
     }
-    MarcImportResult result = walk(true, progress);
+    MarcImportResult result = write(progress);
     // Told once, after the transaction has ended: a message box never waits
     // for an answer while the catalogue is held.
     if (result.cancelled)
         prompter_.inform(QStringLiteral("読込みを中止しました。このファイルの図書は登録していません。"));
+    else if (!result.error.isEmpty())
+        prompter_.warn(result.error);
     else
         prompter_.inform(doneMessage(result));
     return result;
@@ -275,103 +320,172 @@ QString MarcFileImport::doneMessage(const MarcImportResult &result)
     return message;
 }
 
-MarcImportResult MarcFileImport::walk(bool write, Progress *progress)
+namespace {
+
+// What a line makes on its own, before the numbering: worked out for many
+// lines at once, on every core.
+struct LineWork {
+    enum Kind { Blank, Refused, Book, Unstorable } kind = Blank;
+    QString value, reason;          // Refused: the line's start and why; Unstorable: why
+    QString fileNumber;             // field 2
+    EngineBook book;                // Book: numbered 1 until the numbering
+    tableio::ImportReview changes;  // the values the book takes changed
+};
+
+LineWork workLine(QStringView line, int lineNo, const MarcImportOptions &options, const Codes &codes)
+{
+    LineWork w;
+    if (line.trimmed().isEmpty())
+        return w;  // no book, and no number used up
+    if (const qsizetype size = cp932::byteLength(line); size > kMarcMaxLineBytes) {
+        w.kind = LineWork::Refused;
+        w.value = line.left(40).toString();
+        w.reason = QStringLiteral("1 行が %1 バイトを超えています（%2 バイト）。").arg(kMarcMaxLineBytes).arg(size);
+        return w;
+    }
+    if (const QString unfit = unfitCharacter(line); !unfit.isEmpty()) {
+        w.kind = LineWork::Refused;
+        w.value = line.left(40).toString();
+        w.reason = unfit;
+        return w;
+    }
+    QStringList fieldList;
+    splitTab(line, fieldList);
+    if (fieldList.size() > kMarcFields)
+        fieldList.resize(kMarcFields);
+    const Fields fields(fieldList);
+    w.fileNumber = fields[2];
+    try {
+        w.book = BookBatchInsert::convert(mapLine(fields, lineNo, 1, options, codes, w.changes));
+        w.kind = LineWork::Book;
+    } catch (const BookValueError &e) {
+        w.kind = LineWork::Unstorable;
+        w.reason = e.message();
+    }
+    return w;
+}
+
+// workLine for every line, on every core.
+std::vector<LineWork> workLines(const std::vector<QStringView> &lines, const MarcImportOptions &options, const Codes &codes)
+{
+    std::vector<LineWork> work(lines.size());
+    forEachInParallel(lines.size(), [&](std::size_t i) { work[i] = workLine(lines[i], int(i) + 1, options, codes); });
+    return work;
+}
+
+}  // namespace
+
+MarcImportResult MarcFileImport::walk(const std::vector<QStringView> &lines, Progress *progress)
 {
     MarcImportResult result;
     result.stopped = true;
     tableio::ImportReview &review = result.review;
+    books_.clear();
+    numbersInUse_.clear();
     const Codes codes(db_);
-    BookStore store(db_);
-    std::optional<Transaction> whole;
-    if (write)
-        whole.emplace(db_);
-    QSet<qint64> taken = bookNumbers(db_);
+    const QSet<qint64> catalogue = bookNumbers(db_);
+    std::vector<LineWork> work = workLines(lines, options_, codes);
+    // The numbering, and the checks that depend on it, line by line.
+    QSet<qint64> added;  // numbers of this file's books
     qint64 next = start_;
-    {
-        ProgressSteps steps(progress, lines_.size());
-        for (int i = 0; i < lines_.size(); ++i) {
-            const int lineNo = i + 1;
-            if (steps.cancelledAt(i)) {
-                result.cancelled = true;
-                break;
-            }
-            const QString &line = lines_[i];
-            if (line.trimmed().isEmpty())
-                continue;  // no book, and no number used up
-            if (const qsizetype size = cp932::byteLength(line); size > kMarcMaxLineBytes) {
-                if (options_.numbering == MarcNumbering::FromStart)
-                    ++next;
-                review.skip(lineNo, {}, line.left(40),
-                            QStringLiteral("1 行が %1 バイトを超えています（%2 バイト）。").arg(kMarcMaxLineBytes).arg(size));
-                continue;
-            }
-            if (const QString unfit = unfitCharacter(line); !unfit.isEmpty()) {
-                if (options_.numbering == MarcNumbering::FromStart)
-                    ++next;
-                review.skip(lineNo, {}, line.left(40), unfit);
-                continue;
-            }
-            QStringList fields = splitTab(line);
-            fields.resize(kMarcFields);
-
-            qint64 id = 0;
-            if (options_.numbering == MarcNumbering::FromStart) {
-                id = next++;
-            } else {
-                bool ok = false;
-                id = fields[2].trimmed().toLongLong(&ok);
-                if (!ok)
-                    id = 0;
-            }
-            if (id <= 0) {
-                result.withoutNumber << lineNo;
-                review.skip(lineNo, QStringLiteral("BOOK_ID"), fields[2], QStringLiteral("図書番号が無いので読み込みません。"));
-                continue;
-            }
-            if (id > 2147483647LL) {
-                review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が大きすぎます。"));
-                continue;
-            }
-            if (taken.contains(id)) {
-                result.numberInUse << lineNo;
-                review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
-                continue;
-            }
-            const BookRow row = mapLine(fields, lineNo, id, options_, codes, review);
-            taken.insert(id);
-            if (!write) {
-                ++result.added;
-                continue;
-            }
-            try {
-                if (store.insert(row)) {
-                    ++result.added;
-                } else {
-                    result.numberInUse << lineNo;  // added by another workstation meanwhile
-                    review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
-                }
-            } catch (const BookValueError &e) {
-                result.notStored << lineNo;
-                review.skip(lineNo, {}, QString::number(id), e.message());
-            } catch (const DbError &e) {
-                // Only this book's savepoint was undone; the import goes on and
-                // the refusal is told with the others at the end.
-                result.notStored << lineNo;
-                review.skip(lineNo, {}, QString::number(id), QStringLiteral("登録番号が重複している等の原因で登録できません。"));
-            }
+    ProgressSteps steps(progress, qint64(lines.size()));
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const int lineNo = i + 1;
+        if (steps.cancelledAt(i)) {
+            result.cancelled = true;
+            break;
         }
+        LineWork &w = work[std::size_t(i)];
+        if (w.kind == LineWork::Blank)
+            continue;
+        if (w.kind == LineWork::Refused) {
+            if (options_.numbering == MarcNumbering::FromStart)
+                ++next;
+            review.skip(lineNo, {}, w.value, w.reason);
+            continue;
+        }
+        qint64 id = 0;
+        if (options_.numbering == MarcNumbering::FromStart) {
+            id = next++;
+        } else {
+            bool ok = false;
+            id = w.fileNumber.trimmed().toLongLong(&ok);
+            if (!ok)
+                id = 0;
+        }
+        if (id <= 0) {
+            result.withoutNumber << lineNo;
+            review.skip(lineNo, QStringLiteral("BOOK_ID"), w.fileNumber, QStringLiteral("図書番号が無いので読み込みません。"));
+            continue;
+        }
+        if (id > 2147483647LL) {
+            review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が大きすぎます。"));
+            continue;
+        }
+        if (catalogue.contains(id) || added.contains(id)) {
+            result.numberInUse << lineNo;
+            if (catalogue.contains(id))
+                numbersInUse_.push_back(id);
+            review.skip(lineNo, QStringLiteral("BOOK_ID"), QString::number(id), QStringLiteral("図書番号が登録済みなので読み込みません。"));
+            continue;
+        }
+        for (const tableio::ImportProblem &p : w.changes.problems)
+            review.change(p.line, p.field, p.value, p.reason);
+        if (w.kind == LineWork::Unstorable) {
+            // A value the engine cannot take is told in the review, not met in the write.
+            result.notStored << lineNo;
+            review.skip(lineNo, {}, QString::number(id), w.reason);
+            continue;
+        }
+        w.book.renumber(id);
+        books_.push_back(std::move(w.book));
+        added.insert(id);
+        ++result.added;
     }
     review.added = result.added;
-    if (!write)
-        return result;
-    if (result.cancelled) {
-        whole->rollback();
-        result.added = 0;
-        review.added = 0;
-        return result;
+    return result;
+}
+
+MarcImportResult MarcFileImport::write(Progress *progress)
+{
+    MarcImportResult result = reviewed_;
+    // Outlives the transaction: its statements are let go of once the
+    // transaction has ended (a server refuses that inside a failed one).
+    std::optional<BookBatchInsert> batch;
+    try {
+        Transaction whole(db_);
+        // The numbers as they are now, inside the transaction: the review
+        // holds only while every book it adds is still free and every number
+        // it found taken still is.
+        const QSet<qint64> taken = bookNumbers(db_);
+        const bool same = std::all_of(numbersInUse_.cbegin(), numbersInUse_.cend(), [&](qint64 id) { return taken.contains(id); })
+                          && std::none_of(books_.cbegin(), books_.cend(), [&](const EngineBook &b) { return taken.contains(b.id); });
+        if (!same) {
+            result.error = catalogueChangedMessage();
+        } else {
+            batch.emplace(db_);
+            ProgressSteps steps(progress, qint64(books_.size()));
+            for (std::size_t i = 0; i < books_.size(); ++i) {
+                if (steps.cancelledAt(qint64(i))) {
+                    result.cancelled = true;
+                    break;
+                }
+                batch->add(books_[i]);
+            }
+            if (!result.cancelled) {
+                batch->flush();
+                whole.commit();
+                result.stopped = false;
+            }
+        }
+    } catch (const DbError &e) {
+        // One refused book stops the file: nothing of it stays.
+        result.error = notWrittenMessage(e.message());
     }
-    whole->commit();
-    result.stopped = false;
+    if (result.stopped) {
+        result.added = 0;
+        result.review.added = 0;
+    }
     return result;
 }
 

@@ -9,10 +9,12 @@
 // or date that is none is left empty or today's, a long value is cut), and
 // listed; a line that cannot become a book (no number, a number in use, a
 // line too long or with a character Shift-JIS lacks) is left out and listed.
-// Books the engine refuses are collected and told once, after the
-// transaction has ended.
+// The accepted lines are written in batches (BookBatchInsert). A book the
+// engine refuses, or a catalogue changed since the review, undoes the whole
+// file; the outcome is told once, after the transaction has ended.
 
 #include "core/Progress.h"
+#include "core/books/BookBatch.h"
 #include "core/db/Database.h"
 #include "core/tables/ImportReview.h"
 #include "core/ui/Prompter.h"
@@ -53,8 +55,8 @@ struct MarcImportResult {
     int added = 0;
     QList<int> withoutNumber;  // lines whose number was not above 0
     QList<int> numberInUse;    // lines whose number the catalogue already held
-    QList<int> notStored;      // lines the engine refused
-    QString error;             // the file or the options could not be used at all
+    QList<int> notStored;      // lines with a value the engine cannot take
+    QString error;             // the file or the options could not be used, or the write was refused (nothing written)
     bool stopped = false;      // nothing was written (an error, a cancel, a review)
     bool cancelled = false;
 };
@@ -80,14 +82,19 @@ public:
     static QString doneMessage(const MarcImportResult &result);
 
 private:
-    MarcImportResult walk(bool write, Progress *progress);
+    MarcImportResult walk(const std::vector<QStringView> &lines, Progress *progress);
+    MarcImportResult write(Progress *progress);
 
     Database &db_;
     Prompter &prompter_;
-    QStringList lines_;
     MarcImportOptions options_;
     qint64 start_ = 0;
     bool loaded_ = false;
+    // What the last review found: the books it adds, as the engine takes
+    // them, and the numbers it found taken.
+    MarcImportResult reviewed_;
+    std::vector<EngineBook> books_;
+    std::vector<qint64> numbersInUse_;
 };
 
 }  // namespace soramiru::imports

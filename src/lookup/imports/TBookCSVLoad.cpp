@@ -82,6 +82,8 @@ void TBookCSVLoad::load(CsvSource source)
             }
             if (last_.cancelled)
                 prompter_.inform(stopped);
+            else if (!last_.error.isEmpty())
+                prompter_.warn(last_.error);
         }
     }
     buttons_.at(source)->setFocus();

@@ -72,7 +72,25 @@ TEST_P(AuxWorkTest, RangeGoesOutAndComesBackUpdatingAndAdding)
         copy.replace(0, 1, QStringLiteral("9"));
         out << copy;
         write(file, out);
-        aux.importFile(file, tabs);
+        // Reviewed first: declined, nothing is written; accepted, what the review said.
+        std::vector<tableio::ImportReview> reviews;
+        bool accept = false;
+        auto reviewer = [&](const tableio::ImportReview &review, const QString &name) {
+            EXPECT_EQ(name, file);
+            reviews.push_back(review);
+            return accept;
+        };
+        EXPECT_FALSE(aux.importFile(file, tabs, reviewer));
+        EXPECT_EQ(text(3, "syomei2"), QStringLiteral(u"本3"));
+        EXPECT_EQ(text(9, "syomei2"), QStringLiteral("<none>"));
+        accept = true;
+        EXPECT_TRUE(aux.importFile(file, tabs, reviewer));
+        ASSERT_EQ(reviews.size(), 2u);
+        for (const auto &review : reviews) {
+            EXPECT_EQ(review.added, 1);
+            EXPECT_EQ(review.updated, 3);
+            EXPECT_EQ(review.skipped, 0);
+        }
         EXPECT_EQ(text(3, "syomei2"), tabs ? QStringLiteral(u"新しい題T") : QStringLiteral(u"新しい題C"));
         EXPECT_EQ(text(9, "syomei2"), QStringLiteral(u"本4"));
         EXPECT_EQ(text(9, "ISBN"), QStringLiteral("978406512345"));

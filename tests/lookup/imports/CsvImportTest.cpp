@@ -2,6 +2,7 @@
 
 #include "lookup/imports/BookCsvImport.h"
 #include "lookup/imports/ImportCommands.h"
+#include "lookup/imports/ImportText.h"
 #include "support/RecordingProgress.h"
 
 #include <functional>
@@ -282,6 +283,68 @@ TEST_P(CsvImport, CancelWhileBooksAreWrittenChangesNothing)
     EXPECT_EQ(bookCount(), 300);
 }
 
+
+// The review is what is written: a line the review would add, whose book
+// another workstation added meanwhile, stops the write before anything stays;
+// so does a book the engine refuses after many were sent.
+TEST_P(CsvImport, ACatalogueChangedSinceTheReviewOrARefusalWritesNothing)
+{
+    BookCsvImport import(*db);
+    const QString riiburu = fixture(QStringLiteral("riiburu.csv"));
+    ASSERT_EQ(import.review(CsvSource::Riiburu, riiburu).review.added, 3);
+    auto other = scratch->openAnother();
+    ASSERT_TRUE(BookStore(*other).insert({{QStringLiteral("BOOK_ID"), 1000045}, {QStringLiteral("syomei2"), QStringLiteral(u"横入り")}}));
+    const auto changed = import.apply();
+    EXPECT_FALSE(changed.written);
+    EXPECT_EQ(changed.error, catalogueChangedMessage());
+    EXPECT_EQ(bookCount(), 1);
+    EXPECT_EQ(text(1000045, "syomei2"), u"横入り");
+    // Reviewed again, that line updates the book.
+    const auto reviewed = import.review(CsvSource::Riiburu, riiburu).review;
+    EXPECT_EQ(reviewed.added, 2);
+    EXPECT_EQ(reviewed.updated, 2);  // with the file's own repeat of 1000123
+    ASSERT_TRUE(import.apply().written);
+    EXPECT_EQ(bookCount(), 3);
+
+    db->exec(QStringLiteral("DELETE FROM BOOK"));
+    if (db->dialect().isSQLite())
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    else {
+        db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
+                                "IF NEW.syomei2 = 'NG' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+    QString csv = QStringLiteral(u"ISBN,書名,著者,価格\r\n");
+    for (int i = 0; i < 2500; ++i)
+        csv += QStringLiteral(u"4%1,%2,,500\r\n").arg(i, 9, 10, QChar(u'0')).arg(i == 2200 ? QStringLiteral("NG") : QStringLiteral(u"本"));
+    ASSERT_EQ(import.review(CsvSource::Kaiseisha, writeSjis(QStringLiteral("refused.csv"), csv)).review.added, 2500);
+    const auto refused = import.apply();
+    EXPECT_FALSE(refused.written);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("refused"))) << refused.error.toStdString();
+    EXPECT_EQ(refused.review.added, 0);
+    EXPECT_EQ(bookCount(), 0);
+}
+
+// A publisher's books are numbered from the last book as it is when they are
+// written: a book another workstation added after the review moves them on.
+TEST_P(CsvImport, PublisherBooksFollowABookAddedAfterTheReview)
+{
+    QString csv = QStringLiteral(u"ISBN,書名,著者,価格\r\n");
+    for (int i = 0; i < 1500; ++i)
+        csv += QStringLiteral(u"4%1,本%2,,500\r\n").arg(i, 9, 10, QChar(u'0')).arg(i);
+    BookCsvImport import(*db);
+    ASSERT_EQ(import.review(CsvSource::Kaiseisha, writeSjis(QStringLiteral("moved.csv"), csv)).review.added, 1500);
+    ASSERT_TRUE(BookStore(*scratch->openAnother()).insert({{QStringLiteral("BOOK_ID"), 1}, {QStringLiteral("syomei2"), QStringLiteral(u"横入り")}}));
+    const auto written = import.apply();
+    ASSERT_TRUE(written.written) << written.error.toStdString();
+    EXPECT_EQ(written.review.added, 1500);
+    EXPECT_EQ(bookCount(), 1501);
+    EXPECT_EQ(text(1, "syomei2"), u"横入り");
+    EXPECT_EQ(text(2, "syomei2"), u"本0");
+    EXPECT_EQ(text(1501, "syomei2"), u"本1499");
+    EXPECT_EQ(text(1501, "ISBN"), QStringLiteral("978400000149"));
+}
 
 // The command line prints the review; --dry-run writes nothing.
 TEST_P(CsvImport, CommandLinePrintsTheReviewAndWritesUnlessDryRun)

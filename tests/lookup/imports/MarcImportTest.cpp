@@ -1,5 +1,6 @@
 #include "ImportFixtures.h"
 
+#include "lookup/imports/ImportText.h"
 #include "lookup/imports/MarcFileImport.h"
 #include "support/RecordingProgress.h"
 
@@ -256,11 +257,12 @@ TEST_P(MarcImport, CancelUndoesTheFileAndOplIsRefused)
 }
 
 
-// A book the engine refuses is left out; the others are stored, and the
-// refusals are told once, after the transaction, never in a box that waits
-// while the catalogue is held.
-TEST_P(MarcImport, RefusedBooksAreToldOnceAfterTheTransaction)
+// A book the engine refuses, past the first batch sent, undoes the whole
+// file; the refusal is told once, after the transaction, never in a box that
+// waits while the catalogue is held.
+TEST_P(MarcImport, ARefusedBookUndoesTheFileAndIsToldAfterTheTransaction)
 {
+    addKeeper();
     if (db->dialect().isSQLite()) {
         db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
@@ -270,8 +272,8 @@ TEST_P(MarcImport, RefusedBooksAreToldOnceAfterTheTransaction)
         db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
     }
     QStringList lines;
-    for (int i = 1; i <= 4; ++i)
-        lines << marcLine({{2, QString::number(i)}, {3, i % 2 == 0 ? QStringLiteral("NG") : QStringLiteral("OK")}});
+    for (int i = 1; i <= 1600; ++i)
+        lines << marcLine({{2, QString::number(1000 + i)}, {3, i == 1400 ? QStringLiteral("NG") : QStringLiteral("OK")}});
     const QString file = writeSjis(QStringLiteral("refused.txt"), lines.join(QStringLiteral("\r\n")));
 
     struct DepthPrompter final : Prompter {
@@ -279,22 +281,52 @@ TEST_P(MarcImport, RefusedBooksAreToldOnceAfterTheTransaction)
         void inform(const QString &text) override { depths << db.transactionDepth(); shown << text; }
         void warn(const QString &text) override { depths << db.transactionDepth(); shown << text; }
         Answer ask(const QString &, AskButtons, Tone) override { return Answer::No; }
-        QStringList texts() const { return shown; }
         Database &db;
         QList<int> depths;
         QStringList shown;
     } told(*db);
-    const auto result = MarcFileImport(*db, told).run(file, fromFile());
-    EXPECT_FALSE(result.stopped);
-    EXPECT_EQ(result.added, 2);
-    EXPECT_EQ(result.notStored, QList<int>({2, 4}));
-    ASSERT_EQ(told.texts().size(), 1);
+    MarcFileImport import(*db, told);
+    EXPECT_EQ(import.review(file, fromFile()).added, 1600);
+    const auto result = import.apply();
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.added, 0);
+    ASSERT_EQ(told.shown.size(), 1);
     EXPECT_EQ(told.depths, QList<int>{0});
-    EXPECT_TRUE(told.texts()[0].contains(QStringLiteral(u"登録番号が重複している等の原因で登録できません。：2, 4")))
-        << told.texts()[0].toStdString();
-    EXPECT_TRUE(BookStore(*db).exists(1));
-    EXPECT_FALSE(BookStore(*db).exists(2));
-    EXPECT_TRUE(BookStore(*db).exists(3));
+    EXPECT_TRUE(told.shown[0].contains(QStringLiteral(u"一冊も登録していません"))) << told.shown[0].toStdString();
+    EXPECT_TRUE(told.shown[0].contains(QStringLiteral("refused"))) << told.shown[0].toStdString();
+    expectOnlyKeeper();
+}
+
+// The review is what is written: a number another workstation took after the
+// review stops the write before anything stays; a fresh review leaves that
+// line out and writes the rest.
+TEST_P(MarcImport, ANumberTakenAfterTheReviewWritesNothing)
+{
+    addKeeper();
+    QStringList lines;
+    for (int i = 1; i <= 1200; ++i)
+        lines << marcLine({{2, QString::number(1000 + i)}, {3, QStringLiteral(u"本%1").arg(i)}});
+    const QString file = writeSjis(QStringLiteral("taken.txt"), lines.join(QStringLiteral("\r\n")));
+    MarcFileImport import(*db, prompter);
+    ASSERT_EQ(import.review(file, fromFile()).added, 1200);
+
+    auto other = scratch->openAnother();
+    ASSERT_TRUE(BookStore(*other).insert({{QStringLiteral("BOOK_ID"), 2100}, {QStringLiteral("syomei2"), QStringLiteral(u"横入り")}}));
+    const auto refused = import.apply();
+    EXPECT_TRUE(refused.stopped);
+    EXPECT_EQ(refused.added, 0);
+    EXPECT_EQ(refused.error, catalogueChangedMessage());
+    EXPECT_EQ(bookCount(), 2);
+
+    const auto again = import.review(file, fromFile());
+    EXPECT_EQ(again.added, 1199);
+    EXPECT_EQ(again.numberInUse, QList<int>{1100});
+    const auto written = import.apply();
+    ASSERT_FALSE(written.stopped) << written.error.toStdString();
+    EXPECT_EQ(written.added, 1199);
+    EXPECT_EQ(bookCount(), 1201);
+    EXPECT_EQ(text(2100, "syomei2"), u"横入り");
+    EXPECT_EQ(text(2200, "syomei2"), u"本1200");
 }
 
 SORAMIRU_ON_BOTH_ENGINES(MarcImport);

@@ -1,0 +1,177 @@
+#include "core/books/BookBatch.h"
+
+#include "core/db/DbError.h"
+#include "core/schema/Schema.h"
+
+#include <QSqlError>
+#include <QStringList>
+
+#include <bit>
+
+namespace soramiru {
+namespace {
+
+// Books queued before a send.
+constexpr std::size_t kQueue = 1000;
+
+// Bound values per statement. SQLite: within the 999 of its older builds,
+// and the Qt driver matches each bound value to its placeholder by a search
+// through the statement's, so the cost per value grows with their number.
+// PostgreSQL: the driver sends the values in the text of an EXECUTE, whose
+// parsing on the server grows faster than its length; about two thousand
+// values a statement cost the server least (measured on 100,000 books).
+int valuesPerStatement(const Database &db) { return db.dialect().isSQLite() ? 999 : 2000; }
+
+// BOOK's field index by its exact spelling; other spellings by a search.
+int fieldIndex(const QString &name)
+{
+    static const QHash<QString, int> exact = [] {
+        QHash<QString, int> out;
+        const auto &fields = schema::book().fields;
+        for (int i = 0; i < int(fields.size()); ++i)
+            out.insert(fields[std::size_t(i)].name, i);
+        return out;
+    }();
+    if (const auto it = exact.constFind(name); it != exact.cend())
+        return *it;
+    const auto &fields = schema::book().fields;
+    for (int i = 0; i < int(fields.size()); ++i)
+        if (fields[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw BookValueError(QStringLiteral("BOOK has no field ") + name);
+}
+
+}  // namespace
+
+BookBatchInsert::BookBatchInsert(Database &db) : db_(db)
+{
+    static_assert(sizeof(EngineBook::fields) * 8 >= 64);
+    if (schema::book().fields.size() > 64)
+        throw DbError(QStringLiteral("BOOK has more fields than a batch can name"));
+    if (db_.transactionDepth() < 1)
+        throw DbError(QStringLiteral("A batch of books is written inside a transaction"));
+    queue_.reserve(kQueue);
+}
+
+EngineBook BookBatchInsert::convert(const BookRow &row)
+{
+    const auto &fields = schema::book().fields;
+    // The values by field, in a buffer kept between calls (every slot is
+    // left empty again: a value is moved out or dropped before returning).
+    thread_local std::vector<QVariant> byField;
+    byField.resize(fields.size());
+    struct Clear {
+        std::vector<QVariant> &slots;
+        ~Clear()
+        {
+            for (QVariant &v : slots)
+                if (v.isValid())
+                    v = QVariant();
+        }
+    } clear{byField};
+    EngineBook out;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const int i = fieldIndex(it.key());
+        byField[std::size_t(i)] = BookStore::engineValue(fields[std::size_t(i)].name, it.value());
+        out.fields |= quint64(1) << i;
+    }
+    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
+    if (!(out.fields & (quint64(1) << idField)) || byField[std::size_t(idField)].isNull())
+        throw BookValueError(QStringLiteral("登録番号がありません。"));
+    out.id = byField[std::size_t(idField)].toLongLong();
+    out.values.reserve(std::size_t(std::popcount(out.fields)));
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (out.fields & (quint64(1) << i))
+            out.values.push_back(std::move(byField[i]));
+    return out;
+}
+
+void EngineBook::renumber(qint64 newId)
+{
+    const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
+    // The number's place among the given fields: those before it.
+    values[std::size_t(std::popcount(fields & ((quint64(1) << idField) - 1)))] = newId;
+    id = newId;
+}
+
+void BookBatchInsert::add(EngineBook book)
+{
+    queue_.push_back(std::move(book));
+    if (queue_.size() >= kQueue)
+        flush();
+}
+
+void BookBatchInsert::flush()
+{
+    if (queue_.empty())
+        return;
+    // One column list for the queue: the fields any of its books gives; a
+    // book without one of them gets NULL there, as its own INSERT would.
+    quint64 fields = 0;
+    for (const EngineBook &b : queue_)
+        fields |= b.fields;
+    const int columns = std::popcount(fields);
+    const std::size_t perStatement = std::size_t(std::max(1, valuesPerStatement(db_) / std::max(1, columns)));
+    for (std::size_t at = 0; at < queue_.size(); at += perStatement)
+        send(at, std::min(perStatement, queue_.size() - at), fields);
+    QList<qint64> ids;
+    ids.reserve(qsizetype(queue_.size()));
+    for (const EngineBook &b : queue_)
+        ids << b.id;
+    written_ += qint64(queue_.size());
+    queue_.clear();
+    books_detail::notifyListeners(db_, ids);
+}
+
+QSqlQuery &BookBatchInsert::statement(quint64 fields, int rows)
+{
+    auto &kept = statements_[{fields, rows}];
+    if (kept)
+        return *kept;
+    const auto &defs = schema::book().fields;
+    QStringList names;
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        if (fields & (quint64(1) << i))
+            names << defs[i].name;
+    QString row = QStringLiteral("(?");
+    for (int i = 1; i < names.size(); ++i)
+        row += QStringLiteral(",?");
+    row += u')';
+    QString sql = QStringLiteral("INSERT INTO BOOK (") + names.join(u',') + QStringLiteral(") VALUES ");
+    sql.reserve(sql.size() + rows * (row.size() + 1));
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            sql += u',';
+        sql += row;
+    }
+    kept = std::make_shared<QSqlQuery>(db_.handle());
+    if (!kept->prepare(sql)) {
+        const QString error = kept->lastError().text();
+        kept.reset();
+        statements_.remove({fields, rows});
+        throw DbError(error);
+    }
+    return *kept;
+}
+
+void BookBatchInsert::send(std::size_t from, std::size_t count, quint64 fields)
+{
+    QSqlQuery &q = statement(fields, int(count));
+    const auto &defs = schema::book().fields;
+    int pos = 0;
+    for (std::size_t r = from; r < from + count; ++r) {
+        const EngineBook &b = queue_[r];
+        std::size_t given = 0;
+        for (std::size_t i = 0; i < defs.size(); ++i) {
+            const quint64 bit = quint64(1) << i;
+            if (!(fields & bit))
+                continue;
+            q.bindValue(pos++, (b.fields & bit) ? b.values[given++] : QVariant());
+        }
+    }
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    q.finish();
+}
+
+}  // namespace soramiru

@@ -1,0 +1,133 @@
+#include "support/DataFixtures.h"
+
+#include "core/books/BookBatch.h"
+#include "core/books/BookStore.h"
+#include "core/db/DbError.h"
+#include "core/db/Transaction.h"
+
+namespace soramiru::test {
+namespace {
+
+class BookBatchTest : public DataTablesTest {};
+
+// Rows of varying shape: fields given or left out, blanks, flags, dates,
+// prices with commas, a text longer than its field.
+BookRow varied(int i)
+{
+    BookRow row{{"syomei2", QStringLiteral(u"ほん%1").arg(i)}, {"cyosya1", QStringLiteral(u"さくしゃ%1").arg(i % 7)}};
+    if (i % 3 != 0)
+        row.insert("syomei3", QStringLiteral(u"ふくだい"));
+    if (i % 4 == 0)
+        row.insert("syomei1", QString(40, QChar(u'あ')));  // 80 bytes into 60
+    if (i % 5 == 0)
+        row.insert("haikiF", true);
+    if (i % 6 == 0)
+        row.insert("kintaiF", QVariant());
+    if (i % 2 == 0) {
+        row.insert("tourokubi", QDate(2020, 1 + i % 12, 1 + i % 28));
+        row.insert("kakaku", QStringLiteral("1,%1").arg(100 + i % 900));
+        row.insert("NDC_ID", 913.5);
+        row.insert("HKN_ID", i % 3);
+        row.insert("key1", QStringLiteral("ﾎﾝ"));
+        row.insert("key2", QStringLiteral("ｻｸｼｬ"));
+        row.insert("ISBN", QStringLiteral("978406987650"));
+        row.insert("seikyu", QStringLiteral("913-ホ-1"));
+        row.insert("kenmei1", QString(300, QChar(u'け')));
+        row.insert("syuppansya", QString());
+    }
+    return row;
+}
+
+struct RecordingListener : BookChangeListener {
+    void booksChanged(Database &d, const QList<qint64> &ids) override
+    {
+        told += ids;
+        depths << d.transactionDepth();
+    }
+    QList<qint64> told;
+    QList<int> depths;
+};
+
+// Over several queues and statements: each book as BookStore::insert writes
+// the same row (compared under another number), every one told.
+TEST_P(BookBatchTest, WritesEachBookAsASingleInsertWould)
+{
+    constexpr int kBooks = 2345;
+    RecordingListener listener;
+    BookStore::addListener(*db, &listener);
+    BookStore store(*db);
+    {
+        Transaction tx(*db);
+        BookBatchInsert batch(*db);
+        for (int i = 1; i <= kBooks; ++i) {
+            BookRow row = varied(i);
+            row.insert("BOOK_ID", i);
+            batch.add(BookBatchInsert::convert(row));
+        }
+        batch.flush();
+        EXPECT_EQ(batch.written(), kBooks);
+        tx.commit();
+    }
+    BookStore::removeListener(*db, &listener);
+    for (int i = 1; i <= kBooks; i += 17) {
+        BookRow row = varied(i);
+        row.insert("BOOK_ID", 100000 + i);
+        ASSERT_TRUE(store.insert(row));
+        BookRow single = *store.read(100000 + i);
+        BookRow batched = store.read(i).value_or(BookRow());
+        single.remove("BOOK_ID");
+        ASSERT_EQ(batched.take("BOOK_ID").toLongLong(), i);
+        ASSERT_EQ(batched, single) << i;
+    }
+    EXPECT_EQ(store.count(), kBooks + (kBooks + 16) / 17);
+    ASSERT_EQ(listener.told.size(), kBooks);
+    EXPECT_EQ(listener.told.front(), 1);
+    EXPECT_EQ(listener.told.back(), kBooks);
+    for (int depth : listener.depths)
+        EXPECT_EQ(depth, 1);
+}
+
+// A refusal in a later statement (a number already taken, a book the engine
+// rejects) fails the batch, and the transaction takes every book back.
+TEST_P(BookBatchTest, ARefusalMidwayLeavesTheCatalogueAsItWas)
+{
+    BookStore store(*db);
+    ASSERT_TRUE(store.insert({{"BOOK_ID", 1500}, {"syomei2", QStringLiteral(u"元からある本")}}));
+    if (db->dialect().isSQLite()) {
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
+                                "IF NEW.syomei2 = 'NG' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+    for (const bool takenNumber : {true, false}) {
+        {
+            Transaction tx(*db);
+            BookBatchInsert batch(*db);
+            auto fill = [&] {
+                for (int i = 1; i <= 2000; ++i) {
+                    BookRow row{{"BOOK_ID", 2000 + i}, {"syomei2", QStringLiteral("b")}};
+                    if (i == 1700)
+                        row.insert(takenNumber ? QStringLiteral("BOOK_ID") : QStringLiteral("syomei2"),
+                                   takenNumber ? QVariant(1500) : QVariant(QStringLiteral("NG")));
+                    batch.add(BookBatchInsert::convert(row));
+                }
+                batch.flush();
+            };
+            EXPECT_THROW(fill(), DbError);
+        }
+        EXPECT_EQ(store.count(), 1);
+        EXPECT_EQ(store.read(1500)->value("syomei2").toString(), u"元からある本");
+    }
+    // A value the field cannot take is refused before anything is queued.
+    EXPECT_THROW(BookBatchInsert::convert({{"BOOK_ID", 1}, {"kakaku", "12a"}}), BookValueError);
+    EXPECT_THROW(BookBatchInsert::convert({{"syomei2", "no number"}}), BookValueError);
+    EXPECT_THROW(BookBatchInsert outside(*db), DbError);  // outside a transaction
+}
+
+}  // namespace
+
+SORAMIRU_ON_BOTH_ENGINES(BookBatchTest);
+
+}  // namespace soramiru::test
