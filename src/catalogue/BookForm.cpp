@@ -348,7 +348,7 @@ std::optional<qint64> BookForm::neighbour(const QString &aggregate, const QStrin
     Query q(data_, QStringLiteral("SELECT ") + aggregate + QStringLiteral("(BOOK_ID) FROM BOOK") + where);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bind(it.key(), it.value());
-    const QVariant v = q.exec().scalar();
+    const QVariant v = q.scalar();
     if (v.isNull())
         return std::nullopt;
     return v.toLongLong();
@@ -544,7 +544,7 @@ qint64 BookForm::filteredCount()
     Query q(data_, QStringLiteral("SELECT COUNT(*) FROM BOOK") + filter_.where(params, data_.kind()));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bind(it.key(), it.value());
-    return q.exec().scalar().toLongLong();
+    return q.scalar().toLongLong();
 }
 
 void BookForm::toggleFlag(qint64 id, const QString &field)
