@@ -245,15 +245,20 @@ void BookForm::newRecord()
     if (!post())
         return;
     filterOn_ = false;
-    const std::optional<qint64> lastId = store_.lastNumber();
     BookRow row{{QStringLiteral("tourokubi"), rememberedDate_},
                 {QStringLiteral("haikiF"), false},
                 {QStringLiteral("kintaiF"), false}};
-    // The last book may be gone by now (another workstation deleted it).
-    if (const auto lastRow = lastId ? store_.read(*lastId) : std::nullopt) {
-        for (const char *f : {"HKN_ID", "ZAIGEN_ID", "UKEIRE_ID"})
-            row.insert(QString::fromLatin1(f), lastRow->value(QString::fromLatin1(f)));
+    // The codes of the last book, found and read in one statement (another
+    // workstation may delete it meanwhile), kept prepared for the next F2.
+    const auto last = data_.cachedQuery(
+        QStringLiteral("SELECT HKN_ID, ZAIGEN_ID, UKEIRE_ID FROM BOOK WHERE BOOK_ID = (SELECT MAX(BOOK_ID) FROM BOOK)"));
+    last->exec();
+    if (last->next()) {
+        const char *const codes[] = {"HKN_ID", "ZAIGEN_ID", "UKEIRE_ID"};
+        for (int i = 0; i < 3; ++i)
+            row.insert(QString::fromLatin1(codes[i]), last->value(i));
     }
+    last->finish();
     Transaction tx(data_);
     const qint64 id = store_.insertNext(row);
     tx.commit();
@@ -348,7 +353,7 @@ std::optional<qint64> BookForm::neighbour(const QString &aggregate, const QStrin
     Query q(data_, QStringLiteral("SELECT ") + aggregate + QStringLiteral("(BOOK_ID) FROM BOOK") + where);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bind(it.key(), it.value());
-    const QVariant v = q.exec().scalar();
+    const QVariant v = q.scalar();
     if (v.isNull())
         return std::nullopt;
     return v.toLongLong();
@@ -544,7 +549,7 @@ qint64 BookForm::filteredCount()
     Query q(data_, QStringLiteral("SELECT COUNT(*) FROM BOOK") + filter_.where(params, data_.kind()));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bind(it.key(), it.value());
-    return q.exec().scalar().toLongLong();
+    return q.scalar().toLongLong();
 }
 
 void BookForm::toggleFlag(qint64 id, const QString &field)

@@ -35,7 +35,7 @@ void BookListModel::setFilter(const catalogue::BookListFilter &filter)
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bind(it.key(), it.value());
     try {
-        count_ = static_cast<int>(q.exec().scalar().toLongLong());
+        count_ = static_cast<int>(q.scalar().toLongLong());
     } catch (...) {
         endResetModel();
         throw;
@@ -108,7 +108,7 @@ int BookListModel::rowOf(qint64 id)
         Query q(db_, QStringLiteral("SELECT COUNT(*) FROM BOOK") + where);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             q.bind(it.key(), it.value());
-        return q.exec().scalar().toLongLong();
+        return q.scalar().toLongLong();
     };
     if (count(QStringLiteral("BOOK_ID = :PMAT")) == 0)
         return -1;

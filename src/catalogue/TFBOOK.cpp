@@ -69,17 +69,19 @@ TFBOOK::TFBOOK(RunContext &run, QWidget *parent)
     pages_ = new QTabWidget(this);
     registration_ = new RegistrationPage(*this, pages_);
     pages_->addTab(registration_, QStringLiteral(u"図書登録"));
-    listPage_ = new BookListPage(*this, pages_);
-    pages_->addTab(listPage_, QStringLiteral(u"一覧表"));
-    connect(listPage_, &BookListPage::countShown, this, [this](qint64 n) { countLabel_->setText(QString::number(n)); });
-    pages_->addTab(new LabelPage(*this, pages_), QStringLiteral(u"図書ラベル印刷"));
-    auxPage_ = new AuxPage(*this, pages_);
-    pages_->addTab(auxPage_, QStringLiteral(u"補助作業"));
+    holders_ << registration_;
+    built_ << registration_;
+    for (const QString &title : {QStringLiteral(u"一覧表"), QStringLiteral(u"図書ラベル印刷"), QStringLiteral(u"補助作業"),
+                                 QStringLiteral(u"蔵書点検"), QStringLiteral(u"一括図書削除")}) {
+        // An empty holder until the page is first shown: see ensurePage.
+        auto *holder = new QWidget(pages_);
+        auto *inside = new QVBoxLayout(holder);
+        inside->setContentsMargins(0, 0, 0, 0);
+        holders_ << holder;
+        built_ << nullptr;
+        pages_->addTab(holder, title);
+    }
     pages_->setTabToolTip(3, QStringLiteral(u"分担して入力した図書データの併合処理が出来ます。"));
-    stockPage_ = new StockCheckPage(*this, pages_);
-    pages_->addTab(stockPage_, QStringLiteral(u"蔵書点検"));
-    deletionPage_ = new BulkDeletionPage(*this, pages_);
-    pages_->addTab(deletionPage_, QStringLiteral(u"一括図書削除"));
     layout->addWidget(pages_, 1);
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { onPageChanged(i); });
 
@@ -163,8 +165,9 @@ void TFBOOK::showEvent(QShowEvent *event)
         form().activate(QDate::currentDate());
         // An empty catalogue offers the import of another program's file at once.
         if (!form().hasRecord())
-            auxPage_->showImportPanel();
-        listPage_->resetCodeLists();
+            auxPage()->showImportPanel();
+        if (listPage_)
+            listPage_->resetCodeLists();
     });
     registration_->showLookupChoice();
 }
@@ -201,17 +204,21 @@ void TFBOOK::refresh()
         if (!form().filterOn())
             countLabel_->setText(QString::number(form().count()));
     });
-    listPage_->syncToCurrent();
+    if (listPage_)
+        listPage_->syncToCurrent();
 }
 
 void TFBOOK::onPageChanged(int index)
 {
     // Leaving or entering a page closes the lists of the stock-check and
     // deletion pages and clears both choices.
-    stockPage_->chooseItem(-1);
-    deletionPage_->chooseItem(-1);
+    ensurePage(index);
+    if (stockPage_)
+        stockPage_->chooseItem(-1);
+    if (deletionPage_)
+        deletionPage_->chooseItem(-1);
     if (index == 1)
-        listPage_->applyFilter();
+        listPage()->applyFilter();
     else
         act([] {});
 }
@@ -241,7 +248,63 @@ bool TFBOOK::eventFilter(QObject *watched, QEvent *event)
 
 void TFBOOK::setScanSound(std::function<void(bool accepted)> sound)
 {
-    stockPage_->setScanSound(std::move(sound));
+    scanSound_ = std::move(sound);
+    if (stockPage_)
+        stockPage_->setScanSound(scanSound_);
+}
+
+QWidget *TFBOOK::ensurePage(int index)
+{
+    if (index <= 0 || index >= holders_.size())
+        return registration_;
+    QWidget *holder = holders_[index];
+    if (QWidget *built = built_.value(index))
+        return built;
+    QWidget *page = nullptr;
+    switch (index) {
+    case 1:
+        listPage_ = new BookListPage(*this, holder);
+        connect(listPage_, &BookListPage::countShown, this, [this](qint64 n) { countLabel_->setText(QString::number(n)); });
+        // The code lists as activation leaves them: read when the page is built.
+        guarded(run_.prompter, [this] { listPage_->resetCodeLists(); });
+        page = listPage_;
+        break;
+    case 2:
+        page = new LabelPage(*this, holder);
+        break;
+    case 3:
+        auxPage_ = new AuxPage(*this, holder);
+        page = auxPage_;
+        break;
+    case 4:
+        stockPage_ = new StockCheckPage(*this, holder);
+        if (scanSound_)
+            stockPage_->setScanSound(scanSound_);
+        page = stockPage_;
+        break;
+    default:
+        deletionPage_ = new BulkDeletionPage(*this, holder);
+        page = deletionPage_;
+        break;
+    }
+    built_[index] = page;
+    holder->layout()->addWidget(page);
+    // Shown at once when its holder is (a layout would show it only later).
+    if (holder->isVisible())
+        page->show();
+    return page;
+}
+
+BookListPage *TFBOOK::listPage()
+{
+    ensurePage(1);
+    return listPage_;
+}
+
+AuxPage *TFBOOK::auxPage()
+{
+    ensurePage(3);
+    return auxPage_;
 }
 
 QString TFBOOK::chooseFile(bool save, const QString &suggested, const QString &filter)

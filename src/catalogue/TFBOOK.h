@@ -4,6 +4,10 @@
 // (this class), and the label, auxiliary, stock-check and bulk-deletion pages,
 // each a class of its own under pages/. The behaviour is in BookForm and in
 // the pages' own headless classes; this class shows it.
+//
+// Only the registration page is built with the window; each other page is
+// built the first time it is shown (or needed), so that opening the window
+// measures and lays out one page, not six.
 
 #include "catalogue/BookForm.h"
 #include "catalogue/pages/BookPageHost.h"
@@ -80,6 +84,10 @@ private:
     void refresh();
     void onPageChanged(int index);
     void numberSearch();
+    // The page of a tab, built on first use.
+    QWidget *ensurePage(int index);
+    catalogue::BookListPage *listPage();
+    catalogue::AuxPage *auxPage();
 
     RunContext &run_;
     bool activated_ = false;
@@ -96,6 +104,9 @@ private:
     catalogue::AuxPage *auxPage_ = nullptr;
     catalogue::StockCheckPage *stockPage_ = nullptr;
     catalogue::BulkDeletionPage *deletionPage_ = nullptr;
+    QList<QWidget *> holders_;  // the tab of each page
+    QList<QWidget *> built_;    // the page in it, once built
+    std::function<void(bool accepted)> scanSound_;
 };
 
 // Adds the window to the main menu.

@@ -396,12 +396,62 @@ TEST_P(TFBOOKTest, WithoutARakutenIdNdlAloneGoesOnAndItIsSaidOnce)
     EXPECT_EQ(prompter.texts(), QStringList{lookupmsg::kRakutenNoId});
 }
 
+TEST_P(TFBOOKTest, OnlyTheRegistrationPageIsBuiltWithTheWindow)
+{
+    addBooks(1, 3);
+    auto w = open();
+    EXPECT_EQ(w->findChild<BookListPage *>(), nullptr);
+    EXPECT_EQ(w->findChild<TLibXGrid *>("stockList"), nullptr);
+    EXPECT_EQ(w->findChild<TLibXGrid *>("deleteList"), nullptr);
+    // Built on first showing, shown at once, and built once.
+    w->pages()->setCurrentIndex(1);
+    BookListPage *list = w->findChild<BookListPage *>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "3");
+    EXPECT_EQ(w->findChild<TLibXGrid *>("list")->currentIndex().row(), 2);  // on the book on screen
+    w->pages()->setCurrentIndex(4);
+    EXPECT_TRUE(w->findChild<TLibXGrid *>("stockList")->isVisible());
+    w->pages()->setCurrentIndex(1);
+    EXPECT_EQ(w->findChildren<BookListPage *>().size(), 1);
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
+}
+
+TEST_P(TFBOOKTest, ANewFilterShowsItsListFromTheStartUnlessTheBookOnScreenIsInIt)
+{
+    addBooks(1, 300);
+    auto w = open();  // on book 300, the last row
+    w->pages()->setCurrentIndex(1);
+    TLibXGrid *grid = w->findChild<TLibXGrid *>("list");
+    QApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex().row(), 299);
+    EXPECT_GT(grid->rowAt(0), 0);
+    // 本1, 本10…本19, 本100…本199: not the book on screen, so from the top.
+    named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索"))->setText(QStringLiteral(u"本1"));
+    QTest::keyClick(named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索")), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "111");
+    EXPECT_EQ(grid->rowAt(0), 0);
+    EXPECT_FALSE(grid->currentIndex().isValid());
+    // 本3, 本30…本39, 本300…: the book on screen is listed, and its row is shown.
+    named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索"))->setText(QStringLiteral(u"本3"));
+    QTest::keyClick(named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索")), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "12");
+    EXPECT_EQ(grid->currentIndex().row(), 11);
+    EXPECT_EQ(grid->model()->index(11, 0).data().toLongLong(), 300);
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
+}
+
 TEST_P(TFBOOKTest, EveryPageFitsASmallLaptopScreen)
 {
     // 1366×768 maximised: what the title bar and the taskbar leave.
     const QSize screen(1366, 698);
     addBooks(1, 3);
     auto w = open();
+    // Each page is built when it is first shown: every one is, before measuring.
+    for (int page = w->pages()->count() - 1; page >= 0; --page)
+        w->pages()->setCurrentIndex(page);
     std::string perPage;
     for (int page = 0; page < w->pages()->count(); ++page) {
         const QSize m = w->pages()->widget(page)->minimumSizeHint();

@@ -203,7 +203,7 @@ DeletionPlan RangeDeletion::plan(qint64 from, qint64 to, bool discardedOnly)
 {
     DeletionPlan p{from, to, discardedOnly, 0, 0, 0, 0, {}};
     Query books(data_, QStringLiteral("SELECT COUNT(*) FROM (") + booksOfRange(discardedOnly) + QStringLiteral(") b"));
-    p.books = int(range(books, from, to).exec().scalar().toLongLong());
+    p.books = int(range(books, from, to).scalar().toLongLong());
     Query loans(data_, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN ") + openLoanSql()
                            + QStringLiteral(" THEN 1 ELSE 0 END), 0) FROM kashibo WHERE BOOK_ID IN (") +
                            booksOfRange(discardedOnly) + u')');

@@ -97,7 +97,7 @@ qint64 BulkDeletion::count()
     const QString where = groupWhere(item_);
     if (where.isEmpty())
         return 0;
-    return Query(data_, QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE ") + where).exec().scalar().toLongLong();
+    return Query(data_, QStringLiteral("SELECT COUNT(*) FROM BOOK WHERE ") + where).scalar().toLongLong();
 }
 
 void BulkDeletion::setMark(qint64 id, bool marked)

@@ -254,7 +254,6 @@ qint64 StockCheck::count(int item)
         return 0;
     const QString from = sql.mid(sql.indexOf(QLatin1String(" FROM ")));
     return Query(data_, QStringLiteral("SELECT COUNT(*)") + from.left(from.indexOf(QLatin1String(" ORDER BY "))))
-        .exec()
         .scalar()
         .toLongLong();
 }

@@ -163,15 +163,20 @@ bool BookStore::exists(qint64 id)
 
 qint64 BookStore::count()
 {
-    Query q(db_, QStringLiteral("SELECT COUNT(*) FROM BOOK"));
-    return q.exec().scalar().toLongLong();
+    // Kept prepared, as lastNumber: the server is asked once, not three times
+    // (prepare, run, let go) on each F2 of the book window.
+    const auto q = db_.cachedQuery(QStringLiteral("SELECT COUNT(*) FROM BOOK"));
+    const qint64 n = q->scalar().toLongLong();
+    q->finish();
+    return n;
 }
 
 std::optional<qint64> BookStore::lastNumber()
 {
     // MAX over the primary key is answered from the index end on both engines.
-    Query q(db_, QStringLiteral("SELECT MAX(BOOK_ID) FROM BOOK"));
-    const QVariant v = q.exec().scalar();
+    const auto q = db_.cachedQuery(QStringLiteral("SELECT MAX(BOOK_ID) FROM BOOK"));
+    const QVariant v = q->scalar();
+    q->finish();
     if (v.isNull())
         return std::nullopt;
     return v.toLongLong();
@@ -180,7 +185,7 @@ std::optional<qint64> BookStore::lastNumber()
 std::optional<qint64> BookStore::findByIsbn(const QString &isbn12)
 {
     Query q(db_, QStringLiteral("SELECT MIN(BOOK_ID) FROM BOOK WHERE ISBN = :PM1"));
-    const QVariant v = q.bind(QStringLiteral("PM1"), isbn12).exec().scalar();
+    const QVariant v = q.bind(QStringLiteral("PM1"), isbn12).scalar();
     if (v.isNull())
         return std::nullopt;
     return v.toLongLong();
