@@ -144,7 +144,40 @@ void BM_RiiburuReviewAndImport100000(benchmark::State &state)
     });
 }
 
+// The same file read again: every line updates the book it added.
+void BM_RiiburuReviewAndReimport100000(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("books.txt"));
+    writeFile(file, riiburuText());
+    QuietPrompter prompter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = openData(state.range(0) == 1, dir);
+        if (!data) {
+            state.SkipWithError("no PostgreSQL (SORAMIRU_TEST_PG)");
+            return;
+        }
+        MakeTable(prompter).createAndConvertDataTables(*data);
+        {
+            imports::BookCsvImport first(*data);
+            first.review(imports::CsvSource::Riiburu, file);
+            first.apply();
+        }
+        state.ResumeTiming();
+        imports::BookCsvImport again(*data);
+        if (!again.review(imports::CsvSource::Riiburu, file).error.isEmpty())
+            state.SkipWithError("review failed");
+        const qint64 updated = again.apply().review.updated;
+        if (updated != kBooks)
+            state.SkipWithError(("updated " + std::to_string(updated)).c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * kBooks);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 }  // namespace
 
+BENCHMARK(BM_RiiburuReviewAndReimport100000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MarcReviewAndImport100000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RiiburuReviewAndImport100000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -154,6 +154,56 @@ QSqlQuery &BookBatchInsert::statement(quint64 fields, int rows)
     return *kept;
 }
 
+QSqlQuery &BookBatchInsert::updateStatement(quint64 fields)
+{
+    // Kept beside the inserts, under a row count no insert has.
+    auto &kept = statements_[{fields, -1}];
+    if (kept)
+        return *kept;
+    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
+    const auto &defs = schema::book().fields;
+    QStringList sets;
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        if ((fields & (quint64(1) << i)) && int(i) != idField)
+            sets << defs[i].name + QStringLiteral(" = ?");
+    kept = std::make_shared<QSqlQuery>(db_.handle());
+    if (!kept->prepare(QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE BOOK_ID = ?"))) {
+        const QString error = kept->lastError().text();
+        kept.reset();
+        statements_.remove({fields, -1});
+        throw DbError(error);
+    }
+    return *kept;
+}
+
+bool BookBatchInsert::update(const EngineBook &book)
+{
+    flush();
+    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
+    // Only the number given: nothing to change, as long as the book is there.
+    if (book.fields == (quint64(1) << idField))
+        return BookStore(db_).exists(book.id);
+    QSqlQuery &q = updateStatement(book.fields);
+    const auto &defs = schema::book().fields;
+    int pos = 0;
+    std::size_t given = 0;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        if (!(book.fields & (quint64(1) << i)))
+            continue;
+        const QVariant &v = book.values[given++];
+        if (int(i) != idField)
+            q.bindValue(pos++, v);
+    }
+    q.bindValue(pos, book.id);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    const bool found = q.numRowsAffected() > 0;
+    q.finish();
+    if (found)
+        books_detail::notifyListeners(db_, {book.id});
+    return found;
+}
+
 void BookBatchInsert::send(std::size_t from, std::size_t count, quint64 fields)
 {
     QSqlQuery &q = statement(fields, int(count));

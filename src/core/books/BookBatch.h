@@ -1,5 +1,5 @@
 #pragma once
-// Many new books in few statements, for the imports. The rows go to the
+// Many new books in few statements, and changes to many, for the imports. The rows go to the
 // engine in multi-row INSERTs, every value bound, inside the caller's
 // Transaction, with no savepoint per book: a number already taken, or any
 // other refusal, fails the statement with DbError, and the caller rolls back
@@ -51,9 +51,15 @@ public:
     void flush();
     qint64 written() const { return written_; }
 
+    // Overwrites the given fields of the book with its number (the queue is
+    // sent first: the book may be one queued). False when there is no such
+    // book; nothing is written then.
+    bool update(const EngineBook &book);
+
 private:
     void send(std::size_t from, std::size_t count, quint64 fields);
     QSqlQuery &statement(quint64 fields, int rows);
+    QSqlQuery &updateStatement(quint64 fields);
 
     Database &db_;
     std::vector<EngineBook> queue_;

@@ -399,46 +399,34 @@ CsvImportResult BookCsvImport::walk(Progress *progress)
     // Each line's book on its own, on every core: its number (りいぶる), its
     // values and their changes, and the book converted, so a value the
     // engine cannot take is told here and the write sends what the review
-    // made. The changes kept for an update: a book the catalogue has, or a
-    // number the file gives twice.
+    // made (as a new book, or over the fields of the book it updates).
     struct Mapped {
         bool numbered = true;
         qint64 id = 0;
         tableio::ImportReview changes;
         EngineBook book;
-        BookRow row;
         QString error;
     };
     std::vector<Mapped> mapped(lines.size());
-    QHash<qint64, int> perNumber;
-    if (riiburu) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            bool ok = false;
-            const qint64 raw = (*lines[i])["ID"].trimmed().toLongLong(&ok);
-            mapped[i].numbered = ok && raw >= 0;
-            // Old numbers move into the range from 1000000, so a re-read
-            // file updates the books it added before.
-            mapped[i].id = mapped[i].numbered ? 1000000 + raw % 1000000 : 0;
-            if (mapped[i].numbered)
-                ++perNumber[mapped[i].id];
-        }
-    }
     forEachInParallel(lines.size(), [&](std::size_t i) {
         Mapped &m = mapped[i];
-        if (!m.numbered)
-            return;
         const Line &l = *lines[i];
+        if (riiburu) {
+            bool ok = false;
+            const qint64 raw = l["ID"].trimmed().toLongLong(&ok);
+            m.numbered = ok && raw >= 0;
+            if (!m.numbered)
+                return;
+            // Old numbers move into the range from 1000000, so a re-read
+            // file updates the books it added before.
+            m.id = 1000000 + raw % 1000000;
+        }
         BookRow row = riiburu ? riiburuRow(l, m.changes) : publisherRow(source_, l, m.changes);
         row.insert(QStringLiteral("BOOK_ID"), riiburu ? m.id : 1);  // a publisher's book is numbered below
         try {
             m.book = BookBatchInsert::convert(row);
         } catch (const BookValueError &e) {
             m.error = e.message();
-            return;
-        }
-        if (riiburu && (taken.contains(m.id) || perNumber.value(m.id) > 1)) {
-            row.remove(QStringLiteral("BOOK_ID"));
-            m.row = std::move(row);
         }
     });
 
@@ -467,13 +455,13 @@ CsvImportResult BookCsvImport::walk(Progress *progress)
         }
         if (!riiburu) {
             m.book.renumber(next++);
-            planned_.push_back({PlannedBook::Add, std::move(m.book), {}});
+            planned_.push_back({PlannedBook::Add, std::move(m.book)});
             ++review.added;
         } else if (taken.contains(m.id)) {
-            planned_.push_back({PlannedBook::Update, std::move(m.book), std::move(m.row)});
+            planned_.push_back({PlannedBook::Update, std::move(m.book)});
             ++review.updated;
         } else {
-            planned_.push_back({PlannedBook::Add, std::move(m.book), {}});
+            planned_.push_back({PlannedBook::Add, std::move(m.book)});
             ++review.added;
             taken.insert(m.id);
         }
@@ -526,8 +514,7 @@ CsvImportResult BookCsvImport::write(Progress *progress)
                     batch->add(std::move(book));
                     continue;
                 }
-                batch->flush();  // the book may be one this file adds
-                if (!store.update(p.book.id, p.changes)) {
+                if (!batch->update(p.book)) {
                     result.error = catalogueChangedMessage();
                     break;
                 }

@@ -67,11 +67,10 @@ private:
     CsvImportResult walk(Progress *progress);
     CsvImportResult write(Progress *progress);
 
-    // A book the review will write: added as converted, or updated with the changes.
+    // A book the review will write: added, or its fields overwritten.
     struct PlannedBook {
         enum Action { Add, Update } action = Add;
         EngineBook book;
-        BookRow changes;
     };
 
     Database &data_;

@@ -126,6 +126,41 @@ TEST_P(BookBatchTest, ARefusalMidwayLeavesTheCatalogueAsItWas)
     EXPECT_THROW(BookBatchInsert outside(*db), DbError);  // outside a transaction
 }
 
+// An update overwrites the fields it gives, as BookStore::update does (compared
+// on a twin book), reaches a book still queued, and finds no missing book.
+TEST_P(BookBatchTest, UpdatesOverwriteTheGivenFieldsOfQueuedAndStoredBooks)
+{
+    BookStore store(*db);
+    for (const int id : {1, 2})
+        ASSERT_TRUE(store.insert({{"BOOK_ID", id}, {"syomei2", "old"}, {"cyosya1", "keep"}, {"kakaku", 100}, {"haikiF", true}}));
+    const BookRow changes{{"syomei2", QString(40, QChar(u'あ'))}, {"kakaku", "1,500"}, {"haikiF", QVariant()}, {"NDC_ID", QVariant()}};
+    RecordingListener listener;
+    BookStore::addListener(*db, &listener);
+    {
+        Transaction tx(*db);
+        BookBatchInsert batch(*db);
+        batch.add(BookBatchInsert::convert({{"BOOK_ID", 10}, {"syomei2", "new"}}));
+        BookRow withNumber = changes;
+        withNumber.insert("BOOK_ID", 1);
+        EXPECT_TRUE(batch.update(BookBatchInsert::convert(withNumber)));
+        EXPECT_TRUE(batch.update(BookBatchInsert::convert({{"BOOK_ID", 10}, {"syomei3", "sub"}})));
+        EXPECT_FALSE(batch.update(BookBatchInsert::convert({{"BOOK_ID", 99}, {"syomei2", "none"}})));
+        EXPECT_TRUE(batch.update(BookBatchInsert::convert({{"BOOK_ID", 2}})));
+        tx.commit();
+    }
+    BookStore::removeListener(*db, &listener);
+    ASSERT_TRUE(store.update(2, changes));
+    BookRow batched = *store.read(1), single = *store.read(2);
+    batched.remove("BOOK_ID");
+    single.remove("BOOK_ID");
+    EXPECT_EQ(batched, single);
+    EXPECT_EQ(batched.value("cyosya1").toString(), "keep");
+    EXPECT_EQ(store.read(10)->value("syomei3").toString(), "sub");
+    EXPECT_EQ(store.read(10)->value("syomei2").toString(), "new");
+    EXPECT_FALSE(store.exists(99));
+    EXPECT_EQ(listener.told, (QList<qint64>{10, 1, 10}));
+}
+
 }  // namespace
 
 SORAMIRU_ON_BOTH_ENGINES(BookBatchTest);
