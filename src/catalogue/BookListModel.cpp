@@ -114,7 +114,9 @@ int BookListModel::rowOf(qint64 id)
         return -1;
     // Count the listed books on the nearer side of it: the window opens on
     // the last book, whose row is the count less none.
-    Query ends(db_, QStringLiteral("SELECT MIN(BOOK_ID), MAX(BOOK_ID) FROM BOOK"));
+    // Each end from the index on its own: SQLite reads the whole table for a
+    // MIN and a MAX side by side in one select.
+    Query ends(db_, QStringLiteral("SELECT (SELECT MIN(BOOK_ID) FROM BOOK), (SELECT MAX(BOOK_ID) FROM BOOK)"));
     ends.exec();
     const bool nearEnd = ends.next() && ends.value(1).toLongLong() - id < id - ends.value(0).toLongLong();
     const qint64 at = nearEnd ? count_ - 1 - count(QStringLiteral("BOOK_ID > :PMAT")) : count(QStringLiteral("BOOK_ID < :PMAT"));

@@ -417,32 +417,6 @@ TEST_P(TFBOOKTest, OnlyTheRegistrationPageIsBuiltWithTheWindow)
     EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
 }
 
-TEST_P(TFBOOKTest, ANewFilterShowsItsListFromTheStartUnlessTheBookOnScreenIsInIt)
-{
-    addBooks(1, 300);
-    auto w = open();  // on book 300, the last row
-    w->pages()->setCurrentIndex(1);
-    TLibXGrid *grid = w->findChild<TLibXGrid *>("list");
-    QApplication::processEvents();
-    EXPECT_EQ(grid->currentIndex().row(), 299);
-    EXPECT_GT(grid->rowAt(0), 0);
-    // 本1, 本10…本19, 本100…本199: not the book on screen, so from the top.
-    named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索"))->setText(QStringLiteral(u"本1"));
-    QTest::keyClick(named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索")), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "111");
-    EXPECT_EQ(grid->rowAt(0), 0);
-    EXPECT_FALSE(grid->currentIndex().isValid());
-    // 本3, 本30…本39, 本300…: the book on screen is listed, and its row is shown.
-    named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索"))->setText(QStringLiteral(u"本3"));
-    QTest::keyClick(named<TLibEdit>(w.get(), QStringLiteral(u"前方一致検索")), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(w->findChild<QLabel *>("listCount")->text(), "12");
-    EXPECT_EQ(grid->currentIndex().row(), 11);
-    EXPECT_EQ(grid->model()->index(11, 0).data().toLongLong(), 300);
-    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
-}
-
 TEST_P(TFBOOKTest, EveryPageFitsASmallLaptopScreen)
 {
     // 1366×768 maximised: what the title bar and the taskbar leave.

@@ -131,7 +131,6 @@ BookListPage::BookListPage(BookPageHost &host, QWidget *parent) : QWidget(parent
         host_.act([this] {
             host_.form().setFilterOn(!host_.form().filterOn());
             model_->setFilter(host_.form().filterOn() ? host_.form().filter() : BookListFilter());
-            grid_->scrollToTop();
             count_->setText(QString::number(model_->rowCount()));
         });
     });
@@ -291,11 +290,6 @@ void BookListPage::applyFilter()
         host_.form().setFilter(f);
         host_.form().setFilterOn(true);
         model_->setFilter(f);
-        // The new list from its start, unless the book on screen is in it (the
-        // window's refresh then goes to its row): the view would otherwise keep
-        // its place, and a row far down a filtered list is read by counting
-        // off every listed row before it.
-        grid_->scrollToTop();
         const qint64 n = model_->rowCount();  // the model counted them
         count_->setText(QString::number(n));
         Q_EMIT countShown(n);
