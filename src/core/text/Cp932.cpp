@@ -106,25 +106,29 @@ QByteArray encode(QStringView text)
 
 QString decode(QByteArrayView bytes)
 {
+    // Written straight into the string: appending a character at a time
+    // costs more than the table lookups of a whole import file.
     const Tables &t = tables();
-    QString out;
-    out.reserve(bytes.size());
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char b = p[i];
         if (isLeadByte(b)) {
             if (i + 1 < n && isTrailByte(p[i + 1])) {
                 const char16_t ch = pairChar(b, p[i + 1]);
-                out.append(QChar(ch ? ch : kUndefinedDecode));
+                o[w++] = ch ? ch : kUndefinedDecode;
                 ++i;
             } else {
-                out.append(QChar(kUndefinedDecode));
+                o[w++] = kUndefinedDecode;
             }
             continue;
         }
-        out.append(QChar(t.single[b]));
+        o[w++] = t.single[b];
     }
+    out.truncate(w);
     return out;
 }
 
