@@ -51,7 +51,12 @@ QString parse(const QString &text, const std::function<bool(int, const QStringLi
                     inQuotes = false;
                 }
             } else {
-                current += c;
+                // The run up to the next quote in one piece, not a character at a time.
+                qsizetype end = text.indexOf(u'"', i);
+                if (end < 0)
+                    end = n;
+                current.append(QStringView(text).mid(i, end - i));
+                i = end - 1;
             }
             continue;
         }
@@ -77,7 +82,16 @@ QString parse(const QString &text, const std::function<bool(int, const QStringLi
                 return {};
             continue;
         }
-        current += c;
+        // A plain run ends where any character above could mean more.
+        qsizetype end = i + 1;
+        while (end < n) {
+            const QChar d = text[end];
+            if (d == u'"' || d == separator || d == u'\r' || d == u'\n')
+                break;
+            ++end;
+        }
+        current.append(QStringView(text).mid(i, end - i));
+        i = end - 1;
         valueStarted = true;
         lineHasContent = true;
     }

@@ -5,13 +5,25 @@ namespace {
 
 void appendFields(QStringView line, QChar separator, QStringList &parts)
 {
+    // Walked rather than split: an import splits every line of its file,
+    // and a list of pieces plus a list grown one field at a time cost more
+    // than the fields themselves.
+    const qsizetype pieces = line.count(separator) + 1;
+    if (parts.size() < pieces)
+        parts.reserve(pieces);
     qsizetype field = 0;
-    for (const QStringView piece : line.split(separator)) {
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = line.indexOf(separator, from);
+        const QStringView piece = line.mid(from, (at < 0 ? line.size() : at) - from);
         if (field < parts.size())
             parts[field].append(piece);
         else
             parts.append(piece.toString());
         ++field;
+        if (at < 0)
+            return;
+        from = at + 1;
     }
 }
 
