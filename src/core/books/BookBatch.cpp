@@ -96,12 +96,19 @@ void EngineBook::renumber(qint64 newId)
 
 void BookBatchInsert::add(EngineBook book)
 {
+    flushUpdates();  // a queued change may be to the number this book takes
     queue_.push_back(std::move(book));
     if (queue_.size() >= kQueue)
-        flush();
+        flushInserts();
 }
 
 void BookBatchInsert::flush()
+{
+    flushInserts();
+    flushUpdates();
+}
+
+void BookBatchInsert::flushInserts()
 {
     if (queue_.empty())
         return;
@@ -222,6 +229,102 @@ void BookBatchInsert::send(std::size_t from, std::size_t count, quint64 fields)
     if (!q.exec())
         throw DbError(q.lastError().text());
     q.finish();
+}
+
+void BookBatchInsert::queueUpdate(EngineBook book)
+{
+    // SQLite runs in this process: a change a statement costs no trip. A
+    // book given by its number alone changes nothing and is only looked for.
+    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
+    if (db_.dialect().isSQLite() || book.fields == (quint64(1) << idField)) {
+        if (!update(book))
+            throw BookGoneError(QStringLiteral("図書番号 %1 の本がありません。").arg(book.id));
+        return;
+    }
+    flushInserts();  // the book may be one queued
+    // One field set a statement, and each book once in it: a statement that
+    // named a book twice would change it once, with either set of values.
+    if (!updates_.empty() && (updates_.front().fields != book.fields || updateIds_.contains(book.id)))
+        flushUpdates();
+    updateIds_.insert(book.id);
+    updates_.push_back(std::move(book));
+    if (updates_.size() >= kQueue)
+        flushUpdates();
+}
+
+void BookBatchInsert::flushUpdates()
+{
+    if (updates_.empty())
+        return;
+    const std::size_t columns = std::size_t(std::popcount(updates_.front().fields));
+    const std::size_t perStatement = std::max<std::size_t>(1, std::size_t(valuesPerStatement(db_)) / columns);
+    for (std::size_t at = 0; at < updates_.size(); at += perStatement)
+        sendUpdates(at, std::min(perStatement, updates_.size() - at));
+    QList<qint64> ids;
+    ids.reserve(qsizetype(updates_.size()));
+    for (const EngineBook &b : updates_)
+        ids << b.id;
+    updates_.clear();
+    updateIds_.clear();
+    books_detail::notifyListeners(db_, ids);
+}
+
+QSqlQuery &BookBatchInsert::updatesStatement(quint64 fields, int rows)
+{
+    // Kept beside the inserts and the single change, under negative counts.
+    auto &kept = statements_[{fields, -1 - rows}];
+    if (kept)
+        return *kept;
+    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
+    const auto &defs = schema::book().fields;
+    // Each value cast to its column's type, as the VALUES list has none of
+    // its own; texts as TEXT, so that a value too long is refused as an
+    // INSERT refuses it rather than cut by the cast.
+    QStringList names, sets, casts;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        if (!(fields & (quint64(1) << i)))
+            continue;
+        const FieldDef &f = defs[i];
+        names << f.name;
+        if (int(i) != idField)
+            sets << f.name + QStringLiteral(" = v.") + f.name;
+        const bool text = f.type == FieldType::Text || f.type == FieldType::Memo;
+        casts << QStringLiteral("?::") + (text ? QStringLiteral("TEXT") : f.type == FieldType::AutoInc ? QStringLiteral("INTEGER")
+                                                                                                  : db_.dialect().columnType(f, false));
+    }
+    const QString row = u'(' + casts.join(u',') + u')';
+    QString values;
+    values.reserve(rows * (row.size() + 1));
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            values += u',';
+        values += row;
+    }
+    const QString sql = QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES ") +
+                        values + QStringLiteral(") AS v(") + names.join(u',') + QStringLiteral(") WHERE BOOK.BOOK_ID = v.BOOK_ID");
+    kept = std::make_shared<QSqlQuery>(db_.handle());
+    if (!kept->prepare(sql)) {
+        const QString error = kept->lastError().text();
+        kept.reset();
+        statements_.remove({fields, -1 - rows});
+        throw DbError(error);
+    }
+    return *kept;
+}
+
+void BookBatchInsert::sendUpdates(std::size_t from, std::size_t count)
+{
+    QSqlQuery &q = updatesStatement(updates_.front().fields, int(count));
+    int pos = 0;
+    for (std::size_t r = from; r < from + count; ++r)
+        for (const QVariant &v : updates_[r].values)
+            q.bindValue(pos++, v);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    const int changed = q.numRowsAffected();
+    q.finish();
+    if (changed != int(count))
+        throw BookGoneError(QStringLiteral("変更する本のうち %1 冊がありません。").arg(int(count) - changed));
 }
 
 }  // namespace soramiru

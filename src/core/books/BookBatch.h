@@ -11,8 +11,10 @@
 // hear of every book sent, inside the same transaction.
 
 #include "core/books/BookStore.h"
+#include "core/db/DbError.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -31,6 +33,12 @@ struct EngineBook {
     void renumber(qint64 newId);
 };
 
+// A queued change whose book another workstation removed meanwhile.
+class BookGoneError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 class BookBatchInsert {
 public:
     // Throws DbError when no transaction is open on db.
@@ -47,7 +55,7 @@ public:
 
     // Queues a book; sends the queue when it is full.
     void add(EngineBook book);
-    // Sends what is queued.
+    // Sends what is queued, new books and changes.
     void flush();
     qint64 written() const { return written_; }
 
@@ -55,14 +63,25 @@ public:
     // sent first: the book may be one queued). False when there is no such
     // book; nothing is written then.
     bool update(const EngineBook &book);
+    // The same, queued: on a server a change a book costs a round trip, so
+    // changes go many to a statement. A book found gone when they are sent
+    // (by this call, add or flush) throws BookGoneError; the caller rolls
+    // back, as some of the queue may be written.
+    void queueUpdate(EngineBook book);
 
 private:
     void send(std::size_t from, std::size_t count, quint64 fields);
+    void flushInserts();
+    void flushUpdates();
+    void sendUpdates(std::size_t from, std::size_t count);
+    QSqlQuery &updatesStatement(quint64 fields, int rows);
     QSqlQuery &statement(quint64 fields, int rows);
     QSqlQuery &updateStatement(quint64 fields);
 
     Database &db_;
     std::vector<EngineBook> queue_;
+    std::vector<EngineBook> updates_;  // all of one field set, each book once
+    QSet<qint64> updateIds_;
     QHash<std::pair<quint64, int>, std::shared_ptr<QSqlQuery>> statements_;
     qint64 written_ = 0;
 };

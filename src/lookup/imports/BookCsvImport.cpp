@@ -514,10 +514,7 @@ CsvImportResult BookCsvImport::write(Progress *progress)
                     batch->add(std::move(book));
                     continue;
                 }
-                if (!batch->update(p.book)) {
-                    result.error = catalogueChangedMessage();
-                    break;
-                }
+                batch->queueUpdate(p.book);
             }
             if (!result.cancelled && result.error.isEmpty()) {
                 batch->flush();
@@ -525,6 +522,9 @@ CsvImportResult BookCsvImport::write(Progress *progress)
                 result.written = true;
             }
         }
+    } catch (const BookGoneError &) {
+        // A book to change was removed since the review: nothing of the file stays.
+        result.error = catalogueChangedMessage();
     } catch (const DbError &e) {
         // One refused book stops the file: nothing of it stays.
         result.error = notWrittenMessage(e.message());

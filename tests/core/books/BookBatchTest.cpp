@@ -3,6 +3,7 @@
 #include "core/books/BookBatch.h"
 #include "core/books/BookStore.h"
 #include "core/db/DbError.h"
+#include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
 namespace soramiru::test {
@@ -159,6 +160,57 @@ TEST_P(BookBatchTest, UpdatesOverwriteTheGivenFieldsOfQueuedAndStoredBooks)
     EXPECT_EQ(store.read(10)->value("syomei2").toString(), "new");
     EXPECT_FALSE(store.exists(99));
     EXPECT_EQ(listener.told, (QList<qint64>{10, 1, 10}));
+}
+
+// Queued changes end as the same changes made one by one: a book changed
+// twice keeps the later values, a queued new book can be changed, changes of
+// other field sets go in their own statements, and a book that is not there
+// stops the batch with BookGoneError.
+TEST_P(BookBatchTest, QueuedUpdatesEndAsTheSameChangesOneByOne)
+{
+    BookStore store(*db);
+    for (int id = 1; id <= 1200; ++id)
+        ASSERT_TRUE(store.insert({{"BOOK_ID", id}, {"syomei2", "old"}, {"kakaku", 100}, {"tourokubi", QDate(2020, 4, 1)}}));
+    RecordingListener listener;
+    BookStore::addListener(*db, &listener);
+    {
+        Transaction tx(*db);
+        BookBatchInsert batch(*db);
+        for (int id = 1; id <= 1100; ++id) {
+            batch.queueUpdate(BookBatchInsert::convert(
+                {{"BOOK_ID", id}, {"syomei2", QStringLiteral(u"新%1").arg(id)}, {"kakaku", id}, {"tourokubi", QDate(2024, 5, id % 28 + 1)}}));
+            if (id == 300)  // while the first change of 7 is still queued, in one statement with it
+                batch.queueUpdate(BookBatchInsert::convert({{"BOOK_ID", 7}, {"syomei2", "twice"}, {"kakaku", 7}, {"tourokubi", QVariant()}}));
+        }
+        batch.add(BookBatchInsert::convert({{"BOOK_ID", 5000}, {"syomei2", "new"}}));
+        batch.queueUpdate(BookBatchInsert::convert({{"BOOK_ID", 5000}, {"haikiF", true}}));
+        batch.queueUpdate(BookBatchInsert::convert({{"BOOK_ID", 1150}}));
+        batch.flush();
+        tx.commit();
+    }
+    BookStore::removeListener(*db, &listener);
+    EXPECT_EQ(store.read(1)->value("syomei2").toString(), u"新1");
+    EXPECT_EQ(store.read(1100)->value("kakaku").toLongLong(), 1100);
+    EXPECT_EQ(value::toDate(store.read(1100)->value("tourokubi")), QDate(2024, 5, 1100 % 28 + 1));
+    EXPECT_EQ(store.read(7)->value("syomei2").toString(), "twice");
+    EXPECT_TRUE(store.read(7)->value("tourokubi").isNull());
+    EXPECT_EQ(store.read(1101)->value("syomei2").toString(), "old");
+    EXPECT_EQ(store.read(5000)->value("syomei2").toString(), "new");
+    EXPECT_TRUE(store.read(5000)->value("haikiF").toBool());
+    EXPECT_EQ(listener.told.size(), 1100 + 1 + 1 + 1);
+
+    {
+        Transaction tx(*db);
+        BookBatchInsert batch(*db);
+        EXPECT_THROW(
+            {
+                batch.queueUpdate(BookBatchInsert::convert({{"BOOK_ID", 3}, {"syomei2", "gone?"}}));
+                batch.queueUpdate(BookBatchInsert::convert({{"BOOK_ID", 99999}, {"syomei2", "gone?"}}));
+                batch.flush();
+            },
+            BookGoneError);
+    }
+    EXPECT_EQ(store.read(3)->value("syomei2").toString(), u"新3");
 }
 
 }  // namespace
