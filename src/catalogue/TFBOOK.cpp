@@ -336,6 +336,8 @@ void TFBOOK::afterCatalogueChange(bool toLast)
     const std::optional<qint64> was = form().currentId();
     if (toLast || !was || !form().store().exists(*was) || !form().goTo(*was))
         form().last();
+    if (listPage_)
+        listPage_->catalogueChanged();
 }
 
 void registerCatalogueWindows()

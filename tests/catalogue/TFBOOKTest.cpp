@@ -6,11 +6,14 @@
 #include "WindowFinder.h"
 
 #include "catalogue/TFBOOK.h"
+#include "catalogue/pages/AuxWork.h"
 #include "catalogue/pages/BookListPage.h"
 #include "controls/grid/TLibXGrid.h"
 #include "core/db/Query.h"
 #include "core/schema/AppConfig.h"
 #include "core/startup/HeadRow.h"
+#include "core/tables/TextFile.h"
+#include "core/widgets/ImportReviewDialog.h"
 #include "core/widgets/TLibEdit.h"
 #include "lookup/BookLookup.h"
 #include "lookup/LookupSettings.h"
@@ -29,6 +32,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace soramiru;
 using namespace soramiru::catalogue;
@@ -459,6 +465,68 @@ TEST_P(TFBOOKTest, EveryPageFitsASmallLaptopScreen)
             EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/TFBOOK-%1-%2.png").arg(page + 1).arg(name)));
         }
     }
+}
+
+// 補助作業's CSV read, by keyboard: the review comes first; Escape there
+// writes nothing, 取込実行 writes the lines it accepted (a blank line passed over).
+TEST_P(TFBOOKTest, AuxiliaryCsvReadIsReviewedBeforeAnythingIsWritten)
+{
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_TRUE(BookStore(*db).insert({{"BOOK_ID", id}, {"syomei2", QStringLiteral(u"本%1").arg(id)}}));
+    const QString file = QDir(settingsDir.path()).filePath(QStringLiteral("Book.CSV"));
+    ASSERT_EQ(catalogue::AuxWork(dm.data(), prompter).exportRange(1, 3, file, false), tableio::WriteResult::Written);
+    QString text;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        text = textfile::decode(f.readAll()).text;
+    }
+    QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    lines[2].replace(QStringLiteral(u"本2"), QStringLiteral(u"新しい題"));
+    lines << QString() << QString(lines[3]).replace(0, 1, QStringLiteral("7"));
+    ASSERT_TRUE(textfile::write(file, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).isEmpty());
+
+    auto w = open();
+    w->setFileChooser([&file](bool, const QString &, const QString &) { return file; });
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w->pages(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(w->pages()->tabText(w->pages()->currentIndex()), u"補助作業");
+    auto *read = named<QPushButton>(w.get(), QStringLiteral(u"CSVﾃﾞｰﾀ読込"));
+    ASSERT_TRUE(read && read->isVisible());
+
+    // Presses the button, and answers the review window with one key once it is up.
+    int reviews = 0;
+    std::function<void()> look;
+    Qt::Key answerKey = Qt::Key_Escape;
+    look = [&] {
+        auto *review = qobject_cast<ImportReviewDialog *>(QApplication::activeModalWidget());
+        if (!review) {
+            QTimer::singleShot(10, look);
+            return;
+        }
+        ++reviews;
+        // The key goes where the window's focus is: 取込実行 when it can run.
+        EXPECT_EQ(review->focusWidget(), review->runButton());
+        QTest::keyClick(review->focusWidget(), answerKey);
+    };
+    const auto readWith = [&](Qt::Key key) {
+        answerKey = key;
+        QTimer::singleShot(0, look);
+        read->setFocus();
+        QTest::keyClick(read, Qt::Key_Space);
+    };
+    readWith(Qt::Key_Escape);
+    EXPECT_EQ(reviews, 1);
+    EXPECT_EQ(BookStore(*db).read(2)->value("syomei2").toString(), u"本2");
+    EXPECT_FALSE(BookStore(*db).exists(7));
+    EXPECT_EQ(w->findChild<QLabel *>("count")->text(), "3");
+
+    readWith(Qt::Key_Return);
+    EXPECT_EQ(reviews, 2);
+    EXPECT_EQ(BookStore(*db).read(2)->value("syomei2").toString(), u"新しい題");
+    EXPECT_EQ(BookStore(*db).read(7)->value("syomei2").toString(), u"本3");
+    EXPECT_EQ(w->findChild<QLabel *>("count")->text(), "4");
 }
 
 SORAMIRU_ON_BOTH_ENGINES(TFBOOKTest);

@@ -263,6 +263,17 @@ void BookListPage::syncToCurrent()
     syncing_ = false;
 }
 
+void BookListPage::catalogueChanged()
+{
+    guarded(host_.runContext().prompter, [this] {
+        model_->reload();
+        const qint64 n = model_->rowCount();
+        count_->setText(QString::number(n));
+        if (host_.form().filterOn())
+            Q_EMIT countShown(n);
+    });
+}
+
 void BookListPage::toggleFlag(int row, const QString &field)
 {
     host_.act([&] {

@@ -38,6 +38,9 @@ public:
     void toggleFlag(int row, const QString &field);
     // Puts the current row on the book on screen (while the page is shown).
     void syncToCurrent();
+    // Books were added or removed past the book store (a table read, a
+    // merge): the list and its counts are read again.
+    void catalogueChanged();
     // The four code lists back at "(すべて)" (activation).
     void resetCodeLists();
 
