@@ -9,7 +9,6 @@
 #include "core/schema/Schema.h"
 #include "core/text/Cp932.h"
 
-#include <QHash>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -30,18 +29,7 @@ std::vector<BookChangeListener *> &listeners(const Database &db)
 
 const FieldDef &bookField(const QString &name)
 {
-    // By the exact spelling first: an import converts every field of every
-    // line, and a search through BOOK's fields in any case costs more than
-    // the conversion itself.
-    static const QHash<QString, const FieldDef *> exact = [] {
-        QHash<QString, const FieldDef *> out;
-        for (const FieldDef &f : schema::book().fields)
-            out.insert(f.name, &f);
-        return out;
-    }();
-    if (const auto it = exact.constFind(name); it != exact.cend())
-        return **it;
-    const FieldDef *f = schema::book().field(name);
+    const FieldDef *f = schema::bookField(name);
     if (!f)
         throw BookValueError(QStringLiteral("BOOK has no field ") + name);
     return *f;

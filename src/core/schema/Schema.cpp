@@ -1,5 +1,7 @@
 #include "core/schema/Schema.h"
 
+#include <QHash>
+
 #include "core/schema/AppConfig.h"
 
 namespace soramiru::schema {
@@ -176,6 +178,19 @@ TableDef makeWk(bool withMemo)
 }  // namespace
 
 const TableDef &book() { static const TableDef t = makeBook(); return t; }
+
+const FieldDef *bookField(const QString &name)
+{
+    static const QHash<QString, const FieldDef *> exact = [] {
+        QHash<QString, const FieldDef *> out;
+        for (const FieldDef &f : book().fields)
+            out.insert(f.name, &f);
+        return out;
+    }();
+    if (const auto it = exact.constFind(name); it != exact.cend())
+        return *it;
+    return book().field(name);
+}
 const TableDef &name() { static const TableDef t = makeName(); return t; }
 const TableDef &kashibo() { static const TableDef t = makeKashibo(); return t; }
 const TableDef &yoyaku() { static const TableDef t = makeYoyaku(); return t; }

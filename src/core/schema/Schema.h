@@ -10,6 +10,9 @@ namespace soramiru::schema {
 
 // Data database (the data folder or the server).
 const TableDef &book();
+// BOOK's field by name, nullptr when none: the exact spelling is found at
+// once (an import asks for every field of every line), another by a search.
+const FieldDef *bookField(const QString &name);
 const TableDef &name();
 const TableDef &kashibo();
 const TableDef &yoyaku();

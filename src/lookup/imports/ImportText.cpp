@@ -4,7 +4,6 @@
 #include "core/schema/Schema.h"
 #include "core/text/Cp932.h"
 
-#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -95,17 +94,8 @@ QSet<qint64> bookNumbers(Database &db)
 
 void fitToBook(BookRow &row, int line, tableio::ImportReview &review)
 {
-    // BOOK's fields by their exact spelling (the mappers use it); other spellings by a search.
-    static const QHash<QString, const FieldDef *> exact = [] {
-        QHash<QString, const FieldDef *> out;
-        for (const FieldDef &f : schema::book().fields)
-            out.insert(f.name, &f);
-        return out;
-    }();
     for (auto it = row.begin(); it != row.end(); ++it) {
-        const FieldDef *f = exact.value(it.key(), nullptr);
-        if (!f)
-            f = schema::book().field(it.key());
+        const FieldDef *f = schema::bookField(it.key());
         if (!f || f->type != FieldType::Text || f->size <= 0 || it.value().typeId() != QMetaType::QString)
             continue;
         const QString text = it.value().toString();
