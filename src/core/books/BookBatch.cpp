@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <bit>
+#include <functional>
 
 namespace soramiru {
 namespace {
@@ -22,23 +23,32 @@ constexpr std::size_t kQueue = 1000;
 // values a statement cost the server least (measured on 100,000 books).
 int valuesPerStatement(const Database &db) { return db.dialect().isSQLite() ? 999 : 2000; }
 
-// BOOK's field index by its exact spelling; other spellings by a search.
+// BOOK's field index by name.
 int fieldIndex(const QString &name)
 {
-    static const QHash<QString, int> exact = [] {
-        QHash<QString, int> out;
-        const auto &fields = schema::book().fields;
-        for (int i = 0; i < int(fields.size()); ++i)
-            out.insert(fields[std::size_t(i)].name, i);
-        return out;
-    }();
-    if (const auto it = exact.constFind(name); it != exact.cend())
-        return *it;
-    const auto &fields = schema::book().fields;
-    for (int i = 0; i < int(fields.size()); ++i)
-        if (fields[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    throw BookValueError(QStringLiteral("BOOK has no field ") + name);
+    const FieldDef *f = schema::bookField(name);
+    if (!f)
+        throw BookValueError(QStringLiteral("BOOK has no field ") + name);
+    return int(f - schema::book().fields.data());
+}
+
+int idField()
+{
+    static const int at = fieldIndex(QStringLiteral("BOOK_ID"));
+    return at;
+}
+
+// "row,row,…" for a multi-row VALUES list.
+QString repeated(const QString &row, int rows)
+{
+    QString out;
+    out.reserve(rows * (row.size() + 1));
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            out += u',';
+        out += row;
+    }
+    return out;
 }
 
 }  // namespace
@@ -75,10 +85,10 @@ EngineBook BookBatchInsert::convert(const BookRow &row)
         byField[std::size_t(i)] = BookStore::engineValue(fields[std::size_t(i)].name, it.value());
         out.fields |= quint64(1) << i;
     }
-    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
-    if (!(out.fields & (quint64(1) << idField)) || byField[std::size_t(idField)].isNull())
+    const int id = idField();
+    if (!(out.fields & (quint64(1) << id)) || byField[std::size_t(id)].isNull())
         throw BookValueError(QStringLiteral("登録番号がありません。"));
-    out.id = byField[std::size_t(idField)].toLongLong();
+    out.id = byField[std::size_t(id)].toLongLong();
     out.values.reserve(std::size_t(std::popcount(out.fields)));
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (out.fields & (quint64(1) << i))
@@ -88,9 +98,8 @@ EngineBook BookBatchInsert::convert(const BookRow &row)
 
 void EngineBook::renumber(qint64 newId)
 {
-    const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
     // The number's place among the given fields: those before it.
-    values[std::size_t(std::popcount(fields & ((quint64(1) << idField) - 1)))] = newId;
+    values[std::size_t(std::popcount(fields & ((quint64(1) << idField()) - 1)))] = newId;
     id = newId;
 }
 
@@ -130,65 +139,52 @@ void BookBatchInsert::flushInserts()
     books_detail::notifyListeners(db_, ids);
 }
 
-QSqlQuery &BookBatchInsert::statement(quint64 fields, int rows)
+QSqlQuery &BookBatchInsert::kept(std::pair<quint64, int> key, const std::function<QString()> &sql)
 {
-    auto &kept = statements_[{fields, rows}];
-    if (kept)
-        return *kept;
-    const auto &defs = schema::book().fields;
-    QStringList names;
-    for (std::size_t i = 0; i < defs.size(); ++i)
-        if (fields & (quint64(1) << i))
-            names << defs[i].name;
-    QString row = QStringLiteral("(?");
-    for (int i = 1; i < names.size(); ++i)
-        row += QStringLiteral(",?");
-    row += u')';
-    QString sql = QStringLiteral("INSERT INTO BOOK (") + names.join(u',') + QStringLiteral(") VALUES ");
-    sql.reserve(sql.size() + rows * (row.size() + 1));
-    for (int r = 0; r < rows; ++r) {
-        if (r > 0)
-            sql += u',';
-        sql += row;
-    }
-    kept = std::make_shared<QSqlQuery>(db_.handle());
-    if (!kept->prepare(sql)) {
-        const QString error = kept->lastError().text();
-        kept.reset();
-        statements_.remove({fields, rows});
+    auto &q = statements_[key];
+    if (q)
+        return *q;
+    auto made = std::make_shared<QSqlQuery>(db_.handle());
+    if (!made->prepare(sql())) {
+        const QString error = made->lastError().text();
+        statements_.remove(key);
         throw DbError(error);
     }
-    return *kept;
+    q = std::move(made);
+    return *q;
+}
+
+QSqlQuery &BookBatchInsert::statement(quint64 fields, int rows)
+{
+    return kept({fields, rows}, [fields, rows]() -> QString {
+        const auto &defs = schema::book().fields;
+        QStringList names;
+        for (std::size_t i = 0; i < defs.size(); ++i)
+            if (fields & (quint64(1) << i))
+                names << defs[i].name;
+        const QString row = u'(' + QStringList(names.size(), QStringLiteral("?")).join(u',') + u')';
+        return QStringLiteral("INSERT INTO BOOK (") + names.join(u',') + QStringLiteral(") VALUES ") + repeated(row, rows);
+    });
 }
 
 QSqlQuery &BookBatchInsert::updateStatement(quint64 fields)
 {
     // Kept beside the inserts, under a row count no insert has.
-    auto &kept = statements_[{fields, -1}];
-    if (kept)
-        return *kept;
-    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
-    const auto &defs = schema::book().fields;
-    QStringList sets;
-    for (std::size_t i = 0; i < defs.size(); ++i)
-        if ((fields & (quint64(1) << i)) && int(i) != idField)
-            sets << defs[i].name + QStringLiteral(" = ?");
-    kept = std::make_shared<QSqlQuery>(db_.handle());
-    if (!kept->prepare(QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE BOOK_ID = ?"))) {
-        const QString error = kept->lastError().text();
-        kept.reset();
-        statements_.remove({fields, -1});
-        throw DbError(error);
-    }
-    return *kept;
+    return kept({fields, -1}, [fields]() -> QString {
+        const auto &defs = schema::book().fields;
+        QStringList sets;
+        for (std::size_t i = 0; i < defs.size(); ++i)
+            if ((fields & (quint64(1) << i)) && int(i) != idField())
+                sets << defs[i].name + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE BOOK_ID = ?");
+    });
 }
 
 bool BookBatchInsert::update(const EngineBook &book)
 {
     flush();
-    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
     // Only the number given: nothing to change, as long as the book is there.
-    if (book.fields == (quint64(1) << idField))
+    if (book.fields == (quint64(1) << idField()))
         return BookStore(db_).exists(book.id);
     QSqlQuery &q = updateStatement(book.fields);
     const auto &defs = schema::book().fields;
@@ -198,7 +194,7 @@ bool BookBatchInsert::update(const EngineBook &book)
         if (!(book.fields & (quint64(1) << i)))
             continue;
         const QVariant &v = book.values[given++];
-        if (int(i) != idField)
+        if (int(i) != idField())
             q.bindValue(pos++, v);
     }
     q.bindValue(pos, book.id);
@@ -235,8 +231,7 @@ void BookBatchInsert::queueUpdate(EngineBook book)
 {
     // SQLite runs in this process: a change a statement costs no trip. A
     // book given by its number alone changes nothing and is only looked for.
-    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
-    if (db_.dialect().isSQLite() || book.fields == (quint64(1) << idField)) {
+    if (db_.dialect().isSQLite() || book.fields == (quint64(1) << idField())) {
         if (!update(book))
             throw BookGoneError(QStringLiteral("図書番号 %1 の本がありません。").arg(book.id));
         return;
@@ -272,44 +267,28 @@ void BookBatchInsert::flushUpdates()
 QSqlQuery &BookBatchInsert::updatesStatement(quint64 fields, int rows)
 {
     // Kept beside the inserts and the single change, under negative counts.
-    auto &kept = statements_[{fields, -1 - rows}];
-    if (kept)
-        return *kept;
-    static const int idField = fieldIndex(QStringLiteral("BOOK_ID"));
-    const auto &defs = schema::book().fields;
-    // Each value cast to its column's type, as the VALUES list has none of
-    // its own; texts as TEXT, so that a value too long is refused as an
-    // INSERT refuses it rather than cut by the cast.
-    QStringList names, sets, casts;
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-        if (!(fields & (quint64(1) << i)))
-            continue;
-        const FieldDef &f = defs[i];
-        names << f.name;
-        if (int(i) != idField)
-            sets << f.name + QStringLiteral(" = v.") + f.name;
-        const bool text = f.type == FieldType::Text || f.type == FieldType::Memo;
-        casts << QStringLiteral("?::") + (text ? QStringLiteral("TEXT") : f.type == FieldType::AutoInc ? QStringLiteral("INTEGER")
-                                                                                                  : db_.dialect().columnType(f, false));
-    }
-    const QString row = u'(' + casts.join(u',') + u')';
-    QString values;
-    values.reserve(rows * (row.size() + 1));
-    for (int r = 0; r < rows; ++r) {
-        if (r > 0)
-            values += u',';
-        values += row;
-    }
-    const QString sql = QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES ") +
-                        values + QStringLiteral(") AS v(") + names.join(u',') + QStringLiteral(") WHERE BOOK.BOOK_ID = v.BOOK_ID");
-    kept = std::make_shared<QSqlQuery>(db_.handle());
-    if (!kept->prepare(sql)) {
-        const QString error = kept->lastError().text();
-        kept.reset();
-        statements_.remove({fields, -1 - rows});
-        throw DbError(error);
-    }
-    return *kept;
+    return kept({fields, -1 - rows}, [this, fields, rows]() -> QString {
+        const auto &defs = schema::book().fields;
+        // Each value cast to its column's type, as the VALUES list has none of
+        // its own; texts as TEXT, so that a value too long is refused as an
+        // INSERT refuses it rather than cut by the cast.
+        QStringList names, sets, casts;
+        for (std::size_t i = 0; i < defs.size(); ++i) {
+            if (!(fields & (quint64(1) << i)))
+                continue;
+            const FieldDef &f = defs[i];
+            names << f.name;
+            if (int(i) != idField())
+                sets << f.name + QStringLiteral(" = v.") + f.name;
+            const bool text = f.type == FieldType::Text || f.type == FieldType::Memo;
+            casts << QStringLiteral("?::") + (text                                ? QStringLiteral("TEXT")
+                                              : f.type == FieldType::AutoInc ? QStringLiteral("INTEGER")
+                                                                             : db_.dialect().columnType(f, false));
+        }
+        return QStringLiteral("UPDATE BOOK SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES ") +
+               repeated(u'(' + casts.join(u',') + u')', rows) + QStringLiteral(") AS v(") + names.join(u',') +
+               QStringLiteral(") WHERE BOOK.BOOK_ID = v.BOOK_ID");
+    });
 }
 
 void BookBatchInsert::sendUpdates(std::size_t from, std::size_t count)

@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -75,6 +76,8 @@ private:
     void flushUpdates();
     void sendUpdates(std::size_t from, std::size_t count);
     QSqlQuery &updatesStatement(quint64 fields, int rows);
+    // A statement prepared once and kept under key; sql makes its text.
+    QSqlQuery &kept(std::pair<quint64, int> key, const std::function<QString()> &sql);
     QSqlQuery &statement(quint64 fields, int rows);
     QSqlQuery &updateStatement(quint64 fields);
 
