@@ -4,8 +4,7 @@
 // years) and nine loans around the school years 2022-2026, on each engine.
 // The figures are for 2027/03/15, in the school year 2026.
 
-#include "support/RecordingPrompter.h"
-#include "support/TestDatabases.h"
+#include "support/DataFixtures.h"
 
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
@@ -91,24 +90,20 @@ inline void fillCollection(Database &db)
 }
 
 // The register on SQLite and on PostgreSQL, and a working folder's settings database.
-class CollectionEngineTest : public ::testing::TestWithParam<Engine> {
+class CollectionEngineTest : public DataTablesTest {
 protected:
     void SetUp() override
     {
-        scratch = std::make_unique<ScratchDatabase>(GetParam());
-        SORAMIRU_REQUIRE_DB(*scratch);
-        db = scratch->get();
-        MakeTable(prompter).createAndConvertDataTables(*db);
+        DataTablesTest::SetUp();
+        if (IsSkipped())
+            return;
         fillCollection(*db);
         settings = Database::openSqlite(QDir(dir.path()).filePath(QStringLiteral("settings.sqlite")), QStringLiteral("www"));
         tables::createIfMissing(*settings, schema::regist());
     }
 
-    std::unique_ptr<ScratchDatabase> scratch;
-    Database *db = nullptr;
     QTemporaryDir dir;
     std::unique_ptr<Database> settings;
-    RecordingPrompter prompter;
 };
 
 }  // namespace soramiru::test

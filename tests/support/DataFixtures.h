@@ -31,6 +31,20 @@ protected:
     RecordingPrompter prompter;
 };
 
+// Makes the engine refuse every new book titled "NG" with the error
+// "refused": a refusal in the middle of a write, on either engine.
+inline void refuseBooksTitledNG(Database &db)
+{
+    if (db.dialect().isSQLite()) {
+        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        return;
+    }
+    db.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
+                           "IF NEW.syomei2 = 'NG' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
+}
+
 // A data module on a local data database, the temporary folder as working folder.
 class LocalDataModuleTest : public ::testing::Test {
 protected:

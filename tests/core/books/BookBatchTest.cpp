@@ -94,14 +94,7 @@ TEST_P(BookBatchTest, ARefusalMidwayLeavesTheCatalogueAsItWas)
 {
     BookStore store(*db);
     ASSERT_TRUE(store.insert({{"BOOK_ID", 1500}, {"syomei2", QStringLiteral(u"元からある本")}}));
-    if (db->dialect().isSQLite()) {
-        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    } else {
-        db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
-                                "IF NEW.syomei2 = 'NG' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
-        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
-    }
+    refuseBooksTitledNG(*db);
     for (const bool takenNumber : {true, false}) {
         {
             Transaction tx(*db);

@@ -307,14 +307,7 @@ TEST_P(CsvImport, ACatalogueChangedSinceTheReviewOrARefusalWritesNothing)
     EXPECT_EQ(bookCount(), 3);
 
     db->exec(QStringLiteral("DELETE FROM BOOK"));
-    if (db->dialect().isSQLite())
-        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    else {
-        db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
-                                "IF NEW.syomei2 = 'NG' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
-        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
-    }
+    refuseBooksTitledNG(*db);
     QString csv = QStringLiteral(u"ISBN,書名,著者,価格\r\n");
     for (int i = 0; i < 2500; ++i)
         csv += QStringLiteral(u"4%1,%2,,500\r\n").arg(i, 9, 10, QChar(u'0')).arg(i == 2200 ? QStringLiteral("NG") : QStringLiteral(u"本"));

@@ -263,14 +263,7 @@ TEST_P(MarcImport, CancelUndoesTheFileAndOplIsRefused)
 TEST_P(MarcImport, ARefusedBookUndoesTheFileAndIsToldAfterTheTransaction)
 {
     addKeeper();
-    if (db->dialect().isSQLite()) {
-        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BOOK WHEN NEW.syomei2 = 'NG' "
-                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    } else {
-        db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
-                                  "IF NEW.syomei2 = 'NG' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
-        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book FOR EACH ROW EXECUTE FUNCTION refuse()"));
-    }
+    refuseBooksTitledNG(*db);
     QStringList lines;
     for (int i = 1; i <= 1600; ++i)
         lines << marcLine({{2, QString::number(1000 + i)}, {3, i == 1400 ? QStringLiteral("NG") : QStringLiteral("OK")}});
