@@ -10,7 +10,9 @@ else()
   set(SORAMIRU_INSTALL_BIN ${CMAKE_INSTALL_BINDIR})
 endif()
 
-if(NOT WIN32)
+if(NOT WIN32 OR CMAKE_CROSSCOMPILING)
+  # A cross build for Windows is staged by scripts/windows/stage.sh, which
+  # gathers the DLLs and plugins from the dependency prefix itself.
   install(TARGETS soramiru soramiru_cmd RUNTIME DESTINATION ${SORAMIRU_INSTALL_BIN})
 else()
   install(TARGETS soramiru soramiru_cmd RUNTIME_DEPENDENCY_SET soramiru_runtime
@@ -27,16 +29,19 @@ else()
     PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
     POST_EXCLUDE_REGEXES "[Ss]ystem32/" "[Ss]ys[Ww][Oo][Ww]64/")
 
-  # Qt's plugins (platform, styles, SQL drivers, print support) beside the program.
+  # Qt's plugins (platform, styles, SQL drivers, print support) beside the
+  # program, gathered by windeployqt where Qt has one (a native Windows Qt).
   get_target_property(_qmake Qt6::qmake IMPORTED_LOCATION)
   get_filename_component(_qt_bin "${_qmake}" DIRECTORY)
-  find_program(SORAMIRU_WINDEPLOYQT windeployqt HINTS "${_qt_bin}" REQUIRED)
-  install(CODE "
-    execute_process(
-      COMMAND \"${SORAMIRU_WINDEPLOYQT}\" --release --no-translations --no-opengl-sw
-              \"\${CMAKE_INSTALL_PREFIX}/soramiru.exe\"
-      COMMAND_ERROR_IS_FATAL ANY)
-  ")
+  find_program(SORAMIRU_WINDEPLOYQT windeployqt HINTS "${_qt_bin}")
+  if(SORAMIRU_WINDEPLOYQT)
+    install(CODE "
+      execute_process(
+        COMMAND \"${SORAMIRU_WINDEPLOYQT}\" --release --no-translations --no-opengl-sw
+                \"\${CMAKE_INSTALL_PREFIX}/soramiru.exe\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    ")
+  endif()
 
   # pg_dump and pg_restore for the server backup, from a PostgreSQL
   # installation on the build machine, when one is named.

@@ -59,7 +59,7 @@ class Reader {
 public:
     explicit Reader(const QString &file)
     {
-        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
         if (rc != SQLITE_OK) {
             const QString why = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::number(rc);
             sqlite3_close(db_);

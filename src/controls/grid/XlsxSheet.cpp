@@ -1,8 +1,12 @@
 #include "controls/grid/XlsxSheet.h"
 
+#include "core/platform/NarrowPath.h"
 #include "core/text/Cp932.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -112,6 +116,12 @@ struct XlsxSheet::Impl {
     QHash<QString, lxw_format *> formats;
     QList<int> widths;
     lxw_row_t row = 0;
+    // The library opens its files with the narrow calls (the ANSI code page
+    // on Windows): it writes an ASCII name in a folder path it can reach,
+    // and the sheet gets its real name by a rename.
+    QString target;
+    QString temporary;
+    QByteArray narrowFolder;
 
     lxw_format *format(bool title, const QString &numberFormat)
     {
@@ -153,6 +163,9 @@ struct XlsxSheet::Impl {
         workbook = nullptr;
         sheet = nullptr;
         formats.clear();
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
+        temporary.clear();
     }
 };
 
@@ -169,24 +182,38 @@ bool XlsxSheet::open(const QString &path, const SheetLayout &layout)
     d_->layout = layout;
     d_->widths.clear();
     d_->row = 0;
+    const QFileInfo info(path);
+    d_->target = info.absoluteFilePath();
+    d_->narrowFolder = platform::narrowFolderPath(info.absolutePath());
+    if (d_->narrowFolder.isEmpty()) {
+        error_ = QStringLiteral("no path of %1 that the sheet writer can open")
+                     .arg(QDir::toNativeSeparators(info.absolutePath()));
+        return false;
+    }
+    const QString name = QStringLiteral("~soramiru-%1.xlsx").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                                  QLatin1Char('0'));
+    d_->temporary = QDir(info.absolutePath()).filePath(name);
+    const QByteArray narrowFile = d_->narrowFolder + '/' + name.toLatin1();
     // Rows go to a temporary file as they are written, so a long list does
     // not have to fit in memory twice.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    d_->workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    options.tmpdir = d_->narrowFolder.data();
+    d_->workbook = workbook_new_opt(narrowFile.constData(), &options);
     if (!d_->workbook) {
         error_ = QStringLiteral("cannot start the workbook");
+        d_->temporary.clear();
         return false;
     }
-    const QString name = sheetNameFor(layout.sheetName);
-    const QByteArray utf8Name = name.toUtf8();
-    d_->sheet = workbook_add_worksheet(d_->workbook, name.isEmpty() ? nullptr : utf8Name.constData());
+    const QString sheetName = sheetNameFor(layout.sheetName);
+    const QByteArray utf8Name = sheetName.toUtf8();
+    d_->sheet = workbook_add_worksheet(d_->workbook, sheetName.isEmpty() ? nullptr : utf8Name.constData());
     if (!d_->sheet) {
         error_ = QStringLiteral("cannot add the worksheet");
         d_->free();
         return false;
     }
-    if (!name.isEmpty())
+    if (!sheetName.isEmpty())
         worksheet_set_header(d_->sheet, "&C&A");
     if (layout.landscape)
         worksheet_set_landscape(d_->sheet);
@@ -259,9 +286,19 @@ bool XlsxSheet::finish()
     d_->formats.clear();
     if (err != LXW_NO_ERROR) {
         error_ = QString::fromUtf8(lxw_strerror(err));
+        QFile::remove(d_->temporary);
+        d_->temporary.clear();
         return false;
     }
-    return true;
+    QFile::remove(d_->target);
+    QFile written(d_->temporary);
+    const bool renamed = written.rename(d_->target);
+    if (!renamed) {
+        error_ = written.errorString();
+        QFile::remove(d_->temporary);
+    }
+    d_->temporary.clear();
+    return renamed;
 }
 
 void XlsxSheet::discard()

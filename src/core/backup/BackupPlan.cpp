@@ -22,11 +22,12 @@ QString destination(QString &target, Method method, const QDateTime &now)
 {
     if (target.isEmpty())
         target = defaultTarget();
-    QString dest = target;
-    if (dest.size() > 1 && (dest.endsWith(u'/') || dest.endsWith(QDir::separator())))
+    // One form inside ('/'); windows show it with the system's separators.
+    QString dest = QDir::fromNativeSeparators(target);
+    if (dest.size() > 1 && dest.endsWith(u'/'))
         dest.chop(1);
     if (method == Method::TimeStamped)
-        dest += QDir::separator() + timeStampName(now);
+        dest += u'/' + timeStampName(now);
     return dest;
 }
 

@@ -1,6 +1,5 @@
 #include "core/backup/SqliteSnapshot.h"
 
-#include <QFile>
 
 #include <sqlite3.h>
 
@@ -24,11 +23,11 @@ struct Connection {
 QString snapshotSqlite(const QString &source, const QString &target)
 {
     Connection from, to;
-    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(source.toUtf8().constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
         return errorOf(from.db, rc);
     sqlite3_busy_timeout(from.db, 15000);
-    rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    rc = sqlite3_open_v2(target.toUtf8().constData(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                          nullptr);
     if (rc != SQLITE_OK)
         return errorOf(to.db, rc);

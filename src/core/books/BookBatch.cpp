@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <array>
 #include <bit>
 #include <functional>
 
@@ -66,19 +67,13 @@ BookBatchInsert::BookBatchInsert(Database &db) : db_(db)
 EngineBook BookBatchInsert::convert(const BookRow &row)
 {
     const auto &fields = schema::book().fields;
-    // The values by field, in a buffer kept between calls (every slot is
-    // left empty again: a value is moved out or dropped before returning).
-    thread_local std::vector<QVariant> byField;
-    byField.resize(fields.size());
-    struct Clear {
-        std::vector<QVariant> &slots;
-        ~Clear()
-        {
-            for (QVariant &v : slots)
-                if (v.isValid())
-                    v = QVariant();
-        }
-    } clear{byField};
+    // The values by field, on the stack: BOOK has at most 64 fields (checked
+    // when a batch starts). No thread_local buffer: in a mingw-w64 build a
+    // thread_local with a destructor crashes the import's worker threads as
+    // they end.
+    std::array<QVariant, 64> byField;
+    if (fields.size() > byField.size())
+        throw DbError(QStringLiteral("BOOK has more fields than a batch can name"));
     EngineBook out;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
         const int i = fieldIndex(it.key());

@@ -10,7 +10,7 @@ enum class EngineMode { Local, Server };
 
 struct ProgramValues {
     QString workingFolder;        // folder of the settings database
-    QString dataFolder;           // local data folder, always ending in a separator
+    QString dataFolder;           // local data folder with '/' separators, always ending in one
     QString organisationName;
     int schoolYear = 0;           // the year of the school year's April
     EngineMode engineMode = EngineMode::Local;
@@ -20,7 +20,7 @@ struct ProgramValues {
     static QString shortDateFormat() { return QStringLiteral("yyyy/MM/dd"); }
     // "C:\Book\" on Windows, ~/Book/ elsewhere.
     static QString defaultDataFolder();
-    // The folder with exactly one trailing separator of the platform.
+    // The folder with '/' separators and exactly one trailing '/'.
     static QString withTrailingSeparator(const QString &folder);
 };
 
@@ -37,10 +37,9 @@ inline QString ProgramValues::withTrailingSeparator(const QString &folder)
 {
     if (folder.isEmpty())
         return folder;
-    const QChar sep = QDir::separator();
-    if (folder.endsWith(u'/') || folder.endsWith(sep))
-        return folder;
-    return folder + sep;
+    // One form inside ('/', which Windows takes too); shown with native separators.
+    const QString inside = QDir::fromNativeSeparators(folder);
+    return inside.endsWith(u'/') ? inside : inside + u'/';
 }
 
 }  // namespace soramiru

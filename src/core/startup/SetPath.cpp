@@ -69,7 +69,7 @@ SetPath::Result SetPath::run()
                 showSettings_();
                 continue;
             }
-            dm_.values.dataFolderLine = dm_.values.dataFolder;
+            dm_.values.dataFolderLine = QDir::toNativeSeparators(dm_.values.dataFolder);
         }
 
         MakeTable make(prompter_, today_);

@@ -55,7 +55,7 @@ QString SettingsForm::store(const SettingsValues &v)
     }
     QString path = v.dataPath;
     if (!path.isEmpty())
-        path = ProgramValues::withTrailingSeparator(path);
+        path = QDir::toNativeSeparators(ProgramValues::withTrailingSeparator(path));
     headrow::write(dm_.settings(), {{QStringLiteral("nendo"), v.schoolYear},
                                     {QStringLiteral("PM1"), v.lendingDays},
                                     {QStringLiteral("kashisuu"), v.lendingLimit},
