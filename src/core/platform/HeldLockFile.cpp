@@ -1,9 +1,10 @@
 #include "core/platform/HeldLockFile.h"
 
-#include <QFileInfo>
+#include "core/platform/Files.h"
 
-#include <filesystem>
-#include <system_error>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 namespace soramiru::platform {
 
@@ -21,7 +22,8 @@ QString LockOwner::describe() const
     return QStringLiteral("%1 の %2（プロセス %3）").arg(host.isEmpty() ? QStringLiteral("このコンピュータ") : host, program).arg(pid);
 }
 
-HeldLockFile::HeldLockFile(const QString &path) : path_(path), file_(path)
+HeldLockFile::HeldLockFile(const QString &path, std::chrono::milliseconds refreshEvery)
+    : path_(path), refreshEvery_(refreshEvery), file_(path)
 {
     file_.setStaleLockTime(staleMs());
 }
@@ -56,16 +58,25 @@ void HeldLockFile::unlock()
         refresher_.join();
     file_.unlock();
     held_ = false;
+    // Still there: a reader kept it (Qt retried for half a second). It names
+    // this live process, so it would count as held until the process ends;
+    // dated back past the stale time, it is anyone's to remove. Only while it
+    // is still ours: another may have taken it over meanwhile.
+    QFile left(path_);
+    if (left.open(QIODevice::ReadOnly)
+        && left.readLine().trimmed() == QByteArray::number(QCoreApplication::applicationPid())) {
+        left.close();
+        setModified(path_, QDateTime::currentDateTimeUtc().addMSecs(-2LL * staleMs()));
+    }
 }
 
 void HeldLockFile::refreshLoop()
 {
-    const std::filesystem::path file(path_.toStdU16String());
     std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, kRefreshEvery, [this] { return stopping_; })) {
-        std::error_code ec;
-        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
-    }
+    // The lock file is open for writing in this process, sharing only
+    // reading on Windows; only its time is set.
+    while (!wake_.wait_for(lock, refreshEvery_, [this] { return stopping_; }))
+        setModified(path_, QDateTime::currentDateTimeUtc());
 }
 
 std::optional<LockOwner> HeldLockFile::liveOwner(const QString &path)

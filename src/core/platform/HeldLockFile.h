@@ -32,13 +32,16 @@ public:
     static constexpr std::chrono::minutes kStaleAfter{10};
     static constexpr std::chrono::seconds kRefreshEvery{60};
 
-    explicit HeldLockFile(const QString &path);
+    explicit HeldLockFile(const QString &path, std::chrono::milliseconds refreshEvery = kRefreshEvery);
     ~HeldLockFile();
     HeldLockFile(const HeldLockFile &) = delete;
     HeldLockFile &operator=(const HeldLockFile &) = delete;
 
     // Takes the lock (a stale one is taken over), waiting up to waitMs.
     bool tryLock(int waitMs = 0);
+    // Releases the lock. A lock file that another program is reading at that
+    // moment cannot be removed on Windows; it is left stale, so the next
+    // taker removes it.
     void unlock();
     bool held() const { return held_; }
     const QString &path() const { return path_; }
@@ -51,6 +54,7 @@ private:
     void refreshLoop();
 
     QString path_;
+    std::chrono::milliseconds refreshEvery_;
     QLockFile file_;
     bool held_ = false;
     std::mutex mutex_;

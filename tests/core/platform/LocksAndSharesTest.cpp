@@ -3,8 +3,11 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/platform/DataFolderUse.h"
+#include "core/platform/Files.h"
 #include "core/platform/HeldLockFile.h"
 #include "core/platform/Paths.h"
+#include "core/support/HeldFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +15,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QThread>
 
 #include <filesystem>
 
@@ -86,6 +93,52 @@ TEST(HeldLockFile, ALockWhoseOwnerIsGoneIsTakenOverAndALiveOneIsNot)
     EXPECT_FALSE(second.tryLock());
     ASSERT_TRUE(HeldLockFile::liveOwner(path).has_value());
     EXPECT_EQ(HeldLockFile::liveOwner(path)->pid, QCoreApplication::applicationPid());
+}
+
+// Another machine tells a lock whose holder lost power by its age, so the
+// holder keeps it fresh; on Windows the lock file is open for writing in the
+// holder, sharing only reading, and yet its time is set.
+TEST(HeldLockFile, AHeldLockIsKeptFreshWhileItsHolderLives)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("WK01.lock"));
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    {
+        // Its time can be set back while it is held (no refresh comes meanwhile).
+        HeldLockFile quiet(path, std::chrono::hours(1));
+        ASSERT_TRUE(quiet.tryLock());
+        ASSERT_TRUE(platform::setModified(path, longAgo));
+        ASSERT_LT(QFileInfo(path).lastModified(), longAgo.addSecs(60));
+    }
+    HeldLockFile lock(path, std::chrono::milliseconds(50));
+    ASSERT_TRUE(lock.tryLock());
+    ASSERT_TRUE(platform::setModified(path, longAgo));
+    const QDateTime deadline = QDateTime::currentDateTimeUtc().addSecs(10);
+    while (QFileInfo(path).lastModified() < longAgo.addSecs(60) && QDateTime::currentDateTimeUtc() < deadline)
+        QThread::msleep(20);
+    EXPECT_GT(QFileInfo(path).lastModified(), QDateTime::currentDateTimeUtc().addSecs(-60));
+}
+
+// A second program that starts just as a restore ends reads the restore's
+// mark: on Windows the mark cannot be removed at that moment. It must not
+// turn every later start away as "restoring" while this program runs on.
+TEST(DataFolderUse, ARestoreMarkReadByAnotherProgramAsTheRestoreEndsStopsNoLaterStart)
+{
+    QTemporaryDir dir;
+    QString error;
+    auto restoring = platform::DataFolderUse::alone(dir.path(), nullptr, &error);
+    ASSERT_TRUE(restoring) << error.toStdString();
+    const QString mark = QDir(dir.path()).filePath(QStringLiteral(".inuse/restore.lock"));
+    {
+        HeldFile starting(mark);
+        ASSERT_TRUE(starting.opened());
+        restoring.reset();
+    }
+    auto user = platform::DataFolderUse::share(dir.path(), &error);
+    EXPECT_TRUE(user) << error.toStdString();
+    user.reset();
+    auto again = platform::DataFolderUse::alone(dir.path(), nullptr, &error);
+    EXPECT_TRUE(again) << error.toStdString();
 }
 
 TEST(Paths, NetworkSharesAreToldFromLocalFolders)
