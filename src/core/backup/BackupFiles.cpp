@@ -2,6 +2,8 @@
 
 #include "core/backup/PgTools.h"
 #include "core/platform/DataFolderUse.h"
+#include "core/platform/Files.h"
+#include "core/platform/NarrowPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,9 +19,6 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUuid>
-
-#include <filesystem>
-#include <system_error>
 
 namespace soramiru::backup::files {
 
@@ -38,19 +37,14 @@ bool isDatabaseFile(const QString &name)
 
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                            ec);
-    if (ec && error)
-        *error = QStringLiteral("%1 を %2 にできませんでした。（%3）")
-                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), QString::fromLocal8Bit(ec.message().c_str()));
-    return !ec;
+    return platform::replaceFile(from, to, error);
 }
 
 bool copyFile(const QString &from, const QString &to, QString *error)
 {
     const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
+    if (!platform::removeFile(part, error))
+        return false;
     QFile source(from);
     if (!source.copy(part)) {
         *error = QStringLiteral("%1 を %2 へ書き込めませんでした。（%3）")
@@ -217,6 +211,15 @@ QStringList connectionArgs(const ServerSettings &s)
 {
     return {QStringLiteral("--host=") + s.host, QStringLiteral("--port=") + QString::number(s.port),
             QStringLiteral("--username=") + s.user, QStringLiteral("--no-password"), QStringLiteral("--dbname=") + s.database};
+}
+
+QString toolPath(const QString &file)
+{
+    const QFileInfo info(file);
+    const QByteArray folder = platform::narrowFolderPath(info.absolutePath());
+    if (folder.isEmpty())
+        return file;  // the tool then says what it cannot open
+    return QDir(QString::fromLocal8Bit(folder)).filePath(info.fileName());
 }
 
 }  // namespace soramiru::backup::files

@@ -12,7 +12,8 @@ namespace soramiru::backup::files {
 
 // The database, its side files and any staged copy of it.
 bool isDatabaseFile(const QString &name);
-// Replaces to by from in one step (an existing file is overwritten).
+// Replaces to by from in one step (an existing file is overwritten), waiting
+// a while for another program that holds either open.
 bool replaceFile(const QString &from, const QString &to, QString *error);
 // Copies through a ".part" file renamed into place, so to is whole or untouched.
 bool copyFile(const QString &from, const QString &to, QString *error);
@@ -46,5 +47,9 @@ private:
 // file or the environment, never from the command line.
 bool runTool(const QString &program, const QStringList &args, const ServerSettings &server, QString *error);
 QStringList connectionArgs(const ServerSettings &s);
+// A file for a server tool's command line. On Windows those programs read
+// their arguments in the ANSI code page, so the folder goes in a form that
+// page can spell (its short name if need be); the file names are ASCII.
+QString toolPath(const QString &file);
 
 }  // namespace soramiru::backup::files

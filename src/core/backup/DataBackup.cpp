@@ -5,6 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
+#include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 
 #include <QDir>
@@ -89,10 +90,10 @@ Outcome backupLocal(Database &data, const QString &dataFolder, const QString &de
         o.counts = copy.counts();
     }
     const QString finalDb = QDir(target).filePath(databaseFileName());
-    QFile::remove(finalDb + QStringLiteral("-wal"));
-    QFile::remove(finalDb + QStringLiteral("-shm"));
     QString error;
-    if (!replaceFile(part, finalDb, &error)) {
+    // A side file left beside an older copy would be read into the new one.
+    if (!platform::removeFile(finalDb + QStringLiteral("-wal"), &error)
+        || !platform::removeFile(finalDb + QStringLiteral("-shm"), &error) || !replaceFile(part, finalDb, &error)) {
         QFile::remove(part);
         return failure(error);
     }
@@ -126,12 +127,12 @@ Outcome backupServer(Database &data, const ServerSettings &server, const QString
     QString error;
     if (!runTool(QStringLiteral("pg_dump"),
                  connectionArgs(server) + QStringList{QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
-                                                      QStringLiteral("--file=") + part},
+                                                      QStringLiteral("--file=") + toolPath(part)},
                  server, &error)) {
         QFile::remove(part);
         return failure(QStringLiteral("サーバのデータを書き出せませんでした。\n%1").arg(error));
     }
-    if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), part}, server, &error)) {
+    if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), toolPath(part)}, server, &error)) {
         QFile::remove(part);
         return failure(QStringLiteral("書き出したデータが正しくありません。\n%1").arg(error));
     }
@@ -154,7 +155,7 @@ BackupInfo inspect(const QString &backupFolder)
     if (QFileInfo::exists(dump)) {
         info.isDump = true;
         QString error;
-        if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), dump}, ServerSettings{}, &error)) {
+        if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), toolPath(dump)}, ServerSettings{}, &error)) {
             info.error = QStringLiteral("バックアップのデータが正しくありません。\n%1").arg(error);
             return info;
         }

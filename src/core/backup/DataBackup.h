@@ -97,6 +97,8 @@ Outcome restoreServer(Database &data, const ServerSettings &server, const QStrin
 
 // Undoes a restore whose swap a power cut or a crash stopped half-way, and
 // clears what a finished or failed one left. True when a swap was undone.
-bool recoverInterruptedRestore(const QString &dataFolder);
+// When another program holds a file the undo needs, the journal stays for
+// the next try and *error says why (false then).
+bool recoverInterruptedRestore(const QString &dataFolder, QString *error = nullptr);
 
 }  // namespace soramiru::backup

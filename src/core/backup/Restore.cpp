@@ -9,6 +9,7 @@
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/platform/DataFolderUse.h"
+#include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 #include "core/schema/MakeTable.h"
 
@@ -42,14 +43,16 @@ QString stagedPath(const QString &dataFolder, const QString &rel)
     return QDir(dataFolder).filePath(kNew + u'/' + rel);
 }
 
-void clearWorkFiles(const QString &dataFolder)
+// Removes what a restore left beside the data; false (why in *error) while
+// another program holds one of those files.
+bool clearWorkFiles(const QString &dataFolder, QString *error = nullptr)
 {
     const QDir dir(dataFolder);
-    QDir(dir.filePath(kOld)).removeRecursively();
-    QDir(dir.filePath(kNew)).removeRecursively();
+    bool cleared = platform::removeFolder(dir.filePath(kOld), error) && platform::removeFolder(dir.filePath(kNew), error);
     for (const QString &f : QStringList{kStagedDb, kStagedDb + QStringLiteral("-wal"), kStagedDb + QStringLiteral("-shm"),
                                         kStagedDb + QStringLiteral("-journal")})
-        QFile::remove(dir.filePath(f));
+        cleared = platform::removeFile(dir.filePath(f), cleared ? error : nullptr) && cleared;
+    return cleared;
 }
 
 bool moveFile(const QString &from, const QString &to, QString *error)
@@ -59,22 +62,31 @@ bool moveFile(const QString &from, const QString &to, QString *error)
 }
 
 // Puts every file of the list back as it was before the swap. A file that
-// went out is brought back; one that came in with nothing before it goes.
-void undoSwap(const QString &dataFolder, const QStringList &list)
+// went out is brought back; one that came in goes back to where it waited,
+// so that an undo run again (after one that failed) finds it there and does
+// not take the file brought back for one that came in. False (why in
+// *error) when a file held open by another program kept one from moving:
+// the journal must then stay for the next start.
+bool undoSwap(const QString &dataFolder, const QStringList &list, QString *error)
 {
     const QDir dir(dataFolder);
+    bool undone = true;
     for (auto it = list.crbegin(); it != list.crend(); ++it) {
         const QString live = dir.filePath(*it);
         const QString old = dir.filePath(kOld + u'/' + *it);
         const QString staged = stagedPath(dataFolder, *it);
         const bool cameIn = !staged.isEmpty() && !QFileInfo::exists(staged) && QFileInfo::exists(live);
-        if (QFileInfo::exists(old)) {
-            QFile::remove(live);
-            replaceFile(old, live, nullptr);
-        } else if (cameIn) {
-            QFile::remove(live);
+        QString why;
+        bool back = !cameIn || moveFile(live, staged, &why);
+        if (back && QFileInfo::exists(old))
+            back = replaceFile(old, live, &why);
+        if (!back) {
+            undone = false;
+            if (error && error->isEmpty())
+                *error = why;
         }
     }
+    return undone;
 }
 
 bool writeJournal(const QString &dataFolder, const QStringList &list, QString *error)
@@ -149,15 +161,21 @@ QString keepFailure(const QString &why)
 
 }  // namespace
 
-bool recoverInterruptedRestore(const QString &dataFolder)
+bool recoverInterruptedRestore(const QString &dataFolder, QString *error)
 {
-    const QStringList list = readJournal(dataFolder);
-    const bool undone = QFileInfo::exists(QDir(dataFolder).filePath(kJournal));
-    if (undone)
-        undoSwap(dataFolder, list);
-    QFile::remove(QDir(dataFolder).filePath(kJournal));
+    const QString journal = QDir(dataFolder).filePath(kJournal);
+    const bool interrupted = QFileInfo::exists(journal);
+    if (interrupted) {
+        QString why;
+        if (!undoSwap(dataFolder, readJournal(dataFolder), &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
+    }
+    QFile::remove(journal);
     clearWorkFiles(dataFolder);
-    return undone;
+    return interrupted;
 }
 
 Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder, const QString &backupFolder,
@@ -183,8 +201,10 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
     if (!kept.ok)
         return failure(keepFailure(kept.error));
 
-    // Everything that comes in is made ready beside the live data first.
-    clearWorkFiles(dataFolder);
+    // Everything that comes in is made ready beside the live data first;
+    // what an earlier restore left there must go, or an undo could bring it back.
+    if (!clearWorkFiles(dataFolder, &error))
+        return failure(QStringLiteral("前の復元の作業用ファイルを消せないので、復元を中止しました。\n%1").arg(error));
     const QDir dir(dataFolder);
     const QString staged = dir.filePath(kStagedDb);
     auto abandon = [&](const QString &why) {
@@ -236,8 +256,19 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
             break;
         }
     }
-    if (!swapped)
-        undoSwap(dataFolder, list);
+    if (!swapped) {
+        QString why;
+        if (!undoSwap(dataFolder, list, &why)) {
+            // Neither the old data nor the backup's is whole: nothing may
+            // open it before the next start finishes the undo by the journal.
+            Outcome o = failure(QStringLiteral("データを入れ替えられず、元にも戻せませんでした。\n%1\n%2\n\n"
+                                               "ほかのプログラムを終わらせてから、このプログラムを起動し直してください。"
+                                               "起動するときに元のデータに戻します。")
+                                    .arg(error, why));
+            o.folder = kept.folder;
+            return o;
+        }
+    }
     QFile::remove(dir.filePath(kJournal));
     clearWorkFiles(dataFolder);
 
@@ -288,7 +319,7 @@ Outcome restoreServer(Database &data, const ServerSettings &server, const QStrin
     if (!runTool(QStringLiteral("pg_restore"),
                  connectionArgs(server) + QStringList{QStringLiteral("--clean"), QStringLiteral("--if-exists"),
                                                       QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
-                                                      QDir(backupFolder).filePath(dumpFileName())},
+                                                      toolPath(QDir(backupFolder).filePath(dumpFileName()))},
                  server, &error)) {
         Outcome o = failure(QStringLiteral("サーバのデータを戻せませんでした。元のままです。\n%1").arg(error));
         o.folder = kept.folder;

@@ -6,11 +6,49 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include <vector>
 #else
 #include <sys/vfs.h>
 #endif
 
 namespace soramiru::platform {
+
+namespace {
+
+// The path of an existing file or folder with every link resolved.
+QString canonical(const QString &existing)
+{
+#ifdef Q_OS_WIN
+    // Qt's canonical path follows symbolic links and .lnk shortcuts but
+    // neither junctions nor short (8.3) names; the system's final path of an
+    // open handle resolves all of them, and a mapped drive to its share.
+    const QString native = QDir::toNativeSeparators(existing);
+    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        std::vector<wchar_t> buffer(MAX_PATH);
+        DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
+        if (n >= buffer.size()) {
+            buffer.resize(n + 1);
+            n = GetFinalPathNameByHandleW(h, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
+        }
+        CloseHandle(h);
+        if (n > 0 && n < buffer.size()) {
+            QString path = QString::fromWCharArray(buffer.data(), int(n));
+            if (path.startsWith(QStringLiteral("\\\\?\\UNC\\")))
+                path = QStringLiteral("\\\\") + path.mid(8);
+            else if (path.startsWith(QStringLiteral("\\\\?\\")))
+                path = path.mid(4);
+            return QDir::fromNativeSeparators(path);
+        }
+    }
+#endif
+    return QFileInfo(existing).canonicalFilePath();
+}
+
+}  // namespace
 
 QString resolvedPath(const QString &path)
 {
@@ -25,10 +63,10 @@ QString resolvedPath(const QString &path)
         rest = rest.isEmpty() ? info.fileName() : info.fileName() + u'/' + rest;
         existing = parent;
     }
-    QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = existing;
-    return QDir::cleanPath(rest.isEmpty() ? canonical : canonical + u'/' + rest);
+    QString resolved = canonical(existing);
+    if (resolved.isEmpty())
+        resolved = existing;
+    return QDir::cleanPath(rest.isEmpty() ? resolved : resolved + u'/' + rest);
 }
 
 bool isSameOrInside(const QString &inner, const QString &outer)
@@ -53,6 +91,8 @@ bool isOnNetworkShare(const QString &path)
     if (native.startsWith(QStringLiteral("\\\\")) || QDir::fromNativeSeparators(path).startsWith(QStringLiteral("//")))
         return true;
     const QString resolved = resolvedPath(path);
+    if (resolved.startsWith(QStringLiteral("//")))
+        return true;  // a mapped drive resolves to its share
 #ifdef Q_OS_WIN
     const QString root = QDir::toNativeSeparators(resolved.left(3));
     return GetDriveTypeW(reinterpret_cast<LPCWSTR>(root.utf16())) == DRIVE_REMOTE;

@@ -18,7 +18,14 @@ LocalOpening openLocalData(TDM &dm)
         return o;
     }
     // No restore runs now: one that a power cut stopped is undone first.
-    o.restoreUndone = backup::recoverInterruptedRestore(folder);
+    QString held;
+    o.restoreUndone = backup::recoverInterruptedRestore(folder, &held);
+    if (!held.isEmpty()) {
+        o.error = QStringLiteral("前回止まった復元を元に戻せませんでした。\n%1\n\nそのプログラムを終わらせてから、もう一度始めてください。")
+                      .arg(held);
+        o.result = LocalOpening::Refused;
+        return o;
+    }
     o.onShare = platform::isOnNetworkShare(folder);
     const QString file = QDir(folder).filePath(TDM::dataFileName());
     try {

@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/platform/FileSizeLimit.h"
+#include "core/support/HeldFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 
 #include <atomic>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <thread>
 
 namespace soramiru::test {
@@ -26,8 +29,14 @@ TEST(BackupPlan, DestinationByMethodAndItsProblems)
     EXPECT_EQ(destination(target, Method::TimeStamped, at), QStringLiteral("/srv/Backup/2024年04月05日13時07分"));
     EXPECT_EQ(destination(target, Method::Overwrite, at), QStringLiteral("/srv/Backup"));
     QString empty;
-    EXPECT_EQ(destination(empty, Method::Overwrite, at), defaultTarget());
-    EXPECT_EQ(empty, defaultTarget());  // the picker shows it too
+    // The destination has '/' inside; the picker shows the target as typed.
+    EXPECT_EQ(destination(empty, Method::Overwrite, at), QDir::fromNativeSeparators(defaultTarget()));
+    EXPECT_EQ(empty, defaultTarget());
+#ifdef _WIN32
+    QString typed = QStringLiteral("D:\\Backup\\");
+    EXPECT_EQ(destination(typed, Method::TimeStamped, at), QStringLiteral("D:/Backup/2024年04月05日13時07分"));
+    EXPECT_EQ(typed, QStringLiteral("D:\\Backup\\"));
+#endif
 
     const QString wrong = QStringLiteral("保存先のデータパス名が正しくないので、確かめてください。");
     EXPECT_EQ(destinationProblem(QStringLiteral("C:"), QStringLiteral("C:")), wrong);
@@ -140,17 +149,25 @@ TEST_F(LocalBackup, CopiesEveryFileAndAVerifiedDatabaseThatRestoresExactly)
 TEST_F(LocalBackup, ABackupTakenWhileLoansAreWrittenIsAlwaysSoundAndConsistent)
 {
     data->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 50"));
-    std::atomic<bool> stop{false};
     std::atomic<int> loans{0};
+    std::atomic<bool> writerEnded{false};
+    std::string writerError;  // read after the join
     const QString file = data->filePath();
-    std::thread writer([&] {
-        auto other = Database::openSqlite(file, QStringLiteral("writer"));
-        for (int i = 0; !stop && i < 100000; ++i) {
-            lend(*other, 1 + i % 200, 1 + i % 20);
-            ++loans;
+    // A failed assertion leaves the test early: the writer is stopped and
+    // joined then too, instead of a joinable thread ending the whole program.
+    std::jthread writer([&](std::stop_token stop) {
+        try {
+            auto other = Database::openSqlite(file, QStringLiteral("writer"));
+            for (int i = 0; !stop.stop_requested() && i < 100000; ++i) {
+                lend(*other, 1 + i % 200, 1 + i % 20);
+                ++loans;
+            }
+        } catch (const std::exception &e) {
+            writerError = e.what();
         }
+        writerEnded = true;
     });
-    while (loans < 20)
+    while (loans < 20 && !writerEnded)
         std::this_thread::yield();
     for (int round = 0; round < 8; ++round) {
         const QString dest = QDir(dir.path()).filePath(QStringLiteral("round%1").arg(round));
@@ -161,9 +178,34 @@ TEST_F(LocalBackup, ABackupTakenWhileLoansAreWrittenIsAlwaysSoundAndConsistent)
         EXPECT_EQ(disagreements(*copy), 0) << "round " << round;
         EXPECT_EQ(countRows(*copy).loans, o.counts.loans);
     }
-    stop = true;
+    writer.request_stop();
     writer.join();
+    EXPECT_EQ(writerError, std::string());
     EXPECT_GT(loans.load(), 20);
+}
+
+// Other programs hold the files a backup reads and the older copy it
+// replaces ("上書保存"): an editor has the letter open for writing, the
+// search reads the database, a scanner looks at the older copy for a moment.
+TEST_F(LocalBackup, FilesThatOtherProgramsHoldDoNotStopABackupOverTheOlderCopy)
+{
+    const QString dest = QDir(dir.path()).filePath(QStringLiteral("same"));
+    const Outcome first = backupLocal(*data, dataFolder, dest);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    data->exec(QStringLiteral("DELETE FROM BOOK WHERE Book_ID > 150"));
+    writeFile(QStringLiteral("Memo1.txt"), "{\\rtf1 newer}");
+
+    HeldFile editor(QDir(dataFolder).filePath(QStringLiteral("Memo1.txt")), std::nullopt, QIODevice::ReadWrite);
+    HeldFile search(data->filePath());
+    HeldFile scanner(QDir(first.folder).filePath(databaseFileName()), std::chrono::milliseconds(1000));
+    ASSERT_TRUE(editor.opened() && search.opened() && scanner.opened());
+    const Outcome second = backupLocal(*data, dataFolder, dest);
+    ASSERT_TRUE(second.ok) << second.error.toStdString();
+    EXPECT_EQ(second.folder, first.folder);
+    EXPECT_EQ(inspect(second.folder).counts.books, 150);
+    QFile memo(QDir(second.folder).filePath(QStringLiteral("Memo1.txt")));
+    ASSERT_TRUE(memo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(memo.readAll(), QByteArray("{\\rtf1 newer}"));
 }
 
 TEST_F(LocalBackup, AFolderThatCannotBeMadeOrAFullDiskIsAFailureAndLeavesTheDataAlone)

@@ -8,13 +8,19 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/platform/DataFolderUse.h"
+#include "core/platform/Files.h"
+#include "core/platform/ForTests.h"
 #include "core/schema/MakeTable.h"
+#include "core/support/HeldFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <vector>
 
 namespace soramiru::test {
 namespace {
@@ -115,21 +121,44 @@ TEST_F(LocalRestore, UndoingARestoreWithinTheSameMinuteBringsBackTodaysDataRowFo
 
 TEST_F(LocalRestore, AFolderThatOverlapsTheDataFolderIsRefusedForBackupAndForTheKeptCopy)
 {
-    ASSERT_TRUE(QFile::link(dir.path(), path(QStringLiteral("link"))));
+    // The link is what the system makes without special rights (QFile::link
+    // makes a desktop shortcut on Windows, which no path goes through).
+    QString why;
+    const bool linked = platform::fortests::makeFolderLink(dir.path(), path(QStringLiteral("link")), &why);
+    if (!linked && platform::fortests::underWine())
+        // A Wine artefact: Wine 8 makes no directory junction (its
+        // FSCTL_SET_REPARSE_POINT is not supported) and no symbolic link
+        // (CreateSymbolicLinkW is a stub); Windows makes a junction for anyone.
+        std::cout << "[ NOTE     ] no folder link under Wine: " << why.toStdString() << "\n";
+    else
+        ASSERT_TRUE(linked) << why.toStdString();
     const QString other = path(QStringLiteral("elsewhere"));
-    const struct {
+    struct Case {
         QString destination;
         bool refused;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {dir.path(), true},                                     // holds the data folder: "上書保存" would write Book over it
         {dataFolder, true},                                     // is it
         {dataFolder + QStringLiteral("/backups"), true},        // lies inside it
         {path(QStringLiteral("BOOK/x")), true},                 // differs in letter case only
-        {path(QStringLiteral("link/Book")), true},              // reached through a link
-        {path(QStringLiteral("link")), true},
         {other, false},
         {path(QStringLiteral("Book2")), false},                 // a sibling sharing the name's start
     };
+    if (linked) {
+        cases.push_back({path(QStringLiteral("link/Book")), true});  // reached through a link
+        cases.push_back({path(QStringLiteral("link")), true});
+    }
+#ifdef _WIN32
+    // Windows' other spellings of the same folder: its separators and its
+    // short (8.3) name.
+    cases.push_back({QDir::toNativeSeparators(dataFolder) + QStringLiteral("\\backups"), true});
+    const QString shortName = platform::fortests::shortSpelling(dir.path());
+    if (!shortName.isEmpty() && shortName.compare(dir.path(), Qt::CaseInsensitive) != 0) {  // the volume keeps them
+        cases.push_back({shortName + QStringLiteral("/Book/x"), true});
+        cases.push_back({shortName + QStringLiteral("/Book2"), false});
+    }
+#endif
     for (const auto &c : cases) {
         const Outcome o = backupLocal(*data, dataFolder, c.destination);
         EXPECT_EQ(!o.ok, c.refused) << c.destination.toStdString() << ": " << o.error.toStdString();
@@ -297,6 +326,104 @@ TEST_F(LocalRestore, ASwapStoppedByAPowerCutIsUndoneAtTheNextStart)
     EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 first}"));
     EXPECT_TRUE(d.entryList({QStringLiteral(".restore*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_FALSE(recoverInterruptedRestore(dataFolder));
+}
+
+// Another program holding a file for a moment (a virus scanner, the
+// search's background build reading the database) only delays the swap.
+TEST_F(LocalRestore, FilesThatOtherProgramsHoldForAMomentDoNotStopTheSwap)
+{
+    const QString older = backupNow(QStringLiteral("older"));
+    const QString olderRows = rows();
+    // Longer than the work before the swap takes, shorter than the swap waits.
+    const std::chrono::milliseconds moment{1500};
+    ASSERT_LT(moment, platform::kHeldFileWait);
+    for (const QString &rel : {QStringLiteral("data.sqlite"), QStringLiteral("Memo1.txt"), QStringLiteral("logo/mark.png")}) {
+        changeToday();
+        HeldFile scanner(QDir(dataFolder).filePath(rel), moment);
+        ASSERT_TRUE(scanner.opened()) << rel.toStdString();
+        const Outcome r = restoreLocal(data, dataFolder, older, path(QStringLiteral("kept")), prompter);
+        ASSERT_TRUE(r.ok) << rel.toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(rows(), olderRows) << rel.toStdString();
+        EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 first}")) << rel.toStdString();
+        EXPECT_TRUE(QDir(dataFolder).entryList({QStringLiteral(".restore*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+// A file held open for longer than the swap waits: where that stops a rename
+// (Windows) the data stays as it was, whole; elsewhere the swap goes through.
+TEST_F(LocalRestore, AFileHeldOpenThroughoutTheSwapLeavesTheDataWholeAsItWas)
+{
+    const QString older = backupNow(QStringLiteral("older"));
+    const QString olderRows = rows();
+    changeToday();
+    const QString todayRows = rows();
+    // An editor keeps the letter open; it comes after the database in the swap.
+    HeldFile editor(QDir(dataFolder).filePath(QStringLiteral("Memo1.txt")), std::nullopt, QIODevice::ReadWrite);
+    ASSERT_TRUE(editor.opened());
+    const Outcome r = restoreLocal(data, dataFolder, older, path(QStringLiteral("kept")), prompter);
+    editor.release();
+    ASSERT_TRUE(data);
+    if (platform::openFilesBlockChanges()) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("Memo1.txt"))) << r.error.toStdString();
+        EXPECT_EQ(rows(), todayRows);
+        EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 today}"));
+        EXPECT_EQ(inspect(r.folder).counts.books, 120);  // the kept copy stays
+        data->exec(QStringLiteral("INSERT INTO BOOK (Book_ID, syomei1) VALUES (999, 'あと')"));
+        EXPECT_EQ(countRows(*data).books, 121);
+    } else {
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(rows(), olderRows);
+    }
+    EXPECT_TRUE(QDir(dataFolder).entryList({QStringLiteral(".restore*"), QStringLiteral("data.sqlite.*")},
+                                           QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
+}
+
+// The undo at the start cannot put the old database back while a scanner
+// holds the one that came in: the journal stays, and the next start undoes
+// the rest without taking the letter already put back for one that came in.
+TEST_F(LocalRestore, AnUndoThatAHeldFileStopsIsFinishedByTheNextStart)
+{
+    data.reset();
+    const QDir d(dataFolder);
+    ASSERT_TRUE(d.mkpath(QStringLiteral(".restore-old")));
+    for (const QString &rel : {QStringLiteral("data.sqlite"), QStringLiteral("Memo1.txt")})
+        ASSERT_TRUE(QFile::rename(d.filePath(rel), d.filePath(QStringLiteral(".restore-old/") + rel)));
+    {
+        QFile incoming(d.filePath(QStringLiteral("data.sqlite")));
+        ASSERT_TRUE(incoming.open(QIODevice::WriteOnly));
+        incoming.write("the restored file");
+        QFile letter(d.filePath(QStringLiteral("Memo1.txt")));
+        ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+        letter.write("restored letter");
+        QFile journal(d.filePath(QStringLiteral(".restore-journal")));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write("data.sqlite\nMemo1.txt\n");
+    }
+    {
+        HeldFile scanner(d.filePath(QStringLiteral("data.sqlite")));
+        ASSERT_TRUE(scanner.opened());
+        QString why;
+        const bool undone = recoverInterruptedRestore(dataFolder, &why);
+        if (platform::openFilesBlockChanges()) {
+            EXPECT_FALSE(undone);
+            EXPECT_TRUE(why.contains(QStringLiteral("data.sqlite"))) << why.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(d.filePath(QStringLiteral(".restore-journal"))));
+            EXPECT_TRUE(QFileInfo::exists(d.filePath(QStringLiteral(".restore-old/data.sqlite"))));
+        } else {
+            EXPECT_TRUE(undone);
+            EXPECT_TRUE(why.isEmpty());
+        }
+    }
+    if (platform::openFilesBlockChanges()) {
+        EXPECT_TRUE(recoverInterruptedRestore(dataFolder));
+    }
+    data = Database::openSqlite(d.filePath(databaseFileName()), QStringLiteral("AAA"));
+    EXPECT_EQ(countRows(*data).books, 200);
+    EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 first}"));
+    EXPECT_TRUE(d.entryList({QStringLiteral(".restore*"), QStringLiteral("data.sqlite.*")}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(LocalRestore, EveryWordIndexReadsTheCatalogueAgainAfterARestore)
