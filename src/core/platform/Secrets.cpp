@@ -1,5 +1,7 @@
 #include "core/platform/Secrets.h"
 
+#include "core/platform/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,18 +23,35 @@ namespace {
 constexpr qint64 kMaxSecretBytes = 64 * 1024;
 
 #ifdef _WIN32
-// An access list with the current user alone, not inherited from the folder.
-bool restrictToCurrentUser(const QString &path)
+const wchar_t *wide(const QString &text)
+{
+    return reinterpret_cast<const wchar_t *>(text.utf16());
+}
+
+// The current user's token information (a TOKEN_USER); empty when unknown.
+std::vector<BYTE> currentUser()
 {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
+        return {};
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<BYTE> buffer(size);
     const bool haveUser = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
     CloseHandle(token);
-    if (!haveUser)
+    return haveUser ? buffer : std::vector<BYTE>();
+}
+
+PSID sidOf(std::vector<BYTE> &user)
+{
+    return reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
+}
+
+// An access list with the current user alone, not inherited from the folder.
+bool restrictToCurrentUser(const QString &path)
+{
+    std::vector<BYTE> user = currentUser();
+    if (user.empty())
         return false;
     EXPLICIT_ACCESS_W access{};
     access.grfAccessPermissions = GENERIC_ALL;
@@ -40,7 +59,7 @@ bool restrictToCurrentUser(const QString &path)
     access.grfInheritance = NO_INHERITANCE;
     access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
     access.Trustee.TrusteeType = TRUSTEE_IS_USER;
-    access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid);
+    access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sidOf(user));
     PACL acl = nullptr;
     if (SetEntriesInAclW(1, &access, nullptr, &acl) != ERROR_SUCCESS)
         return false;
@@ -81,21 +100,70 @@ QByteArray unprotect(const QByteArray &sealed)
 bool writeOwnerOnlyFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
+#ifdef _WIN32
+    // NTFS ignores the mode bits; the access list is what keeps others out.
+    // The new file is narrowed while still empty and renamed into place,
+    // which keeps its list.
+    const QString part = path + QStringLiteral(".new");
+    if (!removeFile(part))
+        return false;
+    QFile f(part);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = restrictToCurrentUser(part) && f.write(content) == content.size() && f.flush();
+    f.close();
+    if (!written || !replaceFile(part, path)) {
+        removeFile(part);
+        return false;
+    }
+    return true;
+#else
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-#ifndef _WIN32
     // The temporary file is narrowed before the secret is written into it.
     if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-#endif
     if (f.write(content) != content.size() || !f.commit())
         return false;
-#ifdef _WIN32
-    // NTFS ignores the mode bits; the access list is what keeps others out.
-    return restrictToCurrentUser(path);
-#else
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+}
+
+bool isOwnerOnly(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+#ifdef _WIN32
+    std::vector<BYTE> user = currentUser();
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (user.empty()
+        || GetNamedSecurityInfoW(wide(QDir::toNativeSeparators(path)), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                 nullptr, nullptr, &acl, nullptr, &descriptor)
+               != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    // No list at all lets everyone in; an unprotected one takes the folder's.
+    bool ownerOnly = acl && GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
+    ACL_SIZE_INFORMATION size{};
+    ownerOnly = ownerOnly && GetAclInformation(acl, &size, sizeof size, AclSizeInformation) && size.AceCount > 0;
+    for (DWORD i = 0; ownerOnly && i < size.AceCount; ++i) {
+        void *entry = nullptr;
+        ownerOnly = GetAce(acl, i, &entry);
+        const auto *header = static_cast<const ACE_HEADER *>(entry);
+        if (!ownerOnly || header->AceType == ACCESS_DENIED_ACE_TYPE)
+            continue;  // a denial keeps out whom it names
+        ownerOnly = header->AceType == ACCESS_ALLOWED_ACE_TYPE && !(header->AceFlags & INHERITED_ACE)
+                    && EqualSid(reinterpret_cast<PSID>(&static_cast<ACCESS_ALLOWED_ACE *>(entry)->SidStart), sidOf(user));
+    }
+    LocalFree(descriptor);
+    return ownerOnly;
+#else
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return !(QFile::permissions(path) & others);
 #endif
 }
 

@@ -15,6 +15,11 @@ namespace soramiru::platform {
 // in clear, such as libpq's password file.
 bool writeOwnerOnlyFile(const QString &path, const QByteArray &content);
 
+// Whether only the current user can reach the file: on POSIX no mode bits
+// for group or others; on Windows an access list of its own (nothing
+// inherited from the folder) that lets in the current user alone.
+bool isOwnerOnly(const QString &path);
+
 // A secret only this program reads: written owner-only, and on Windows
 // encrypted for the current user. An empty secret removes the file.
 bool saveSecret(const QString &path, const QString &secret);

@@ -1,37 +1,36 @@
 // Secrets are kept so that only their owner can read them, whatever was at
 // the place before.
 #include "core/platform/Secrets.h"
+#include "core/support/OwnerOnly.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace soramiru;
-
-namespace {
-
-// Permission bits beyond the owner's own (on POSIX "User" is the owner too).
-[[maybe_unused]] QFileDevice::Permissions othersCan(const QString &file)
-{
-    return QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner);
-}
-
-}  // namespace
+using soramiru::test::expectOwnerOnly;
 
 TEST(Secrets, AFileOthersCouldReadIsReplacedByAnOwnerOnlyOne)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("postgresql/pgpass.conf"));
-    ASSERT_TRUE(platform::writeOwnerOnlyFile(file, "old\n"));
+    const QString file = dir.filePath(QStringLiteral("pgpass.conf"));
+    {
+        // A plain file: the folder's access list, or mode bits for everyone.
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
+    }
     ASSERT_TRUE(QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadOther | QFile::ReadGroup));
+    EXPECT_FALSE(platform::isOwnerOnly(file));
+
     ASSERT_TRUE(platform::writeOwnerOnlyFile(file, "host:5432:Book:library:pw\n"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("host:5432:Book:library:pw\n"));
-#ifndef _WIN32
-    EXPECT_EQ(othersCan(file), QFileDevice::Permissions());
-#endif
+    expectOwnerOnly(file);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("pgpass.conf")});  // no working copy left
 }
 
 TEST(Secrets, ASavedSecretReadsBackAndAnEmptyOneRemovesIt)
@@ -41,9 +40,7 @@ TEST(Secrets, ASavedSecretReadsBackAndAnEmptyOneRemovesIt)
     EXPECT_EQ(platform::loadSecret(file), QString());
     ASSERT_TRUE(platform::saveSecret(file, QStringLiteral("se+cret ｷｰ")));
     EXPECT_EQ(platform::loadSecret(file), QStringLiteral("se+cret ｷｰ"));
-#ifndef _WIN32
-    EXPECT_EQ(othersCan(file), QFileDevice::Permissions());
-#endif
+    expectOwnerOnly(file);
     ASSERT_TRUE(platform::saveSecret(file, {}));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(platform::saveSecret(QString(), QStringLiteral("x")));

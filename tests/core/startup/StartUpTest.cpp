@@ -87,9 +87,10 @@ TEST_F(StartUpTest, FirstStartSignsInAsksTheNameBeforeConnectingAndCreatesTheDat
     // The name is the program's as stored: its blanks stay (banner, labels).
     EXPECT_EQ(dm.values.organisationName, QStringLiteral(u"さくら 幼稚園"));
     EXPECT_EQ(headrow::value(dm.settings(), QStringLiteral("meisyou")).toString(), QStringLiteral(u"さくら 幼稚園"));
-    EXPECT_EQ(dm.values.dataFolder, dataFolder + u'/');
+    // One form inside ('/'); the menu's line shows the system's separators.
+    EXPECT_EQ(dm.values.dataFolder, QString(dataFolder + u'/'));
     EXPECT_TRUE(QFile::exists(QDir(dataFolder).filePath(TDM::dataFileName())));
-    EXPECT_EQ(dm.values.dataFolderLine, dataFolder + u'/');
+    EXPECT_EQ(dm.values.dataFolderLine, QDir::toNativeSeparators(dataFolder + u'/'));
     EXPECT_EQ(dm.values.schoolYear, 2025);
     ASSERT_TRUE(dm.hasData());
     EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT N1 FROM Reg WHERE ID = 10")).scalar().toInt(), 4);

@@ -5,6 +5,9 @@
 #include "support/KeyInput.h"
 #include "support/Screenshot.h"
 
+#include "core/support/OwnerOnly.h"
+
+#include "core/platform/NarrowPath.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/Installer.h"
 #include "core/startup/SettingsForm.h"
@@ -33,6 +36,7 @@
 using namespace soramiru;
 using soramiru::test::NoDialogs;
 using soramiru::test::RecordingPrompter;
+using soramiru::test::expectOwnerOnly;
 
 namespace {
 
@@ -42,7 +46,9 @@ protected:
     void SetUp() override
     {
         work = dir.filePath(QStringLiteral("work"));
-        pgpassFile = dir.filePath(QStringLiteral("pgpass"));
+        // libpq reads the variable and opens the file with the 8-bit calls:
+        // the folder in a form the code page spells (on Windows).
+        pgpassFile = QDir(QString::fromLocal8Bit(platform::narrowFolderPath(dir.path()))).filePath(QStringLiteral("pgpass"));
         savedPgpass = qgetenv("PGPASSFILE");
         qputenv("PGPASSFILE", pgpassFile.toLocal8Bit());
         ASSERT_TRUE(installer::initWorkingFolder(work, dir.filePath(QStringLiteral("Book")), prompter).ok);
@@ -197,7 +203,8 @@ TEST_F(WindowTest, SettingsWindowStoresOnCloseAndMovesOnEnter)
     EXPECT_FALSE(window.isVisible());
     const QVariantMap head = headrow::read(dm.settings());
     EXPECT_EQ(head.value(QStringLiteral("pm1")).toInt(), 14);
-    EXPECT_EQ(head.value(QStringLiteral("pathname1")).toString(), dir.filePath(QStringLiteral("NewBook/")));
+    // Stored as the window shows it, with the system's separators.
+    EXPECT_EQ(head.value(QStringLiteral("pathname1")).toString(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("NewBook/"))));
     EXPECT_TRUE(SignIn(dm.settings()).accepts(QStringLiteral("2468")));
     const SettingsValues stored = SettingsForm(dm).load();
     EXPECT_EQ(stored.embargoDays, 30);
@@ -221,7 +228,7 @@ TEST_F(WindowTest, ServerPasswordGoesToThePasswordFileOnly)
     QFile f(pgpassFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("libserver:5432:Book:desk:s3cr\\:et\n"));
-    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    expectOwnerOnly(pgpassFile);
     for (const QVariant &value : headrow::read(dm.settings()))
         EXPECT_FALSE(value.toString().contains(u"s3cr"));
 }
