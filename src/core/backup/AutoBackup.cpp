@@ -1,6 +1,7 @@
 #include "core/backup/AutoBackup.h"
 
 #include "core/backup/BackupPlan.h"
+#include "core/platform/Files.h"
 #include "core/schema/AppConfig.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/TDM.h"
@@ -155,15 +156,16 @@ Result run(Database &settings, Database &data, const Source &source, const QDate
                                       : backupLocal(data, source.dataFolder, generation, progress);
     if (!o.ok) {
         // Only this generation's own folder goes: it was made just now.
-        QDir(generation).removeRecursively();
+        platform::removeFolder(generation);
         return fail(o.error);
     }
     r.ok = true;
     r.folder = generation;
     r.counts = o.counts;
     const QDir dir(folder);
+    // A scanner looking at an old generation only delays its removal.
     for (const QString &name : toPrune(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot), s.daily, s.weekly))
-        if (QDir(dir.filePath(name)).removeRecursively())
+        if (platform::removeFolder(dir.filePath(name)))
             r.removed << name;
     appconfig::set(settings, kLastSuccess, now.toString(Qt::ISODate));
     appconfig::set(settings, kLastFailure, QString());

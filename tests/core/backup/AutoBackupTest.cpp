@@ -10,9 +10,11 @@
 #include "core/schema/AppConfig.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/Installer.h"
+#include "core/support/HeldFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,25 @@ TEST_F(AutoBackupRun, OncePerDayVerifiedGenerationsPrunedOnlyAfterANewOneAndAFai
     autobackup::store(*settings, {true, folder, 3, 1});
     ASSERT_TRUE(autobackup::run(*settings, *data, source, start.addDays(11)).ok);
     EXPECT_TRUE(autobackup::pendingFailure(*settings).isEmpty());
+}
+
+// The search's background build holds the database open while the backup
+// is taken, and a scanner looks at the old generation as it is pruned.
+TEST_F(AutoBackupRun, FilesThatOtherProgramsHoldStopNeitherTheBackupNorThePruning)
+{
+    autobackup::store(*settings, {true, folder, 1, 0});
+    const QDateTime first(QDate(2026, 12, 1), QTime(16, 0));
+    const auto older = autobackup::run(*settings, *data, source, first);
+    ASSERT_TRUE(older.ok) << older.error.toStdString();
+
+    HeldFile search(QDir(dataFolder).filePath(databaseFileName()));
+    HeldFile scanner(QDir(older.folder).filePath(QStringLiteral("Book/") + databaseFileName()), std::chrono::milliseconds(1000));
+    ASSERT_TRUE(search.opened() && scanner.opened());
+    const auto next = autobackup::run(*settings, *data, source, first.addDays(1));
+    ASSERT_TRUE(next.ok) << next.error.toStdString();
+    EXPECT_EQ(next.counts.books, 2);
+    EXPECT_EQ(next.removed, QStringList{QFileInfo(older.folder).fileName()});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QFileInfo(next.folder).fileName()});
 }
 
 TEST_F(AutoBackupRun, TheCommandsBackUpAndRestoreWithTheirExitStatusAndCounts)
