@@ -117,6 +117,19 @@ QStringList readJournal(const QString &dataFolder)
     return list;
 }
 
+// Ends a swap's journal: removed, or emptied when another program holds it
+// (an empty one undoes nothing). The work files may go only after this: a
+// journal left beside cleared work files would have the next start take the
+// live files for ones that came in. False when neither worked.
+bool closeJournal(const QString &dataFolder)
+{
+    const QString journal = QDir(dataFolder).filePath(kJournal);
+    if (platform::removeFile(journal))
+        return true;
+    QFile f(journal);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
 // The change log's highest number (0 without a log): a restore continues the
 // numbering above it, so every workstation's word index reads all again.
 qint64 changeLogTop(Database &db)
@@ -163,19 +176,21 @@ QString keepFailure(const QString &why)
 
 bool recoverInterruptedRestore(const QString &dataFolder, QString *error)
 {
-    const QString journal = QDir(dataFolder).filePath(kJournal);
-    const bool interrupted = QFileInfo::exists(journal);
-    if (interrupted) {
-        QString why;
-        if (!undoSwap(dataFolder, readJournal(dataFolder), &why)) {
-            if (error)
-                *error = why;
-            return false;
-        }
+    const QStringList list = readJournal(dataFolder);
+    QString why;
+    if (!undoSwap(dataFolder, list, &why)) {
+        if (error)
+            *error = why;
+        return false;
     }
-    QFile::remove(journal);
+    if (!closeJournal(dataFolder)) {
+        if (error)
+            *error = QStringLiteral("ほかのプログラムが %1 を開いています。")
+                         .arg(QDir::toNativeSeparators(QDir(dataFolder).filePath(kJournal)));
+        return false;
+    }
     clearWorkFiles(dataFolder);
-    return interrupted;
+    return !list.isEmpty();
 }
 
 Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder, const QString &backupFolder,
@@ -193,6 +208,8 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
     const auto alone = platform::DataFolderUse::alone(dataFolder, own, &error);
     if (!alone)
         return failure(error);
+    if (!readJournal(dataFolder).isEmpty())
+        return failure(QStringLiteral("前の復元が終わっていません。このプログラムを起動し直してから、もう一度復元してください。"));
 
     const QString keepFolder = claimNewFolder(keepTarget, timeStampName(now));
     if (keepFolder.isEmpty())
@@ -269,8 +286,8 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
             return o;
         }
     }
-    QFile::remove(dir.filePath(kJournal));
-    clearWorkFiles(dataFolder);
+    if (closeJournal(dataFolder))
+        clearWorkFiles(dataFolder);
 
     Outcome o;
     o.folder = kept.folder;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace soramiru::test {
@@ -78,6 +79,33 @@ protected:
         data->exec(QStringLiteral("DELETE FROM BOOK WHERE Book_ID > 120"));
         data->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (7, '000004', '1')"));
         writeFile(QStringLiteral("Memo1.txt"), "{\\rtf1 today}");
+    }
+    // The folder as a swap leaves it when the power goes after the database
+    // and the letter went in: the data closed, both old files aside.
+    void leaveHalfDoneSwap()
+    {
+        data.reset();
+        const QDir d(dataFolder);
+        ASSERT_TRUE(d.mkpath(QStringLiteral(".restore-old")));
+        for (const QString &rel : {QStringLiteral("data.sqlite"), QStringLiteral("Memo1.txt")})
+            ASSERT_TRUE(QFile::rename(d.filePath(rel), d.filePath(QStringLiteral(".restore-old/") + rel)));
+        for (const auto &[rel, bytes] : {std::pair{QStringLiteral("data.sqlite"), QByteArray("the restored file")},
+                                         std::pair{QStringLiteral("Memo1.txt"), QByteArray("restored letter")},
+                                         std::pair{QStringLiteral(".restore-journal"), QByteArray("data.sqlite\nMemo1.txt\n")}}) {
+            QFile f(d.filePath(rel));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+    }
+    // The data as SetUp made it, reopened, with nothing of the swap left.
+    void expectTheDataBeforeTheSwap()
+    {
+        const QDir d(dataFolder);
+        data = Database::openSqlite(d.filePath(databaseFileName()), QStringLiteral("AAA"));
+        EXPECT_EQ(countRows(*data).books, 200);
+        EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 first}"));
+        EXPECT_TRUE(d.entryList({QStringLiteral(".restore*"), QStringLiteral("data.sqlite.*")}, QDir::AllEntries | QDir::Hidden)
+                        .isEmpty());
     }
     QString backupNow(const QString &where)
     {
@@ -385,22 +413,8 @@ TEST_F(LocalRestore, AFileHeldOpenThroughoutTheSwapLeavesTheDataWholeAsItWas)
 // the rest without taking the letter already put back for one that came in.
 TEST_F(LocalRestore, AnUndoThatAHeldFileStopsIsFinishedByTheNextStart)
 {
-    data.reset();
+    ASSERT_NO_FATAL_FAILURE(leaveHalfDoneSwap());
     const QDir d(dataFolder);
-    ASSERT_TRUE(d.mkpath(QStringLiteral(".restore-old")));
-    for (const QString &rel : {QStringLiteral("data.sqlite"), QStringLiteral("Memo1.txt")})
-        ASSERT_TRUE(QFile::rename(d.filePath(rel), d.filePath(QStringLiteral(".restore-old/") + rel)));
-    {
-        QFile incoming(d.filePath(QStringLiteral("data.sqlite")));
-        ASSERT_TRUE(incoming.open(QIODevice::WriteOnly));
-        incoming.write("the restored file");
-        QFile letter(d.filePath(QStringLiteral("Memo1.txt")));
-        ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
-        letter.write("restored letter");
-        QFile journal(d.filePath(QStringLiteral(".restore-journal")));
-        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-        journal.write("data.sqlite\nMemo1.txt\n");
-    }
     {
         HeldFile scanner(d.filePath(QStringLiteral("data.sqlite")));
         ASSERT_TRUE(scanner.opened());
@@ -419,11 +433,21 @@ TEST_F(LocalRestore, AnUndoThatAHeldFileStopsIsFinishedByTheNextStart)
     if (platform::openFilesBlockChanges()) {
         EXPECT_TRUE(recoverInterruptedRestore(dataFolder));
     }
-    data = Database::openSqlite(d.filePath(databaseFileName()), QStringLiteral("AAA"));
-    EXPECT_EQ(countRows(*data).books, 200);
-    EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 first}"));
-    EXPECT_TRUE(d.entryList({QStringLiteral(".restore*"), QStringLiteral("data.sqlite.*")}, QDir::AllEntries | QDir::Hidden)
-                    .isEmpty());
+    expectTheDataBeforeTheSwap();
+}
+
+// A scanner holds the journal as the undo ends, so it cannot be removed: the
+// next start must not undo again what is already back.
+TEST_F(LocalRestore, AJournalHeldOpenAsItsUndoEndsUndoesNothingAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveHalfDoneSwap());
+    {
+        HeldFile scanner(QDir(dataFolder).filePath(QStringLiteral(".restore-journal")));
+        ASSERT_TRUE(scanner.opened());
+        EXPECT_TRUE(recoverInterruptedRestore(dataFolder));
+    }
+    EXPECT_FALSE(recoverInterruptedRestore(dataFolder));
+    expectTheDataBeforeTheSwap();
 }
 
 TEST_F(LocalRestore, EveryWordIndexReadsTheCatalogueAgainAfterARestore)
