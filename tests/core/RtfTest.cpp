@@ -4,6 +4,7 @@
 
 #include "core/text/Cp932.h"
 #include "core/text/Rtf.h"
+#include "core/support/HeldFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,16 @@ TEST(Rtf, FilesAreReplacedWholeAndFailuresReported)
     error.clear();
     EXPECT_FALSE(rtf::writeFile(dir.filePath(QStringLiteral("missing/Memo2.txt")), {QStringLiteral("x"), 9, {}}, &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // A virus scanner reads the old letter for a moment (on Windows no rename
+    // over it then): the new one still takes its place.
+    {
+        test::HeldFile scanner(path, std::chrono::milliseconds(1000));
+        ASSERT_TRUE(scanner.opened());
+        ASSERT_TRUE(rtf::writeFile(path, {QStringLiteral(u"本を大切に"), 12, {}}, &error)) << error.toStdString();
+    }
+    EXPECT_EQ(rtf::readFile(path)->text, QStringLiteral(u"本を大切に"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Memo2.txt")});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QUuid>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -163,6 +164,49 @@ bool setModified(const QString &path, const QDateTime &time)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.setFileTime(time, QFileDevice::FileModificationTime);
 #endif
+}
+
+ReplacingFile::ReplacingFile(const QString &path)
+    : path_(path),
+      part_(QStringLiteral("%1.%2.part").arg(path, QUuid::createUuid().toString(QUuid::Id128).left(8)))
+{
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    if (part_.isOpen())
+        part_.close();
+    QFile::remove(part_.fileName());
+}
+
+bool ReplacingFile::open()
+{
+    if (part_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return true;
+    error_ = QStringLiteral("%1\n%2").arg(native(path_), part_.errorString());
+    return false;
+}
+
+bool ReplacingFile::write(const QByteArray &bytes)
+{
+    if (part_.write(bytes) == bytes.size())
+        return true;
+    if (error_.isEmpty())
+        error_ = QStringLiteral("%1\n%2").arg(native(path_), part_.errorString());
+    return false;
+}
+
+bool ReplacingFile::commit()
+{
+    if (!error_.isEmpty() || !part_.isOpen())
+        return false;
+    const bool flushed = part_.flush();
+    part_.close();
+    if (!flushed || part_.error() != QFileDevice::NoError) {
+        error_ = QStringLiteral("%1\n%2").arg(native(path_), part_.errorString());
+        return false;
+    }
+    return replaceFile(part_.fileName(), path_, &error_);
 }
 
 }  // namespace soramiru::platform

@@ -7,6 +7,7 @@
 // renames over open files, so there they never wait.
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 
 #include <chrono>
@@ -35,5 +36,27 @@ bool removeFolder(const QString &path, QString *error = nullptr, std::chrono::mi
 // Sets the file's modification time, also while a handle of this or another
 // program holds it open for writing (a lock file).
 bool setModified(const QString &path, const QDateTime &time);
+
+// A file written beside its place and renamed over it once whole, as
+// QSaveFile does; but the rename waits for another program's hold, where
+// QSaveFile's fails at once on Windows while a scanner reads the old file.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const QString &path);
+    ~ReplacingFile();  // what was not committed goes
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    bool open();
+    bool write(const QByteArray &bytes);
+    // Puts the written file in place of the old one; false leaves the old.
+    bool commit();
+    QString errorString() const { return error_; }
+
+private:
+    QString path_;
+    QFile part_;
+    QString error_;
+};
 
 }  // namespace soramiru::platform

@@ -1,15 +1,16 @@
 #include "core/tables/TableExport.h"
 
+
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
+#include "core/platform/Files.h"
 #include "core/schema/Schema.h"
 #include "core/startup/ProgramValues.h"
 #include "core/tables/CsvParser.h"
 #include "core/text/Cp932.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -69,7 +70,7 @@ QString asText(const QVariant &v, FieldType type)
 class LineWriter {
 public:
     explicit LineWriter(const QString &file) : file_(file) {}
-    bool open() { return file_.open(QIODevice::WriteOnly); }
+    bool open() { return file_.open(); }
     void line(const QString &text)
     {
         buffer_ += text;
@@ -92,7 +93,7 @@ private:
         file_.write(cp932::encode(buffer_));
         buffer_.clear();
     }
-    QSaveFile file_;
+    platform::ReplacingFile file_;
     QString buffer_;
 };
 

@@ -1,10 +1,10 @@
 #include "core/tables/TextFile.h"
 
+#include "core/platform/Files.h"
 #include "core/text/Cp932.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace soramiru::textfile {
 namespace {
@@ -94,12 +94,9 @@ std::optional<QByteArray> readAll(const QString &path, QString *error)
 
 QString write(const QString &path, const QString &text)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1\n%2").arg(path, f.errorString());
-    f.write(cp932::encode(text));
-    if (!f.commit())
-        return QStringLiteral("%1\n%2").arg(path, f.errorString());
+    platform::ReplacingFile f(path);
+    if (!f.open() || !f.write(cp932::encode(text)) || !f.commit())
+        return f.errorString();
     return {};
 }
 

@@ -1,10 +1,10 @@
 #include "core/text/Rtf.h"
 
+#include "core/platform/Files.h"
 #include "core/text/Cp932.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -503,8 +503,8 @@ std::optional<RichText> readFile(const QString &path, QString *error)
 
 bool writeFile(const QString &path, const RichText &doc, QString *error)
 {
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(write(doc)) >= 0 && f.commit())
+    platform::ReplacingFile f(path);
+    if (f.open() && f.write(write(doc)) && f.commit())
         return true;
     if (error)
         *error = f.errorString();
