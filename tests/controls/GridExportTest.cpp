@@ -150,6 +150,7 @@ TEST_F(ExportTest, FailuresSayWhyAndLeaveNoSheet)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // Windows has no device that is always full: that case is checked in the Linux suite.
         if (c.message == kCsvError && !QFile::exists(QStringLiteral("/dev/full")))
             continue;
         model.setSourceModel(&source);
