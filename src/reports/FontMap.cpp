@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
@@ -110,7 +111,14 @@ QStringList addFontFolder(const QString &folder)
     const QDir dir(folder);
     const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
-        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        if (id < 0) {
+            // Qt's FreeType engine opens files by their 8-bit name, which on
+            // Windows cannot name a folder outside the code page: read here.
+            QFile f(dir.filePath(file));
+            if (f.open(QIODevice::ReadOnly))
+                id = QFontDatabase::addApplicationFontFromData(f.readAll());
+        }
         if (id >= 0)
             families += QFontDatabase::applicationFontFamilies(id);
     }
