@@ -48,8 +48,9 @@ TEST(LookupSettingsPanel, ShowsDefaultsRefusesNonWebAddressesAndKeepsTheKeyOutOf
     all.exec();
     while (all.next())
         EXPECT_FALSE(all.text(QStringLiteral("Value")).contains(u"k-secret"));
-    const std::optional<bool> othersMayRead = test::othersMayRead(keyFile);
-    if (!othersMayRead)
-        GTEST_SKIP() << test::kNoAccessListUnderWine;
-    EXPECT_FALSE(*othersMayRead);
+    // No answer under Wine, which keeps no access list of a file's own: there
+    // the access key's own test is the one skipped, with that reason.
+    if (const std::optional<bool> othersMayRead = test::othersMayRead(keyFile)) {
+        EXPECT_FALSE(*othersMayRead);
+    }
 }
