@@ -88,14 +88,18 @@ win_log "init, import, backup and restore passed ($(wc -l <"$work/commands.log")
 
 # The program itself, on a screen the size of a school laptop's.
 win_log "starting the installed soramiru.exe on $display"
-wine 'C:\Program Files\Soramiru\soramiru.exe' --workdir 'C:\図書館\作業' >"$work/program.log" 2>&1 &
+# Under Wine 8, Qt's default GDI font engine draws no text in line edits
+# (labels and buttons are drawn); Qt's DirectWrite engine draws them, so the
+# photograph is taken with it. Windows itself draws both.
+wine 'C:\Program Files\Soramiru\soramiru.exe' -platform windows:fontengine=directwrite \
+  --workdir 'C:\図書館\作業' >"$work/program.log" 2>&1 &
 program=$!
 # Each window is waited for by its title, then answered as a person types.
 # The first start in a new prefix is slow (Wine builds its font cache).
 wait_window() {
   local name=$1 i found
   for i in $(seq 1 600); do
-    found=$(xdotool search --name "$name" 2>/dev/null | head -n 1 || true)
+    found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
     [ -n "$found" ] && { echo "$found"; return 0; }
     sleep 0.2
   done
@@ -112,8 +116,17 @@ wait_gone() {
 answer() {
   local title=$1 text=$2 win
   win=$(wait_window "$title") || fail "no window $title: $(tail -n 20 "$work/program.log")"
-  # No window manager runs: the dialog gets the keyboard by a direct focus.
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  # No window manager runs: the dialog gets the keyboard by a direct focus,
+  # and keys are typed once the X server says it has it.
+  local i
+  for i in $(seq 1 50); do
+    xdotool windowfocus "$win" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$win" ] && break
+    sleep 0.1
+  done
+  # A click into the dialog's first field: keys typed while Qt is still
+  # activating the window are lost otherwise.
+  xdotool mousemove --window "$win" 40 40 click 1
   xdotool type --delay 40 "$text"
   # Enter moves on along the window's order; on its last field it is OK.
   local presses
@@ -135,6 +148,8 @@ win_log "screenshot: screenshots/windows-main.png (window $main)"
 xdotool windowclose "$main" 2>/dev/null || true
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
+named=$(sqlite3 "$drive_c/図書館/作業/settings.sqlite" 'SELECT meisyou FROM head')
+[ "$named" = 'Wine Elementary School Library' ] || fail "the typed name was stored as '$named'"
 
 win_log "uninstalling silently"
 # The uninstaller runs from a copy of itself in TEMP and returns at once:
