@@ -9,7 +9,7 @@ packages=(
   libz-mingw-w64-dev
   wine wine64 fonts-wine
   # the install test: the program in a virtual display, typed into, photographed
-  xvfb xauth xdotool imagemagick x11-utils sqlite3
+  xvfb xauth xdotool imagemagick x11-utils sqlite3 poppler-utils
   nsis
   dpkg-dev ninja-build cmake perl tcl bison flex pkg-config
   # the host Qt whose moc, rcc and uic the cross-built Qt uses

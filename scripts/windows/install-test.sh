@@ -84,7 +84,15 @@ case "$stamp" in *年*月*日*時*分*) ;; *) fail "the backup folder is not nam
 out=$(run_com restore "C:\\図書館\\バックアップ\\$stamp\\データ" --workdir 'C:\図書館\作業' --yes) \
   || fail "restore failed: $out"
 case "$out" in *"図書 1 冊"*) ;; *) fail "the restore does not report the one book: $out" ;; esac
-win_log "init, import, backup and restore passed ($(wc -l <"$work/commands.log") lines of output)"
+# The control-code sheet as a PDF, from the console program with no display
+# of its own: it is drawn with the fonts the installer put beside it.
+run_com print control-codes --pdf 'C:\図書館\制御コード表.pdf' >/dev/null || fail "print failed: $(tail -n 5 "$work/commands.log")"
+pdf="$drive_c/図書館/制御コード表.pdf"
+[ -s "$pdf" ] || fail "no control-code sheet was written"
+grep -aq 'IPAex' "$pdf" || fail "the control-code sheet does not embed the shipped IPAex fonts"
+mkdir -p "$WIN_ROOT/screenshots"
+pdftoppm -r 60 -png -singlefile "$pdf" "$WIN_ROOT/screenshots/windows-control-codes"
+win_log "init, import, backup, restore and print passed ($(wc -l <"$work/commands.log") lines of output)"
 
 # The program itself, on a screen the size of a school laptop's.
 win_log "starting the installed soramiru.exe on $display"
