@@ -37,5 +37,5 @@ endif()
 
 find_program(SORAMIRU_WINE NAMES wine wine64)
 if(SORAMIRU_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${SORAMIRU_WINE}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/wine-run")
 endif()

@@ -7,9 +7,10 @@
 ; left writable for the PC's users; the uninstaller removes the program only,
 ; never the data, the settings or the backups.
 
-Unicode true
+; A 64-bit installer: the program is 64-bit, and a 64-bit setup needs no
+; 32-bit layer (Wine's tests run a 64-bit prefix only).
+Target amd64-unicode
 !include "MUI2.nsh"
-!include "x64.nsh"
 !include "LogicLib.nsh"
 
 !ifndef STAGE
@@ -45,14 +46,6 @@ ShowInstDetails show
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
-
-Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "${PRODUCT} は 64 ビット版の Windows が必要です。" /SD IDOK
-    Abort
-  ${EndIf}
-  SetRegView 64
-FunctionEnd
 
 Section "Program" SecProgram
   SectionIn RO
@@ -96,10 +89,6 @@ Section "Program" SecProgram
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
-
-Function un.onInit
-  SetRegView 64
-FunctionEnd
 
 ; Only what the installer put there: the program folder's own files. The
 ; working folder, the data folder and every backup stay where they are.

@@ -14,10 +14,15 @@ set -euo pipefail
 PREFIX=$("$WIN_SCRIPTS/prefix.sh")
 
 win_log "building the program in $WIN_BUILD"
+# Found packages are cached by CMake: a new prefix needs a new configuration.
+if [ "$(cat "$WIN_BUILD/.prefix" 2>/dev/null)" != "$PREFIX" ]; then
+  rm -rf "$WIN_BUILD/CMakeCache.txt" "$WIN_BUILD/CMakeFiles"
+fi
 cmake -G Ninja -S "$WIN_ROOT" -B "$WIN_BUILD" \
   -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DSORAMIRU_WIN_PREFIX="$PREFIX" \
   -DCMAKE_BUILD_TYPE=Release -DSORAMIRU_WERROR=ON -DSORAMIRU_BENCH=OFF \
   -DSORAMIRU_TESTS="${SORAMIRU_WIN_TESTS:-ON}" >/dev/null
+echo "$PREFIX" >"$WIN_BUILD/.prefix"
 cmake --build "$WIN_BUILD" -j"$WIN_JOBS"
 
 version=$(sed -n 's/^project(soramiru VERSION \([0-9.]*\).*/\1/p' "$WIN_ROOT/CMakeLists.txt")

@@ -7,12 +7,16 @@ set -euo pipefail
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
   libz-mingw-w64-dev
-  wine wine64 fonts-wine xvfb xauth
+  wine wine64 fonts-wine
+  # the install test: the program in a virtual display, typed into, photographed
+  xvfb xauth xdotool imagemagick x11-utils sqlite3 poppler-utils
   nsis
   dpkg-dev ninja-build cmake perl tcl bison flex pkg-config
   # the host Qt whose moc, rcc and uic the cross-built Qt uses
   qt6-base-dev qt6-base-dev-tools
-  fonts-ipaexfont
+  fonts-ipaexfont fonts-noto-cjk
+  # Wine takes code page 932 from the ja_JP locale
+  locales
 )
 
 src_list=/etc/apt/sources.list.d/soramiru-deb-src.sources
@@ -62,4 +66,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ -n "$updated" ] || win_sudo apt-get update -qq
   win_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+fi
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  win_sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi

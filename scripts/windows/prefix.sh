@@ -92,8 +92,7 @@ build_sqlite() {
     -DSQLITE_MAX_VARIABLE_NUMBER=250000 -DSQLITE_ENABLE_MATH_FUNCTIONS)
   $CC "${flags[@]}" -shared sqlite3.c -o "$PREFIX/bin/sqlite3.dll" \
     -Wl,--out-implib,"$PREFIX/lib/libsqlite3.dll.a"
-  cp sqlite3.h "$src/src/sqlite3ext.h" "$PREFIX/include/" 2>/dev/null || cp sqlite3.h "$PREFIX/include/"
-  [ -f "$PREFIX/include/sqlite3ext.h" ] || cp "$WORK/sqlite-host/sqlite3ext.h" "$PREFIX/include/" 2>/dev/null || true
+  cp sqlite3.h "$src/src/sqlite3ext.h" "$PREFIX/include/"
   local version
   version=$(cat "$src/VERSION")
   cat >"$PREFIX/lib/pkgconfig/sqlite3.pc" <<PC
@@ -176,10 +175,8 @@ build_zint() {
   local src
   src=$(unpack zint)
   cmake_cross -S "$src" -B "$WORK/zint" -DZINT_USE_PNG=OFF -DZINT_USE_QT=OFF -DZINT_STATIC=OFF
-  cmake --build "$WORK/zint" -j"$WIN_JOBS" --target zint
-  cmake --install "$WORK/zint" || true
-  # Only the library is wanted; the command-line frontend is not built.
-  [ -f "$PREFIX/include/zint.h" ] || cp "$src/backend/zint.h" "$PREFIX/include/"
+  cmake --build "$WORK/zint" -j"$WIN_JOBS"
+  cmake --install "$WORK/zint"
 }
 
 build_xlsxwriter() {
@@ -223,5 +220,10 @@ step googletest build_googletest
 find "$PREFIX/lib" -maxdepth 1 -name '*.dll' -exec mv -t "$PREFIX/bin" {} +
 rm -rf "$WORK"
 touch "$PREFIX/.complete"
+# Prefixes of earlier recipes are not used again.
+if [ -z "${SORAMIRU_WIN_PREFIX_KEY:-}" ]; then
+  find "$WIN_CACHE" -maxdepth 1 -regextype posix-extended \
+    -regex ".*/(prefix|work)-[0-9a-f]{16}" ! -name "prefix-$key" -exec rm -rf {} +
+fi
 win_log "prefix ready in $(( $(date +%s) - started )) s: $PREFIX ($(du -sh "$PREFIX" | cut -f1))"
 echo "$PREFIX"

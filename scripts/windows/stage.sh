@@ -48,6 +48,10 @@ while [ ${#queue[@]} -gt 0 ]; do
   done < <(imports "$file" | tr -d '\r')
 done
 
+# No debugging symbols in what schools download.
+find "$stage" -type f \( -name '*.exe' -o -name '*.com' -o -name '*.dll' \) \
+  -exec "$WIN_HOST-strip" --strip-unneeded {} +
+
 mkdir -p "$stage/fonts"
 for font in /usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf /usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf; do
   cp "$(readlink -f "$font")" "$stage/fonts/"

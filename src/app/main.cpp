@@ -46,6 +46,7 @@
 #include "patrons/PatronRegistry.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
+#include "reports/FontMap.h"
 #include "reports/ReportPresenter.h"
 #include "search/TFkensaku.h"
 
@@ -147,6 +148,19 @@ int runInitServer(const QStringList &args)
     return printReport(installer::initServer(args.value(0), prompter));
 }
 
+// Writing a file needs fonts but no display. Where windows go through a
+// display server (X11, Wayland) and none is reachable, as in a scheduled task
+// or over ssh, the offscreen platform; Windows (and macOS) always have their
+// own, the only one there that has the system's fonts.
+void chooseHeadlessPlatform()
+{
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+}
+
 // The arguments after the command's name, read from the application object
 // (on Windows from the wide command line, whatever the code page).
 QStringList commandArgs()
@@ -161,11 +175,9 @@ int runPrint(int &argc, char **argv)
     if (!argIs(2, "control-codes") || !(argc == 3 || (argc == 5 && argIs(3, "--pdf"))))
         return usage();
     if (argc == 5) {
-        // Writing a file needs fonts but no display.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        chooseHeadlessPlatform();
         QGuiApplication app(argc, argv);
+        report::addShippedFonts();
         QString error;
         if (!report::writeControlCodeSheet(QFileInfo(commandArgs().value(2)).absoluteFilePath(), &error)) {
             QTextStream(stderr) << error << '\n';
@@ -174,6 +186,7 @@ int runPrint(int &argc, char **argv)
         return 0;
     }
     QApplication app(argc, argv);
+    report::addShippedFonts();
     QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));
     MessageBoxPrompter prompter;
     report::showControlCodeSheet(prompter);
@@ -223,6 +236,7 @@ int runMarcImport(const QStringList &args)
 int runProgram(int &argc, char **argv)
 {
     GuardedApplication app(argc, argv);
+    report::addShippedFonts();
     const QStringList args = QCoreApplication::arguments().mid(1);
     QApplication::setApplicationName(QStringLiteral("soramiru"));
     QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));

@@ -2,7 +2,11 @@
 
 #include "reports/Report.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
 #include <QMutex>
 
@@ -99,6 +103,50 @@ bool useOnlyFontFiles(const QStringList &files)
     onlyFamilies = families;
     cache.clear();
     return loaded && !families.isEmpty();
+}
+
+QStringList addFontFolder(const QString &folder)
+{
+    QStringList families;
+    const QDir dir(folder);
+    const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        if (id < 0) {
+            // Qt's FreeType engine opens files by their 8-bit name, which on
+            // Windows cannot name a folder outside the code page: read here.
+            QFile f(dir.filePath(file));
+            if (f.open(QIODevice::ReadOnly))
+                id = QFontDatabase::addApplicationFontFromData(f.readAll());
+        }
+        if (id >= 0)
+            families += QFontDatabase::applicationFontFamilies(id);
+    }
+    if (!families.isEmpty()) {
+        // Choices made before the folder's fonts were there may now differ.
+        QMutexLocker lock(&mutex);
+        cache.clear();
+    }
+    return families;
+}
+
+QStringList addShippedFonts()
+{
+    return addFontFolder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts")));
+}
+
+bool haveAnyFont()
+{
+    // Not the list of families: some platforms list generic names with no
+    // file behind them. A font that cannot be loaded is drawn by a stand-in
+    // of Qt's that has no family.
+    return !QFontInfo(QFont(resolveFontFamily(QString()))).family().isEmpty();
+}
+
+QString noFontMessage()
+{
+    return QStringLiteral(u"帳票の文字を描くフォントがこのコンピュータにありません。\n"
+                          u"ソラミルをインストールし直すか、日本語のフォントを入れてください。");
 }
 
 QFont makeFont(const FontSpec &font)

@@ -19,6 +19,21 @@ QString resolveFontFamily(const QString &family);
 // every machine (the tests' golden layouts). False when a file cannot be loaded.
 bool useOnlyFontFiles(const QStringList &files);
 
+// Adds every font file (.ttf, .otf) in folder to the application's fonts,
+// leaving the system's in place (resolveFontFamily still chooses among all).
+// The families added; none when the folder is missing.
+QStringList addFontFolder(const QString &folder);
+
+// The fonts installed with the program, in the "fonts" folder beside it: a
+// school's Windows has no Japanese gothic or mincho of the kinds the stand-ins
+// name. Called once the application object that draws exists.
+QStringList addShippedFonts();
+
+// Whether any font can draw text. On a system without fonts Qt draws every
+// text as boxes; a report is then refused with noFontMessage().
+bool haveAnyFont();
+QString noFontMessage();
+
 // The font for a FontSpec: resolved family, size in points, unhinted so that text
 // measures the same on every device.
 QFont makeFont(const FontSpec &font);

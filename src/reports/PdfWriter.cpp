@@ -1,6 +1,7 @@
 #include "reports/PdfWriter.h"
 
 #include "reports/Code39.h"
+#include "reports/FontMap.h"
 #include "reports/Renderer.h"
 #include "reports/Report.h"
 #include "reports/TextPlacement.h"
@@ -298,6 +299,16 @@ struct EmbeddedFont {
     }
 };
 
+// The face a raw font draws with; empty for one without TrueType tables.
+// Qt's stand-in on a system without fonts is such a one, and has no family:
+// QRawFont::familyName() would read the first of none.
+QString faceOf(const QRawFont &raw)
+{
+    if (!raw.isValid() || raw.fontTable("head").isEmpty())
+        return {};
+    return raw.familyName() + u'|' + raw.styleName();
+}
+
 // How one text object's font is drawn.
 struct FontUse {
     EmbeddedFont *font = nullptr;
@@ -382,7 +393,7 @@ struct PdfWriter::Impl {
                                                        : static_cast<const BarcodeObject *>(o)->qfont();
         FontUse u;
         const QRawFont raw = QRawFont::fromFont(f);
-        const QString face = raw.familyName() + u'|' + raw.styleName();
+        const QString face = faceOf(raw);
         EmbeddedFont *&ef = fontByFace[face];
         if (!ef) {
             fonts.push_back(std::make_unique<EmbeddedFont>(f));
@@ -725,7 +736,9 @@ bool embeddable(const QFont &f)
 {
     static QHash<QString, bool> seen;
     const QRawFont raw = QRawFont::fromFont(f);
-    const QString face = raw.familyName() + u'|' + raw.styleName();
+    const QString face = faceOf(raw);
+    if (face.isEmpty())
+        return false;
     const auto it = seen.constFind(face);
     if (it != seen.constEnd())
         return *it;
@@ -925,6 +938,11 @@ bool PdfWriter::finish(QString *error)
 
 bool writeReportPdf(const Report &report, const QString &path, QString *error, int *pages, QStringList *problems)
 {
+    if (!haveAnyFont()) {
+        if (error)
+            *error = noFontMessage();
+        return false;
+    }
     if (!PdfWriter::canWrite(report)) {
         const Document doc = report.layout();
         if (pages)

@@ -1,6 +1,7 @@
 #include "reports/Renderer.h"
 
 #include "reports/Code39.h"
+#include "reports/FontMap.h"
 #include "reports/PdfWriter.h"
 #include "reports/TextPlacement.h"
 
@@ -215,6 +216,11 @@ QPageLayout pageLayoutOf(const QSizeF &pageSizeMm)
 
 bool writePdf(const Document &doc, const QString &path, QString *error)
 {
+    if (!haveAnyFont()) {
+        if (error)
+            *error = noFontMessage();
+        return false;
+    }
     if (PdfWriter::canWrite(doc)) {
         PdfWriter writer;
         if (!writer.open(path, doc.title, doc.pageSizeMm, error))

@@ -3,6 +3,8 @@
 // the same steps under the name the README gives.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -16,11 +18,17 @@ struct Outcome {
 };
 
 // home: where the steps may keep things of their own (a restore's kept copy).
-Outcome run(const QString &program, const QStringList &args, const QString &home = QDir::tempPath())
+// No display and no platform named: the program chooses its own, as in a
+// scheduled task. extra: variables set on top.
+Outcome run(const QString &program, const QStringList &args, const QString &home = QDir::tempPath(),
+            const QMap<QString, QString> &extra = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        env.insert(it.key(), it.value());
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("USERPROFILE"), home);
     p.setProcessEnvironment(env);
@@ -127,4 +135,51 @@ TEST(Commands, TheConsoleProgramOpensNoWindowsWithoutACommand)
 {
     const Outcome r = run(console, {QStringLiteral("--workdir"), QDir::tempPath()});
     EXPECT_EQ(r.status, 2) << said(r);
+}
+
+// The installation's fonts folder beside the program is what draws its reports
+// on a system that has no fonts of its own (here the offscreen platform, and no
+// fontconfig font elsewhere); without it the report is refused, never a crash.
+TEST(Commands, ThePrintedSheetUsesTheFontsBesideTheProgram)
+{
+    const QStringList fonts = QString::fromUtf8(SORAMIRU_TEST_FONT_FILES).split(u'|', Qt::SkipEmptyParts);
+    if (fonts.size() != 2 || !QFileInfo::exists(fonts[0]) || !QFileInfo::exists(fonts[1]))
+        GTEST_SKIP() << "the IPAex font files were not found when the tests were configured";
+    QTemporaryDir dir;
+    const QString installed = dir.filePath(QStringLiteral(u"ソラミル"));
+    ASSERT_TRUE(QDir().mkpath(installed));
+    const QString copy = QDir(installed).filePath(QFileInfo(console).fileName());
+    ASSERT_TRUE(QFile::copy(console, copy));
+    const QString fontConfig = dir.filePath(QStringLiteral("fonts.conf"));
+    {
+        QFile conf(fontConfig);
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + dir.filePath(QStringLiteral("fc-cache")).toUtf8()
+                   + "</cachedir></fontconfig>\n");
+    }
+    const QMap<QString, QString> noSystemFonts{{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
+                                               {QStringLiteral("FONTCONFIG_FILE"), fontConfig}};
+    const QString pdf = dir.filePath(QStringLiteral(u"管理コード.pdf"));
+    const QStringList print{QStringLiteral("print"), QStringLiteral("control-codes"), QStringLiteral("--pdf"), pdf};
+
+    Outcome r = run(copy, print, dir.path(), noSystemFonts);
+    EXPECT_EQ(r.status, 1) << said(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral(u"フォント"))) << said(r);
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    const QString folder = QDir(installed).filePath(QStringLiteral("fonts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &font : fonts)
+        ASSERT_TRUE(QFile::copy(font, QDir(folder).filePath(QFileInfo(font).fileName())));
+    QFile notAFont(QDir(folder).filePath(QStringLiteral("readme.ttf")));
+    ASSERT_TRUE(notAFont.open(QIODevice::WriteOnly));
+    notAFont.write("not a font");
+    notAFont.close();
+    r = run(copy, print, dir.path(), noSystemFonts);
+    ASSERT_EQ(r.status, 0) << said(r);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.startsWith("%PDF-"));
+    EXPECT_TRUE(written.contains("+IPAex")) << "no IPAex font embedded";
 }

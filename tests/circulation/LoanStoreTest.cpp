@@ -215,9 +215,8 @@ TEST_P(LoanStoreTest, ReadjustmentShutsOutADeskReturningDuringTheRun)
     auto desk = makeDesk();
     desk->options.confirmLoan = false;
     lend(*desk, QStringLiteral("000001"), {"1", "2"});
-    const QString target = db->kind() == EngineKind::SQLite
-                               ? db->filePath()
-                               : Query(*db, QStringLiteral("SELECT current_schema()")).scalar().toString();
+    const bool sqlite = db->kind() == EngineKind::SQLite;
+    const QString target = sqlite ? db->filePath() : Query(*db, QStringLiteral("SELECT current_schema()")).scalar().toString();
     const auto server = test::testServer();
 
     struct ReturnDuringPass final : Progress {
@@ -235,11 +234,20 @@ TEST_P(LoanStoreTest, ReadjustmentShutsOutADeskReturningDuringTheRun)
     std::atomic<bool> returned{false};
     std::atomic<bool> failed{false};
     std::thread other;
+    // Joined however the run ends: a thread still joinable at its end ends the whole binary.
+    struct JoinAtEnd {
+        std::thread &thread;
+        ~JoinAtEnd()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinAtEnd{other};
     progress.atPass = [&] {
         other = std::thread([&] {
             try {
                 std::unique_ptr<Database> second;
-                if (target.startsWith(u'/'))
+                if (sqlite)
                     second = Database::openSqlite(target, QStringLiteral("second"));
                 else {
                     second = Database::openPostgres(*server, QStringLiteral("second"));
@@ -257,6 +265,7 @@ TEST_P(LoanStoreTest, ReadjustmentShutsOutADeskReturningDuringTheRun)
             QThread::msleep(20);
     };
     readjust(*db, &progress);
+    ASSERT_TRUE(other.joinable()) << "the run never reached the pass the return waits for";
     other.join();
     ASSERT_FALSE(failed);
     ASSERT_TRUE(returned);

@@ -3,11 +3,10 @@
 // window, and a reader of the sheet files the export writes.
 
 #include "controls/grid/GridExport.h"
+#include "support/ZipFile.h"
 
 #include <QByteArray>
 #include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -32,16 +31,6 @@ struct FakeObserver : Progress {
     bool cancel = false;
     std::function<void(int value)> onProgress;
 };
-
-inline bool haveUnzip() { return !QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty(); }
-
-inline QByteArray zipEntry(const QString &zip, const QString &entry)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput();
-}
 
 // The parts of an .xlsx the export's formatting shows in.
 struct SheetFile {
@@ -137,9 +126,3 @@ struct SheetFile {
 };
 
 }  // namespace soramiru::test
-
-#define SORAMIRU_REQUIRE_UNZIP()                                                  \
-    do {                                                                          \
-        if (!::soramiru::test::haveUnzip())                                       \
-            GTEST_SKIP() << "unzip is not installed (scripts/install-deps.sh)";   \
-    } while (0)

@@ -150,6 +150,7 @@ TEST_F(ExportTest, FailuresSayWhyAndLeaveNoSheet)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // Windows has no device that is always full: that case is checked in the Linux suite.
         if (c.message == kCsvError && !QFile::exists(QStringLiteral("/dev/full")))
             continue;
         model.setSourceModel(&source);
@@ -215,7 +216,6 @@ TEST_F(ExportTest, RowsChangingUnderTheWalkFailTheExport)
 
 TEST_F(ExportTest, EmptyListGivesTheTitleLineOnly)
 {
-    SORAMIRU_REQUIRE_UNZIP();
     source.removeRows(0, source.rowCount());
     EXPECT_EQ(exporter.copyCsvFile(observer), 1);
     EXPECT_EQ(workFile(), cp932::encode(u"\"番号\",\"書名\",\"価格\",\"登録日\",\"図書番号.\"\r\n"));
@@ -227,7 +227,6 @@ TEST_F(ExportTest, EmptyListGivesTheTitleLineOnly)
 
 TEST_F(ExportTest, SheetCarriesTheDefaultFormatting)
 {
-    SORAMIRU_REQUIRE_UNZIP();
     ASSERT_TRUE(exporter.copyExcel(observer));
     ASSERT_EQ(opened, QStringList{exporter.sheetPath()});
     EXPECT_TRUE(exporter.sheetPath().endsWith(u".xlsx"));
@@ -266,7 +265,6 @@ TEST_F(ExportTest, SheetCarriesTheDefaultFormatting)
 
 TEST_F(ExportTest, SheetTakesTheExportSettings)
 {
-    SORAMIRU_REQUIRE_UNZIP();
     exporter.settings.landscape = true;
     exporter.settings.sheetName = QStringLiteral(u"貸出中[全員]");
     exporter.settings.titleColor = QColor(0xCC, 0xFF, 0xCC);

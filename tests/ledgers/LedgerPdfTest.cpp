@@ -4,6 +4,7 @@
 #include "ledgers/Ledgers.h"
 #include "reports/Document.h"
 #include "reports/PdfWriter.h"
+#include "reports/ExternalTools.h"
 #include "reports/Renderer.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,8 +64,7 @@ QStringList pageTexts(const QString &pdf)
 
 TEST(LedgerPdf, StreamedLedgersReadLikeTheKeptDocument)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        GTEST_SKIP() << "pdftotext is not installed (scripts/install-deps.sh installs it)";
+    SORAMIRU_REQUIRE_TOOL("pdftotext");
     for (Ledger kind : {Ledger::Prt, Ledger::Ndc}) {
         SCOPED_TRACE(info(kind).window.toStdString());
         const report::Report r = ledgerReport(kind, books(90), titleText(kind, RangeKind::BookNumbers),

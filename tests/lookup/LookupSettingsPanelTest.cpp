@@ -1,5 +1,6 @@
 // The lookups' settings panel of the settings window.
 
+#include "support/FileAccess.h"
 #include "support/RecordingPrompter.h"
 
 #include "core/db/Query.h"
@@ -9,7 +10,6 @@
 #include "lookup/LookupSettingsPanel.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -44,9 +44,13 @@ TEST(LookupSettingsPanel, ShowsDefaultsRefusesNonWebAddressesAndKeepsTheKeyOutOf
     EXPECT_EQ(s.ndlSearchUrl, QStringLiteral("http://127.0.0.1:8080"));
     EXPECT_EQ(s.rakutenApplicationId, QStringLiteral("app-1"));
     EXPECT_EQ(s.rakutenAccessKey, QStringLiteral("k-secret"));
-    EXPECT_EQ(QFile(keyFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     Query all(dm.settings(), QStringLiteral("SELECT Value FROM AppConfig"));
     all.exec();
     while (all.next())
         EXPECT_FALSE(all.text(QStringLiteral("Value")).contains(u"k-secret"));
+    // No answer under Wine, which keeps no access list of a file's own: there
+    // the access key's own test is the one skipped, with that reason.
+    if (const std::optional<bool> othersMayRead = test::othersMayRead(keyFile)) {
+        EXPECT_FALSE(*othersMayRead);
+    }
 }

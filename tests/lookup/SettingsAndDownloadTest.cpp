@@ -1,5 +1,7 @@
 #include "LookupTestSupport.h"
 
+#include "support/FileAccess.h"
+
 #include <QFile>
 
 using namespace soramiru;
@@ -30,10 +32,19 @@ TEST(LookupSettings, AccessKeyFileIsReadableByItsOwnerOnly)
     const QString file = dir.filePath(QStringLiteral("conf/rakuten-access-key"));
     ASSERT_TRUE(lookup::saveAccessKey(file, QStringLiteral(" abc123 ")));
     EXPECT_EQ(lookup::loadAccessKey(file), u"abc123");
-    EXPECT_EQ(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
-              QFile::Permissions());
+#ifdef Q_OS_WIN
+    // Sealed for the user as well: the file does not hold the key in clear.
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("abc123"));
+    stored.close();
+#endif
+    const std::optional<bool> othersMayRead = test::othersMayRead(file);
     ASSERT_TRUE(lookup::saveAccessKey(file, {}));
     EXPECT_FALSE(QFile::exists(file));
+    if (!othersMayRead)
+        GTEST_SKIP() << test::kNoAccessListUnderWine;
+    EXPECT_FALSE(*othersMayRead);
 }
 
 TEST(Downloader, OnlyWebAddressesAreFetched)

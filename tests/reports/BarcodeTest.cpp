@@ -53,7 +53,6 @@ TEST(Code39, RefusesWhatItCannotCarry)
 // Bars drawn at each wide-to-narrow ratio read back as their data.
 TEST(Code39, DrawnBarsReadBackAtEveryRatio)
 {
-    SORAMIRU_REQUIRE_TOOL("zbarimg");
     QTemporaryDir dir;
     for (double ratio : {2.0, 2.5, 3.0}) {
         Report r;
@@ -64,7 +63,7 @@ TEST(Code39, DrawnBarsReadBackAtEveryRatio)
         const Document doc = r.layout();
         const QString png = dir.filePath(QStringLiteral("r%1.png").arg(ratio));
         ASSERT_TRUE(renderPage(doc, 0, 300).save(png));
-        EXPECT_EQ(soramiru::test::zbarRead(png), QStringList{QStringLiteral("CODE-39:0012345")}) << "ratio " << ratio;
+        EXPECT_EQ(soramiru::test::readBarcodes(png), QStringList{QStringLiteral("CODE-39:0012345")}) << "ratio " << ratio;
     }
 }
 

@@ -22,7 +22,6 @@ using namespace soramiru::report;
 TEST(ControlCodeSheet, BarcodesReadBackFromThePdf)
 {
     SORAMIRU_REQUIRE_TOOL("pdftoppm");
-    SORAMIRU_REQUIRE_TOOL("zbarimg");
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
     QString error;
@@ -31,7 +30,7 @@ TEST(ControlCodeSheet, BarcodesReadBackFromThePdf)
     // A modest resolution, as a desk printer and a cheap reader would see it.
     const QImage page = soramiru::test::pdfPage(pdf, dir.filePath(QStringLiteral("page")), 150);
     ASSERT_FALSE(page.isNull());
-    EXPECT_EQ(soramiru::test::zbarRead(dir.filePath(QStringLiteral("page.png"))),
+    EXPECT_EQ(soramiru::test::readBarcodes(dir.filePath(QStringLiteral("page.png"))),
               (QStringList{QStringLiteral("CODE-39:ACTION"), QStringLiteral("CODE-39:CANCEL"),
                            QStringLiteral("CODE-39:LENDING"), QStringLiteral("CODE-39:RETURN")}));
 }

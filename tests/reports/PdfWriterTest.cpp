@@ -1,6 +1,7 @@
 // The page-streaming path: layout handed page by page to a sink, and the PDF
 // writer of our own, checked against the kept document and Qt's PDF engine
-// (text read back with pdftotext, pages with pdfinfo, barcodes with zbarimg).
+// (text read back with pdftotext, pages with pdfinfo, barcodes with the
+// readers of ExternalTools.h).
 
 #include "reports/Document.h"
 #include "reports/PdfWriter.h"
@@ -151,14 +152,13 @@ TEST(PageStreaming, StreamedPdfReadsLikeQtsPdf)
 TEST(PageStreaming, StreamedBarcodesScan)
 {
     SORAMIRU_REQUIRE_TOOL("pdftoppm");
-    SORAMIRU_REQUIRE_TOOL("zbarimg");
     const Report r = sample(3);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
     ASSERT_TRUE(writeReportPdf(r, pdf));
     const QImage page = soramiru::test::pdfPage(pdf, dir.filePath(QStringLiteral("page")), 300);
     ASSERT_FALSE(page.isNull());
-    EXPECT_EQ(soramiru::test::zbarRead(dir.filePath(QStringLiteral("page.png"))),
+    EXPECT_EQ(soramiru::test::readBarcodes(dir.filePath(QStringLiteral("page.png"))),
               (QStringList{QStringLiteral("CODE-39:0000001"), QStringLiteral("CODE-39:0000002"),
                            QStringLiteral("CODE-39:0000003")}));
 }

@@ -112,7 +112,11 @@ TEST(ReportPreview, ExportsTheReportsRowsToASpreadsheet)
 {
     const Report r = threePages();
     test::RecordingPrompter prompter;
-    QTemporaryDir dir;
+    // A folder named in Japanese, which the sheet library's narrow file calls
+    // reach on Windows under any code page.
+    QTemporaryDir temp;
+    const QDir dir(temp.filePath(QStringLiteral(u"学校図書館")));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     TReportPreview preview(r, prompter);
     test::saveScreenshot(&preview, QStringLiteral("TReportPreview"));
     preview.setExportFolder(dir.path());

@@ -300,14 +300,18 @@ bool GridExport::copyExcel(Progress &observer)
     // Made beside the work file only: a missing work folder stays a failure.
     QFileInfo(csvPath()).absoluteDir().mkdir(QStringLiteral("Sheets"));
     const QString path = newSheetPath();
+    // Without its folder no sheet is started, so the walk tells what is wrong
+    // (the work file it cannot make) on every system: on Windows narrowing the
+    // missing folder's path for the sheet would fail first.
+    const bool sheetFolderThere = QFileInfo(path).absoluteDir().exists();
     XlsxSheet sheet;
-    if (!sheet.open(path, layout)) {
+    if (sheetFolderThere && !sheet.open(path, layout)) {
         fail(kSheetError);
         return false;
     }
     observer.begin();
-    bool sheetFailed = false;
-    const int lines = walk(observer, &sheet, sheetFailed);
+    bool sheetFailed = !sheetFolderThere;
+    const int lines = walk(observer, sheetFolderThere ? &sheet : nullptr, sheetFailed);
     if (lines <= 0) {
         sheet.discard();
         observer.end();

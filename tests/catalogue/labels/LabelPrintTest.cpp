@@ -32,14 +32,14 @@ protected:
         c.organisationName = QStringLiteral(u"ひまわり小学校");
         return c;
     }
-    // Every code zbar reads on the first page, sorted.
+    // Every code read on the first page, sorted.
     QStringList scan(const report::Document &doc, const QString &name, int dpi = 300)
     {
         const QString png = dir.filePath(name + QStringLiteral(".png"));
         const QImage page = report::renderPage(doc, 0, dpi);
         EXPECT_TRUE(page.save(png));
         keep(page, name);
-        return test::zbarRead(png);
+        return test::readBarcodes(png);
     }
     // A copy beside the test binary, for a person to look at.
     static void keep(const QImage &page, const QString &name)
@@ -64,7 +64,6 @@ protected:
 
 TEST_F(LabelPrint, EveryNumberLabelOfEachSheetScans)
 {
-    SORAMIRU_REQUIRE_TOOL("zbarimg");
     struct Case {
         Sheet sheet;
         QString start;
@@ -143,7 +142,6 @@ TEST_F(LabelPrint, TwoPagesAndMarginAdjustments)
 
 TEST_F(LabelPrint, EveryTitleLabelScansAndOnlyBooksAreLabelled)
 {
-    SORAMIRU_REQUIRE_TOOL("zbarimg");
     test::labels::addBooks(*db, test::labels::numbers(2001, 2040), {{QStringLiteral("syomei1"), QStringLiteral(u"かいけつゾロリ")}});
     for (const bool below : {false, true}) {
         TitleLabels r{QStringLiteral("2001"), QStringLiteral("2050"), common(4)};

@@ -210,9 +210,12 @@ TEST_F(Preface, RoundTripsAsRichTextAndAnEmptyOneStaysEmpty)
     EXPECT_TRUE(loadPreface(file()).error.isEmpty());
     const QString text = QStringLiteral("返却日を過ぎています。\n至急返却してください。");
     ASSERT_TRUE(savePreface(file(), text));
-    QFile f(file());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith("{\\rtf1"));
+    {
+        // Closed before the next save: Windows replaces no file another handle holds.
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith("{\\rtf1"));
+    }
     EXPECT_EQ(loadPreface(file()).text, text);
 
     ASSERT_TRUE(savePreface(file(), QString()));

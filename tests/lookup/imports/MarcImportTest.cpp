@@ -259,13 +259,14 @@ TEST_P(MarcImport, CancelUndoesTheFileAndOplIsRefused)
 
 // A book the engine refuses, past the first batch sent, undoes the whole
 // file; the refusal is told once, after the transaction, never in a box that
-// waits while the catalogue is held.
+// waits while the catalogue is held. The file is long enough for the review
+// to be shared among worker threads, which must end cleanly.
 TEST_P(MarcImport, ARefusedBookUndoesTheFileAndIsToldAfterTheTransaction)
 {
     addKeeper();
     refuseBooksTitledNG(*db);
     QStringList lines;
-    for (int i = 1; i <= 1600; ++i)
+    for (int i = 1; i <= 2400; ++i)
         lines << marcLine({{2, QString::number(1000 + i)}, {3, i == 1400 ? QStringLiteral("NG") : QStringLiteral("OK")}});
     const QString file = writeSjis(QStringLiteral("refused.txt"), lines.join(QStringLiteral("\r\n")));
 
@@ -279,7 +280,7 @@ TEST_P(MarcImport, ARefusedBookUndoesTheFileAndIsToldAfterTheTransaction)
         QStringList shown;
     } told(*db);
     MarcFileImport import(*db, told);
-    EXPECT_EQ(import.review(file, fromFile()).added, 1600);
+    EXPECT_EQ(import.review(file, fromFile()).added, 2400);
     const auto result = import.apply();
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.added, 0);

@@ -310,7 +310,6 @@ TEST_F(LabelRunTest, TheCardFrontAsksForTheLogo)
 // The printed codes read back, at the position of their label, as each patron's fixed number.
 TEST(LabelBarcodes, EveryLabelOfASheetScans)
 {
-    SORAMIRU_REQUIRE_TOOL("zbarimg");
     QTemporaryDir dir;
     for (const LabelPaper paper : {LabelPaper::Sheet3x10, LabelPaper::Sheet4x11, LabelPaper::CardFront}) {
         LabelLayout l;
@@ -325,7 +324,7 @@ TEST(LabelBarcodes, EveryLabelOfASheetScans)
         for (int i = 1; i <= perPage - 2; ++i)
             expected << QString::asprintf("CODE-39:%.6d", i);
         expected.sort();
-        EXPECT_EQ(test::zbarRead(png), expected) << "paper " << static_cast<int>(paper);
+        EXPECT_EQ(test::readBarcodes(png), expected) << "paper " << static_cast<int>(paper);
     }
     // The class list's narrower bars too.
     auto rows = std::make_shared<report::RowTable>(QStringList{QStringLiteral("NAME_ID"), QStringLiteral("Seito_No"), QStringLiteral("NAME")});
@@ -336,7 +335,7 @@ TEST(LabelBarcodes, EveryLabelOfASheetScans)
     }
     const QString png = dir.filePath(QStringLiteral("classlist.png"));
     ASSERT_TRUE(report::renderPage(classListReport(rows).layout(), 0, 300).save(png));
-    EXPECT_EQ(test::zbarRead(png), expected);
+    EXPECT_EQ(test::readBarcodes(png), expected);
 }
 
 }  // namespace
