@@ -102,14 +102,4 @@ QString shortSpelling(const QString &path)
 #endif
 }
 
-bool underWine()
-{
-#ifdef Q_OS_WIN
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
-}
-
 }  // namespace soramiru::platform::fortests

@@ -1,7 +1,6 @@
 #pragma once
 // What the tests need of the system and the program does not: the ways a
-// folder can be reached under another name, and whether the Windows build
-// runs under Wine (whose differences from Windows the tests name).
+// folder can be reached under another name.
 
 #include <QString>
 
@@ -16,8 +15,5 @@ bool makeFolderLink(const QString &target, const QString &link, QString *why);
 // The short (8.3) spelling of an existing path on Windows; empty elsewhere
 // or when the volume keeps none.
 QString shortSpelling(const QString &path);
-
-// True for the Windows build running under Wine.
-bool underWine();
 
 }  // namespace soramiru::platform::fortests

@@ -1,6 +1,7 @@
 // Restores that can be undone, refused where they would lose data, all or
 // nothing, and brought to this version's tables.
 
+#include "support/FileAccess.h"
 #include "support/RecordingPrompter.h"
 
 #include "core/backup/BackupPlan.h"
@@ -153,7 +154,7 @@ TEST_F(LocalRestore, AFolderThatOverlapsTheDataFolderIsRefusedForBackupAndForThe
     // makes a desktop shortcut on Windows, which no path goes through).
     QString why;
     const bool linked = platform::fortests::makeFolderLink(dir.path(), path(QStringLiteral("link")), &why);
-    if (!linked && platform::fortests::underWine())
+    if (!linked && runningUnderWine())
         // A Wine artefact: Wine 8 makes no directory junction (its
         // FSCTL_SET_REPARSE_POINT is not supported) and no symbolic link
         // (CreateSymbolicLinkW is a stub); Windows makes a junction for anyone.

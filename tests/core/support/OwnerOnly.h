@@ -2,7 +2,8 @@
 // Whether only the file's owner can reach it, as the system decides: the mode
 // bits on POSIX, the file's own access list on Windows.
 
-#include "core/platform/ForTests.h"
+#include "support/FileAccess.h"
+
 #include "core/platform/Secrets.h"
 
 #include <QString>
@@ -15,11 +16,10 @@ namespace soramiru::test {
 
 inline void expectOwnerOnly(const QString &file)
 {
-    if (platform::fortests::underWine()) {
-        // A Wine artefact: Wine 8 keeps no access list of a file. It turns the
-        // list it is given into Unix mode bits and reads back a default list,
-        // so what Windows keeps cannot be read back here.
-        std::cout << "[ NOTE     ] no access list to read back under Wine: " << file.toStdString() << "\n";
+    if (runningUnderWine()) {
+        // A Wine artefact: Wine 8 turns the access list it is given into Unix
+        // mode bits and reads back a default list.
+        std::cout << "[ NOTE     ] " << kNoAccessListUnderWine << ": " << file.toStdString() << "\n";
         return;
     }
     EXPECT_TRUE(platform::isOwnerOnly(file)) << file.toStdString();
