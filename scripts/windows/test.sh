@@ -31,7 +31,13 @@ started=$(date +%s)
 cd "$WIN_BUILD"
 # A stuck test fails alone instead of holding the run.
 ctest --output-on-failure -j"$WIN_JOBS" --timeout 600
-win_log "suite under Wine: $(( $(date +%s) - started )) s"
+win_log "suite under Wine (code page 932): $(( $(date +%s) - started )) s"
+# The tests that hand Japanese-named files to C libraries and tools again
+# under code page 1252, where those names have no narrow form at all.
+started=$(date +%s)
+LANG=C.UTF-8 ctest --output-on-failure -j"$WIN_JOBS" --timeout 600 \
+  -R 'Backup|Restore|Export|Sheet|Commands|Secrets|Import|Statistics|Snapshot'
+win_log "the same under code page 1252: $(( $(date +%s) - started )) s"
 cd "$WIN_ROOT"
 
 if [ -z "${SORAMIRU_WIN_SKIP_INSTALL:-}" ]; then
