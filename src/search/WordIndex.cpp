@@ -1,11 +1,13 @@
 #include "search/WordIndex.h"
 
+#include "core/db/DataHolders.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace soramiru::search {
 
@@ -15,6 +17,16 @@ namespace {
 constexpr int kChunk = 400;
 // Log entries kept behind the newest when an index reads everything.
 constexpr qint64 kKeptLog = 200000;
+// Rows a background build reads between two looks at its stop token: a
+// restore waits for it to stop.
+constexpr int kBatch = 256;
+
+std::mutex hookMutex;
+std::function<void(std::stop_token)> &batchHook()
+{
+    static std::function<void(std::stop_token)> hook;
+    return hook;
+}
 
 // The joined searched text exactly as the search statement joins it.
 QString joinedWordsSql()
@@ -50,6 +62,18 @@ int triggerCount(Database &db)
 // ---------------------------------------------------------------------------
 
 WordIndex::WordIndex() = default;
+
+WordIndex::~WordIndex()
+{
+    // A build in the background is waited for by its future: stopped first.
+    stopBackground_.request_stop();
+}
+
+void WordIndex::setBackgroundBatchHook(std::function<void(std::stop_token)> hook)
+{
+    const std::lock_guard lock(hookMutex);
+    batchHook() = std::move(hook);
+}
 
 void WordIndex::installChangeLog(Database &db)
 {
@@ -128,7 +152,9 @@ bool WordIndex::available(Database &db)
     return !unavailable_;
 }
 
-void WordIndex::rebuild(Database &db)
+void WordIndex::rebuild(Database &db) { rebuild(db, {}); }
+
+void WordIndex::rebuild(Database &db, const std::stop_token &stop)
 {
     installChangeLog(db);
     // The log position is read before the books, so a change that lands in
@@ -161,7 +187,7 @@ void WordIndex::rebuild(Database &db)
     key2_.reserve(std::size_t(count), std::size_t(count) * 6);
     ids_.reserve(std::size_t(count));
     slotOf_.reserve(count);
-    load(db, QString(), {});
+    load(db, QString(), {}, stop);
     for (GramIndex *g : {&words_, &key1_, &key2_})
         g->shrink();
     ids_.shrink_to_fit();
@@ -174,7 +200,7 @@ void WordIndex::rebuild(Database &db)
     ++rebuilds_;
 }
 
-void WordIndex::load(Database &db, const QString &where, const QList<qint64> &ids)
+void WordIndex::load(Database &db, const QString &where, const QList<qint64> &ids, const std::stop_token &stop)
 {
     Query q(db, QStringLiteral("SELECT BOOK.BOOK_ID, %1, COALESCE(BOOK.key1,''), COALESCE(BOOK.key2,'') FROM BOOK%2 "
                                "ORDER BY BOOK.BOOK_ID")
@@ -182,8 +208,20 @@ void WordIndex::load(Database &db, const QString &where, const QList<qint64> &id
     for (int i = 0; i < ids.size(); ++i)
         q.bind(QStringLiteral(":ID%1").arg(i), ids[i]);
     q.exec();
-    while (q.next())
+    for (int row = 0; q.next(); ++row) {
+        if (stop.stop_possible() && row % kBatch == 0) {
+            std::function<void(std::stop_token)> hook;
+            {
+                const std::lock_guard lock(hookMutex);
+                hook = batchHook();
+            }
+            if (hook)
+                hook(stop);
+            if (stop.stop_requested())
+                throw Stopped{};
+        }
         addBook(q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+    }
 }
 
 void WordIndex::addBook(qint64 id, const QString &words, const QString &key1, const QString &key2)
@@ -260,13 +298,39 @@ void WordIndex::buildInBackground(std::function<std::unique_ptr<Database>()> ope
 {
     if (background_.valid() || built_)
         return;
-    background_ = std::async(std::launch::async, [open = std::move(open)] {
+    open_ = std::move(open);
+    if (!holding_)
+        holding_ = std::make_unique<dataholders::Registration>(
+            dataholders::Holder{[this] { stopBackground(); }, [this](bool usable) { dataReplaced(usable); }});
+    stopBackground_ = std::stop_source();
+    background_ = std::async(std::launch::async, [open = open_, stop = stopBackground_.get_token()] {
         auto index = std::make_unique<WordIndex>();
-        // The connection is made, used and closed in this thread alone.
+        // The connection is made, used and closed in this thread alone; a
+        // stop leaves by an exception, which closes it on the way out.
         std::unique_ptr<Database> db = open();
-        index->rebuild(*db);
+        index->rebuild(*db, stop);
         return index;
     });
+}
+
+void WordIndex::stopBackground()
+{
+    if (!background_.valid())
+        return;
+    stopBackground_.request_stop();
+    // Its outcome, finished or not, describes the data being let go.
+    background_.wait();
+    background_ = {};
+}
+
+void WordIndex::dataReplaced(bool usable)
+{
+    stopBackground();
+    built_ = false;
+    pending_.clear();
+    folds_.clear();
+    if (usable && open_)
+        buildInBackground(open_);
 }
 
 void WordIndex::adoptBackgroundBuild()
@@ -276,6 +340,8 @@ void WordIndex::adoptBackgroundBuild()
         built = background_.get();
     } catch (const std::exception &) {
         return;  // built here instead
+    } catch (const Stopped &) {
+        return;
     }
     words_ = std::move(built->words_);
     key1_ = std::move(built->key1_);

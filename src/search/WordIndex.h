@@ -32,6 +32,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <unordered_map>
 #include <vector>
 
@@ -39,11 +40,18 @@ namespace soramiru {
 
 class Database;
 
+namespace dataholders {
+class Registration;
+}
+
 namespace search {
 
 class WordIndex {
 public:
     WordIndex();
+    ~WordIndex();
+    WordIndex(const WordIndex &) = delete;
+    WordIndex &operator=(const WordIndex &) = delete;
 
     // Creates the change log and its triggers when missing (idempotent).
     static void installChangeLog(Database &db);
@@ -63,7 +71,22 @@ public:
     // finds the index ready; the next refresh() takes it over (waiting for
     // it if it is not done) and reads what changed since. A build that fails
     // leaves the index to build itself at that refresh as before.
+    //
+    // While it runs, a restore stops it (see core/db/DataHolders.h): its
+    // connection is closed before the data's files are swapped, and after
+    // the swap the index forgets what it held and builds again from the
+    // restored data.
     void buildInBackground(std::function<std::unique_ptr<Database>()> open);
+    // Stops a build running in the background and waits for its connection
+    // to close; what it had read is dropped.
+    void stopBackground();
+    // The data was replaced: nothing held is kept; built again in the
+    // background when usable (and it was built there before), else at the
+    // next refresh.
+    void dataReplaced(bool usable);
+    // Called in a background build between its batches, with the build's
+    // stop token, so that a test can hold the build while it is reading.
+    static void setBackgroundBatchHook(std::function<void(std::stop_token)> hook);
     // Whether a build started in the background has finished (benchmarks).
     bool backgroundDone() const
     {
@@ -91,7 +114,9 @@ public:
 
 private:
     struct Found;
-    void load(Database &db, const QString &where, const QList<qint64> &ids);
+    struct Stopped {};
+    void rebuild(Database &db, const std::stop_token &stop);
+    void load(Database &db, const QString &where, const QList<qint64> &ids, const std::stop_token &stop = {});
     void applyIds(Database &db, const QList<qint64> &ids);
     void addBook(qint64 id, const QString &words, const QString &key1, const QString &key2);
     void dropBook(qint64 id);
@@ -102,6 +127,8 @@ private:
     void adoptBackgroundBuild();
 
     std::future<std::unique_ptr<WordIndex>> background_;
+    std::stop_source stopBackground_;
+    std::function<std::unique_ptr<Database>()> open_;
     GramIndex words_, key1_, key2_;
     std::vector<qint64> ids_;  // per slot; -1 once the slot's book changed or went
     // The first slots hold their books in ascending order (a whole build
@@ -130,6 +157,8 @@ private:
     QHash<QString, QString> folds_;
     int rebuilds_ = 0;
     bool unavailable_ = false;
+    // Last: it goes first, before anything its callbacks use.
+    std::unique_ptr<dataholders::Registration> holding_;
 };
 
 }  // namespace search

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace soramiru::test {
 namespace {
 
@@ -53,6 +56,97 @@ TEST(RestoreReindex, AnIndexThatKeptTodaysTitlesFindsTheRestoredOnes)
 
     EXPECT_EQ(index.wordSearch(*data, {QStringLiteral("ぐりとぐら")}), QList<qint64>{1});
     EXPECT_TRUE(index.wordSearch(*data, {QStringLiteral("ねないこ")}).isEmpty());
+}
+
+// Holds the first background build at its first batch until it is asked
+// to stop or the test lets it go; later builds run freely.
+class HeldBuild {
+public:
+    HeldBuild()
+    {
+        search::WordIndex::setBackgroundBatchHook([this](std::stop_token stop) {
+            std::unique_lock lock(mutex_);
+            if (reached_)
+                return;
+            reached_ = true;
+            wake_.notify_all();
+            wake_.wait(lock, stop, [this] { return !holding_; });
+            askedToStop_ = stop.stop_requested();
+        });
+    }
+    ~HeldBuild()
+    {
+        letGo();
+        search::WordIndex::setBackgroundBatchHook({});
+    }
+    void waitUntilReading()
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return reached_; });
+    }
+    void letGo()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        wake_.notify_all();
+    }
+    bool askedToStop()
+    {
+        const std::lock_guard lock(mutex_);
+        return askedToStop_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    bool reached_ = false;
+    bool holding_ = true;
+    bool askedToStop_ = false;
+};
+
+// The index built in the background when the program starts holds its own
+// connection to the data: a restore started while it still reads must not
+// fail for it (Windows renames no open file), and the search then answers
+// from the restored data, not from what the build had read before.
+TEST(RestoreReindex, ABackgroundBuildStillReadingNeitherHoldsTheRestoreNorOutlivesIt)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("Book"));
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(backup::databaseFileName());
+    RecordingPrompter prompter;
+    auto data = Database::openSqlite(file, QStringLiteral("AAA"));
+    MakeTable(prompter).createAndConvertDataTables(*data);
+    // More books than one batch, so that the build is held part-way.
+    data->exec(QStringLiteral("BEGIN"));
+    for (int i = 1; i <= 600; ++i)
+        Query(*data, QStringLiteral("INSERT INTO BOOK (Book_ID, syomei1) VALUES (:PM1, :PM2)"))
+            .bind(QStringLiteral("PM1"), i)
+            .bind(QStringLiteral("PM2"), i == 1 ? QStringLiteral("ぐりとぐら") : QStringLiteral("ずかん%1").arg(i))
+            .exec();
+    data->exec(QStringLiteral("COMMIT"));
+    const backup::Outcome older = backup::backupLocal(*data, folder, QDir(dir.path()).filePath(QStringLiteral("older")));
+    ASSERT_TRUE(older.ok) << older.error.toStdString();
+    data->exec(QStringLiteral("UPDATE BOOK SET syomei1 = 'ねないこだれだ' WHERE Book_ID = 1"));
+
+    HeldBuild held;
+    search::WordIndex index;
+    index.buildInBackground([file] { return Database::openSqlite(file, QStringLiteral("search-index")); });
+    held.waitUntilReading();
+
+    const backup::Outcome r =
+        backup::restoreLocal(data, folder, older.folder, QDir(dir.path()).filePath(QStringLiteral("kept")), prompter);
+    held.letGo();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_TRUE(data);
+    // It let go before the swap rather than read on in the data let go of.
+    EXPECT_TRUE(held.askedToStop());
+
+    EXPECT_EQ(index.wordSearch(*data, {QStringLiteral("ぐりとぐら")}), QList<qint64>{1});
+    EXPECT_TRUE(index.wordSearch(*data, {QStringLiteral("ねないこ")}).isEmpty());
+    EXPECT_EQ(index.bookCount(), 600);
 }
 
 }  // namespace

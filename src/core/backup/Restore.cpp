@@ -5,6 +5,7 @@
 #include "core/backup/BackupPlan.h"
 #include "core/backup/DataBackup.h"
 #include "core/backup/ServerUse.h"
+#include "core/db/DataHolders.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
@@ -259,7 +260,12 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
     const QStringList list = QStringList{databaseFileName()} + kDbSideFiles + incomingFiles;
     if (!writeJournal(dataFolder, list, &error))
         return abandon(error);
-    data.reset();  // the last connection checkpoints and removes its side files
+    // Work of this program reading the data on connections of its own lets
+    // go first, so that the main one is the last: it checkpoints and removes
+    // the side files, and no file of the swap is held open.
+    std::optional<dataholders::Replacement> replacement;
+    replacement.emplace();
+    data.reset();
     bool swapped = true;
     for (const QString &rel : list) {
         const QString live = dir.filePath(rel);
@@ -283,6 +289,7 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
                                                "起動するときに元のデータに戻します。")
                                     .arg(error, why));
             o.folder = kept.folder;
+            replacement->markUnusable();
             return o;
         }
     }
@@ -299,6 +306,7 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
             error = e.message();
         swapped = false;
     }
+    replacement.reset();
     o.ok = swapped;
     o.error = swapped ? QString() : QStringLiteral("データを入れ替えられなかったので、元のままです。\n%1").arg(error);
     return o;
@@ -333,6 +341,8 @@ Outcome restoreServer(Database &data, const ServerSettings &server, const QStrin
         return failure(keepFailure(kept.error));
     const qint64 top = changeLogTop(data);
     QString error;
+    // A reader of this program's own would hold the tables the restore drops.
+    dataholders::Replacement replacement;
     if (!runTool(QStringLiteral("pg_restore"),
                  connectionArgs(server) + QStringList{QStringLiteral("--clean"), QStringLiteral("--if-exists"),
                                                       QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
