@@ -2,6 +2,7 @@
 // did not search in between and whose change-log position the restored
 // log reaches again with other changes.
 
+#include "search/HeldBuild.h"
 #include "support/RecordingPrompter.h"
 
 #include "core/backup/DataBackup.h"
@@ -13,9 +14,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
 
 namespace soramiru::test {
 namespace {
@@ -57,54 +55,6 @@ TEST(RestoreReindex, AnIndexThatKeptTodaysTitlesFindsTheRestoredOnes)
     EXPECT_EQ(index.wordSearch(*data, {QStringLiteral("ぐりとぐら")}), QList<qint64>{1});
     EXPECT_TRUE(index.wordSearch(*data, {QStringLiteral("ねないこ")}).isEmpty());
 }
-
-// Holds the first background build at its first batch until it is asked
-// to stop or the test lets it go; later builds run freely.
-class HeldBuild {
-public:
-    HeldBuild()
-    {
-        search::WordIndex::setBackgroundBatchHook([this](std::stop_token stop) {
-            std::unique_lock lock(mutex_);
-            if (reached_)
-                return;
-            reached_ = true;
-            wake_.notify_all();
-            wake_.wait(lock, stop, [this] { return !holding_; });
-            askedToStop_ = stop.stop_requested();
-        });
-    }
-    ~HeldBuild()
-    {
-        letGo();
-        search::WordIndex::setBackgroundBatchHook({});
-    }
-    void waitUntilReading()
-    {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return reached_; });
-    }
-    void letGo()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            holding_ = false;
-        }
-        wake_.notify_all();
-    }
-    bool askedToStop()
-    {
-        const std::lock_guard lock(mutex_);
-        return askedToStop_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    bool reached_ = false;
-    bool holding_ = true;
-    bool askedToStop_ = false;
-};
 
 // The index built in the background when the program starts holds its own
 // connection to the data: a restore started while it still reads must not

@@ -2,9 +2,11 @@
 // generated catalogues, and after the catalogue changed by other routes.
 
 #include "search/Catalogue.h"
+#include "search/HeldBuild.h"
 
 #include "support/DataFixtures.h"
 
+#include "core/db/DataHolders.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
@@ -298,6 +300,30 @@ TEST_P(WordIndexTest, ABuildInTheBackgroundIsTakenOverAndCaughtUp)
     std::mt19937 rng(23);
     expectSameWordAnswers(search, rng, 60);
     expectSameReadingAnswers(search, rng, 40);
+}
+
+// Before the data is replaced a build still reading stops at its next
+// batch; afterwards the index keeps nothing of it and builds again, in the
+// background, from the data as it is then.
+TEST_P(WordIndexTest, ABuildAskedToLetGoStopsAndBuildsAgainFromTheReplacedData)
+{
+    fillCatalogue(*db, 800, 29);
+    HeldBuild held;
+    index.buildInBackground([this] { return scratch->openAnother(); });
+    held.waitUntilReading();
+    {
+        const dataholders::Replacement replacing;
+        EXPECT_TRUE(held.askedToStop());
+        db->exec(QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID > 400"));
+        insertBook(*db, 9001, {QStringLiteral("いれかえた本")});
+    }
+    held.letGo();  // were it not stopped, the search would wait for it
+    BookSearch search(*db, prompter, &index);
+    EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("いれかえた")}), QList<qint64>{9001});
+    EXPECT_EQ(index.bookCount(), 401);
+    EXPECT_EQ(index.rebuildCount(), 1);  // the new build's, taken over
+    std::mt19937 rng(31);
+    expectSameWordAnswers(search, rng, 40);
 }
 
 // A server whose database has a Japanese locale upper-cases more than ASCII

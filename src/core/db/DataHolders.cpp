@@ -15,10 +15,11 @@ struct Registry {
     std::map<int, Holder> holders;
 };
 
+// Never destroyed: holders kept in statics unregister at exit, in any order.
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    static Registry *const r = new Registry;
+    return *r;
 }
 
 // Copied out so that a callback may register or unregister without deadlock.
