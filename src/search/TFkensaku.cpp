@@ -511,8 +511,11 @@ void TFkensaku::classListChosen()
 
 WordIndex &sharedWordIndex(Database &db)
 {
+    // A local data file is known by its path: a restore opens it again on a
+    // connection of another name, and the index built for it goes on.
     static std::map<QString, std::unique_ptr<WordIndex>> indexes;
-    auto &slot = indexes[db.handle().connectionName()];
+    auto &slot = indexes[db.kind() == EngineKind::SQLite ? QStringLiteral("file:") + db.filePath()
+                                                          : db.handle().connectionName()];
     if (!slot)
         slot = std::make_unique<WordIndex>();
     return *slot;

@@ -91,7 +91,8 @@ private:
 
 // Registers "TFkensaku" with the main menu.
 void registerSearchWindows();
-// The word index of a data database, kept for the whole run.
+// The word index of a data database, kept for the whole run (across a
+// restore, which connects to the data again).
 WordIndex &sharedWordIndex(Database &db);
 // Starts reading the data database's word index in the background, on a
 // connection of its own: called once the data database is connected, so the

@@ -8,6 +8,7 @@
 #include "core/backup/DataBackup.h"
 #include "core/db/Query.h"
 #include "core/schema/MakeTable.h"
+#include "search/TFkensaku.h"
 #include "search/WordIndex.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ TEST(RestoreReindex, ABackgroundBuildStillReadingNeitherHoldsTheRestoreNorOutliv
     data->exec(QStringLiteral("UPDATE BOOK SET syomei1 = 'ねないこだれだ' WHERE Book_ID = 1"));
 
     HeldBuild held;
-    search::WordIndex index;
+    search::WordIndex &index = search::sharedWordIndex(*data);
     index.buildInBackground([file] { return Database::openSqlite(file, QStringLiteral("search-index")); });
     held.waitUntilReading();
 
@@ -93,6 +94,9 @@ TEST(RestoreReindex, ABackgroundBuildStillReadingNeitherHoldsTheRestoreNorOutliv
     ASSERT_TRUE(data);
     // It let go before the swap rather than read on in the data let go of.
     EXPECT_TRUE(held.askedToStop());
+    // The restored data, on a connection made anew, keeps the index that
+    // builds again for it, not a second one beside it.
+    ASSERT_EQ(&search::sharedWordIndex(*data), &index);
 
     EXPECT_EQ(index.wordSearch(*data, {QStringLiteral("ぐりとぐら")}), QList<qint64>{1});
     EXPECT_TRUE(index.wordSearch(*data, {QStringLiteral("ねないこ")}).isEmpty());
