@@ -22,10 +22,11 @@ constexpr qint64 kKeptLog = 200000;
 constexpr int kBatch = 256;
 
 std::mutex hookMutex;
+// Never destroyed: a build stopped at exit may still look at it.
 std::function<void(std::stop_token)> &batchHook()
 {
-    static std::function<void(std::stop_token)> hook;
-    return hook;
+    static auto *const hook = new std::function<void(std::stop_token)>;
+    return *hook;
 }
 
 // The joined searched text exactly as the search statement joins it.

@@ -20,6 +20,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <optional>
+
 namespace soramiru::backup {
 
 using namespace files;
