@@ -6,6 +6,7 @@
 #include "core/startup/DataOpening.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/SetPath.h"
+#include "core/startup/StartUp.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,11 +20,17 @@ bool openForCommand(TDM &dm, const QString &workingFolder, Prompter &prompter, Q
         *error = QStringLiteral("%1 is not a working folder; run init there first.").arg(QDir::toNativeSeparators(workingFolder));
         return false;
     }
+    QVariantMap head;
     try {
         dm.values.workingFolder = workingFolder;
         dm.setSettings(Database::openSqlite(settingsFile, QStringLiteral("WWW")));
         backup::pgtools::loadSetting(dm.settings());
-        const QVariantMap head = headrow::read(dm.settings());
+        head = headrow::read(dm.settings());
+    } catch (const DbError &e) {
+        *error = StartUp::damagedSettingsMessage(settingsFile, e.message());
+        return false;
+    }
+    try {
         QString folder = head.value(QStringLiteral("pathname1")).toString();
         if (folder.isEmpty())
             folder = ProgramValues::defaultDataFolder();
@@ -37,12 +44,8 @@ bool openForCommand(TDM &dm, const QString &workingFolder, Prompter &prompter, Q
             }
             return true;
         }
-        const QString file = QDir(dm.values.dataFolder).filePath(TDM::dataFileName());
-        if (!QFileInfo::exists(file)) {
-            *error = QStringLiteral("データベースがありません。\n%1").arg(QDir::toNativeSeparators(file));
-            return false;
-        }
-        const LocalOpening opened = openLocalData(dm);
+        // A command never makes an empty database where the data should be.
+        const LocalOpening opened = openLocalData(dm, MissingData::Refuse);
         if (opened.restoreUndone)
             prompter.warn(SetPath::restoreUndoneMessage());
         if (opened.result != LocalOpening::Opened) {

@@ -5,10 +5,11 @@
 #include "core/platform/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace soramiru::startup {
 
-LocalOpening openLocalData(TDM &dm)
+LocalOpening openLocalData(TDM &dm, MissingData missing)
 {
     LocalOpening o;
     const QString folder = dm.values.dataFolder;
@@ -28,6 +29,11 @@ LocalOpening openLocalData(TDM &dm)
     }
     o.onShare = platform::isOnNetworkShare(folder);
     const QString file = QDir(folder).filePath(TDM::dataFileName());
+    // Only after the undo: a swap stopped half-way may have the database aside.
+    if (missing == MissingData::Refuse && !QFileInfo::exists(file)) {
+        o.error = QStringLiteral("データベースがありません。\n%1").arg(QDir::toNativeSeparators(file));
+        return o;
+    }
     try {
         dm.setData(Database::openSqlite(file, QStringLiteral("AAA"),
                                         o.onShare ? Database::Journal::Rollback : Database::Journal::WriteAheadLog));

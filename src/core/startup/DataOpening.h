@@ -17,8 +17,12 @@ struct LocalOpening {
     bool restoreUndone = false;  // a stopped restore was undone first
 };
 
+// What to do when the folder has no database once a stopped restore is undone.
+enum class MissingData { Create, Refuse };
+
 // Opens the database of dm.values.dataFolder into dm, with the folder's use.
-LocalOpening openLocalData(TDM &dm);
+// Refuse: a folder without one is an error (Failed), nothing is created.
+LocalOpening openLocalData(TDM &dm, MissingData missing = MissingData::Create);
 
 inline QString serverRestoringMessage()
 {

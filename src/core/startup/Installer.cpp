@@ -4,8 +4,10 @@
 #include "core/db/TableOps.h"
 #include "core/platform/Folders.h"
 #include "core/schema/MakeTable.h"
+#include "core/startup/DataOpening.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/ProgramValues.h"
+#include "core/startup/SetPath.h"
 #include "core/startup/TDM.h"
 
 #include <QDir>
@@ -71,8 +73,18 @@ Report initWorkingFolder(const QString &workingFolder, const QString &dataFolder
             report.lines << QStringLiteral("The data folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder));
             return report;
         }
-        auto data = Database::openSqlite(QDir(folder).filePath(TDM::dataFileName()), QStringLiteral("AAA"));
-        prepareData(*data, prompter, report);
+        // As the program's start opens it: a restore a power cut stopped is
+        // undone first, or the database it set aside would look missing.
+        TDM dm;
+        dm.values.dataFolder = folder;
+        const startup::LocalOpening opened = startup::openLocalData(dm);
+        if (opened.restoreUndone)
+            prompter.warn(SetPath::restoreUndoneMessage());
+        if (opened.result != startup::LocalOpening::Opened) {
+            report.lines << opened.error;
+            return report;
+        }
+        prepareData(dm.data(), prompter, report);
     } catch (const DbError &e) {
         report.ok = false;
         report.lines << e.message();

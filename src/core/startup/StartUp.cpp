@@ -22,6 +22,16 @@ QString organisationNameFrom(const QString &typed)
     return removeSpaces(typed);
 }
 
+QString StartUp::damagedSettingsMessage(const QString &file, const QString &why)
+{
+    return noEnvironmentMessage()
+        + QStringLiteral("\n設定のデータベース %1 が壊れているか、データベースではありません。\n"
+                         "作業フォルダのバックアップから %2 を戻すか、このファイルを別の名前に変えてから "
+                         "soramiru init --data データフォルダ で作り直してください。"
+                         "データフォルダのデータはそのままです。\n\n%3")
+              .arg(QDir::toNativeSeparators(file), TDM::settingsFileName(), why);
+}
+
 StartUp::StartUp(TDM &dm, Prompter &prompter, StartUpUi &ui, QDate today)
     : dm_(dm), prompter_(prompter), ui_(ui), today_(today)
 {
@@ -42,7 +52,7 @@ bool StartUp::openSettings()
             return false;
         }
     } catch (const DbError &e) {
-        prompter_.warn(noEnvironmentMessage() + u'\n' + e.message());
+        prompter_.warn(damagedSettingsMessage(file, e.message()));
         return false;
     }
     return true;

@@ -32,6 +32,9 @@ public:
     bool setPath();
 
     static QString noEnvironmentMessage() { return QStringLiteral("実行できる環境ではありませんので、終了します。"); }
+    // A settings file the engine cannot read: which file, and how to get a
+    // working one back without touching the data folder.
+    static QString damagedSettingsMessage(const QString &file, const QString &why);
     static QString bannerDate() { return QStringLiteral("最新更新日2024年04月05日"); }
 
 private:

@@ -123,6 +123,10 @@ TEST_F(StartUpTest, AFolderWithoutSettingsIsNoWorkingFolder)
     EXPECT_FALSE(start());
     ASSERT_EQ(prompter.entries.size(), 1u);
     EXPECT_TRUE(prompter.entries[0].text.startsWith(StartUp::noEnvironmentMessage()));
+    // Which file, and the two ways back to a working one.
+    EXPECT_TRUE(prompter.entries[0].text.contains(QDir::toNativeSeparators(broken.fileName())));
+    EXPECT_TRUE(prompter.entries[0].text.contains(QStringLiteral("soramiru init")));
+    EXPECT_TRUE(prompter.entries[0].text.contains(QStringLiteral("バックアップ")));
 
     QFile::remove(broken.fileName());
     Database::openSqlite(broken.fileName());  // a database without head
