@@ -25,9 +25,11 @@
 #include "controls/range/RangeDialogs.h"
 #include "core/AppError.h"
 #include "core/backup/BackupCommands.h"
+#include "core/db/DbError.h"
 #include "core/platform/Console.h"
 #include "core/startup/CommandData.h"
 #include "core/startup/Installer.h"
+#include "core/startup/StartUp.h"
 #include "core/startup/TDM.h"
 #include "core/tables/ImportCommand.h"
 #include "core/ui/ConsolePrompter.h"
@@ -216,9 +218,12 @@ int runMarcImport(const QStringList &args)
         return 1;
     }
     QString dbPath;
-    {
+    try {
         auto settings = Database::openSqlite(settingsFile, QStringLiteral("WWW"));
         dbPath = lookup::LookupSettings::load(*settings, lookup::defaultAccessKeyFile()).marcDatabasePath;
+    } catch (const DbError &e) {
+        QTextStream(stderr) << StartUp::damagedSettingsMessage(settingsFile, e.message()) << '\n';
+        return 1;
     }
     const auto result = marcdb::importTsv(dbPath, file, {}, dryRun);
     if (!result.ok()) {

@@ -131,6 +131,32 @@ TEST(Commands, InitBackupRestoreMarcAndPrintOnAFolderWithAJapaneseName)
     EXPECT_TRUE(f.read(5) == "%PDF-");
 }
 
+// A settings file that is no database: every step that reads it ends with
+// the file's name and what to do, instead of failing on the engine's words.
+TEST(Commands, ADamagedSettingsFileIsNamedByEveryStepThatReadsIt)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("作業"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString settings = QDir(work).filePath(QStringLiteral("settings.sqlite"));
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'z'));
+    }
+    const QString marcText = QStringLiteral(SORAMIRU_TESTS_DIR "/lookup/fixtures/marc.tsv");
+    const QList<QStringList> steps{
+        {QStringLiteral("backup"), QStringLiteral("--workdir"), work},
+        {QStringLiteral("marc-db"), QStringLiteral("import"), marcText, QStringLiteral("--workdir"), work},
+    };
+    for (const QStringList &step : steps) {
+        const Outcome r = run(console, step, dir.path());
+        EXPECT_EQ(r.status, 1) << step[0].toStdString() << ": " << said(r);
+        EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(settings))) << step[0].toStdString() << ": " << said(r);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("soramiru init"))) << step[0].toStdString() << ": " << said(r);
+    }
+}
+
 TEST(Commands, TheConsoleProgramOpensNoWindowsWithoutACommand)
 {
     const Outcome r = run(console, {QStringLiteral("--workdir"), QDir::tempPath()});
