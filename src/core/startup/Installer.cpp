@@ -3,6 +3,7 @@
 #include "core/db/DbError.h"
 #include "core/db/TableOps.h"
 #include "core/platform/Folders.h"
+#include "core/platform/Secrets.h"
 #include "core/schema/MakeTable.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/ProgramValues.h"
@@ -71,7 +72,10 @@ Report initWorkingFolder(const QString &workingFolder, const QString &dataFolder
             report.lines << QStringLiteral("The data folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder));
             return report;
         }
-        auto data = Database::openSqlite(QDir(folder).filePath(TDM::dataFileName()), QStringLiteral("AAA"));
+        const QString dataFile = QDir(folder).filePath(TDM::dataFileName());
+        if (!platform::makeDatabaseOwnerOnly(dataFile))
+            report.lines << QStringLiteral("Other users can still read %1.").arg(QDir::toNativeSeparators(dataFile));
+        auto data = Database::openSqlite(dataFile, QStringLiteral("AAA"));
         prepareData(*data, prompter, report);
     } catch (const DbError &e) {
         report.ok = false;
