@@ -5,6 +5,7 @@
 
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
+#include "core/platform/NarrowPath.h"
 #include "core/schema/MakeTable.h"
 #include "core/schema/Schema.h"
 #include "core/startup/PasswordHash.h"
@@ -354,7 +355,10 @@ TEST_P(MakeTableTest, AnOldSettingsRowIsWidenedWithItsValues)
 
 TEST_P(MakeTableTest, AServerPasswordKeptInTheSettingsRowMovesToThePasswordFile)
 {
-    QTemporaryDir dir;
+    QTemporaryDir temp;
+    // libpq reads the variable and opens the file with the 8-bit calls: the
+    // folder in a form the code page spells (on Windows).
+    const QDir dir(QString::fromLocal8Bit(platform::narrowFolderPath(temp.path())));
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
