@@ -167,6 +167,29 @@ bool isOwnerOnly(const QString &path)
 #endif
 }
 
+bool makeDatabaseOwnerOnly(const QString &file)
+{
+#ifdef _WIN32
+    Q_UNUSED(file);
+    return true;
+#else
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(file)) {
+        // Made with its mode from the start; one that another desk made meanwhile is narrowed below.
+        QFile created(file);
+        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+            created.close();
+    }
+    bool narrowed = true;
+    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString path = file + suffix;
+        if (QFileInfo::exists(path) && !isOwnerOnly(path))
+            narrowed = QFile::setPermissions(path, ownerOnly) && narrowed;
+    }
+    return narrowed;
+#endif
+}
+
 bool saveSecret(const QString &path, const QString &secret)
 {
     if (path.isEmpty())

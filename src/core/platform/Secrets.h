@@ -20,6 +20,16 @@ bool writeOwnerOnlyFile(const QString &path, const QByteArray &content);
 // inherited from the folder) that lets in the current user alone.
 bool isOwnerOnly(const QString &path);
 
+// Readies the data folder's database file, which holds the patrons' names,
+// before it is opened. On POSIX a missing file is made empty with mode 0600
+// (SQLite takes an empty file for a new database) and an existing one, with
+// the journal, log and shared-memory files beside it, loses its group and
+// other bits; SQLite gives the side files it makes later the main file's
+// mode. On Windows nothing changes: the installer's access list lets the
+// PC's users share the data folder by design. False when a file stays open
+// to others (one another user owns, a share that keeps no modes).
+bool makeDatabaseOwnerOnly(const QString &file);
+
 // A secret only this program reads: written owner-only, and on Windows
 // encrypted for the current user. An empty secret removes the file.
 bool saveSecret(const QString &path, const QString &secret);

@@ -10,7 +10,10 @@
 #include "core/schema/Schema.h"
 #include "core/schema/TableCopy.h"
 #include "core/startup/PasswordHash.h"
+#include "core/startup/PgPassFile.h"
 #include "core/startup/SignIn.h"
+
+#include <QDir>
 
 #include <functional>
 
@@ -93,6 +96,13 @@ const QString &MakeTable::conversionQuestion()
     static const QString text =
         QStringLiteral("データの変換作業を行いますので、この処理を実行する前にこのソフトを一旦終了してデータのバックアップコピーを取ってから実行してください。\n"
                        "この処理を実行しますか？");
+    return text;
+}
+
+const QString &MakeTable::passwordNotMovedMessage()
+{
+    static const QString text = QStringLiteral("設定に残っているサーバーのパスワードをパスワードファイルに移せませんでした。"
+                                               "パスワードは設定に残したままです。\n%1");
     return text;
 }
 
@@ -181,6 +191,25 @@ void MakeTable::settingsStep(Database &settings)
         settings.execScript(QStringLiteral("UPDATE head SET PassHash = :PM1, PM5 = NULL"),
                             {{QStringLiteral("PM1"), passwordhash::make(SignIn::defaultCode())}});
     t.commit();
+    moveServerPasswordOut(settings);
+}
+
+void MakeTable::moveServerPasswordOut(Database &settings)
+{
+    Query row(settings, QStringLiteral("SELECT HostName, portNo, DataBaseName, UserName, UserPW FROM head"));
+    row.exec();
+    if (!row.next())
+        return;
+    const QString password = row.text(QStringLiteral("UserPW"));
+    if (password.isEmpty())
+        return;
+    // Cleared only once the password file holds it: a failed write must not lose the password.
+    if (!pgpass::store(row.text(QStringLiteral("HostName")), static_cast<int>(row.integer(QStringLiteral("portNo"))),
+                       row.text(QStringLiteral("DataBaseName")), row.text(QStringLiteral("UserName")), password)) {
+        prompter_.warn(passwordNotMovedMessage().arg(QDir::toNativeSeparators(pgpass::path())));
+        return;
+    }
+    settings.exec(QStringLiteral("UPDATE head SET UserPW = NULL"));
 }
 
 bool MakeTable::conversionDue(Database &data, int *oldIsbnSize)

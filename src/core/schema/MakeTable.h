@@ -17,7 +17,8 @@ public:
     explicit MakeTable(Prompter &prompter, QDate today = QDate::currentDate());
 
     // Step 1, on the settings database: creates the missing settings tables,
-    // fills the defaults of an unnamed settings row, adds fields of later versions.
+    // fills the defaults of an unnamed settings row, adds fields of later
+    // versions, and moves a server password kept in clear to the password file.
     void settingsStep(Database &settings);
     // Step 2, on the data database: creates the missing tables and converts an
     // old BOOK/kashibo layout after asking. Never throws.
@@ -33,8 +34,14 @@ public:
 
     static const QString &conversionQuestion();
     static const QString &conversionDone();
+    // Said when an old settings row's server password could not go to the
+    // password file; %1 is the file.
+    static const QString &passwordNotMovedMessage();
 
 private:
+    // Older versions kept the server password in head.UserPW; it belongs in
+    // libpq's password file, readable by its owner alone.
+    void moveServerPasswordOut(Database &settings);
     bool conversionDue(Database &data, int *oldIsbnSize);
     void createDataTables(Database &data);
     // Returns false when the user declined (the rest of the upgrade waits for the next start).

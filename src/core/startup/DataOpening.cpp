@@ -3,6 +3,7 @@
 #include "core/backup/DataBackup.h"
 #include "core/db/DbError.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Secrets.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,10 @@ LocalOpening openLocalData(TDM &dm, MissingData missing)
         o.error = QStringLiteral("データベースがありません。\n%1").arg(QDir::toNativeSeparators(file));
         return o;
     }
+    // Patrons' names are for this account alone. A file that stays open to
+    // others (another account's, on a share without modes) is opened all the
+    // same: refusing would shut out the desks that share it.
+    platform::makeDatabaseOwnerOnly(file);
     try {
         dm.setData(Database::openSqlite(file, QStringLiteral("AAA"),
                                         o.onShare ? Database::Journal::Rollback : Database::Journal::WriteAheadLog));

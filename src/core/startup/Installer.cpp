@@ -3,6 +3,7 @@
 #include "core/db/DbError.h"
 #include "core/db/TableOps.h"
 #include "core/platform/Folders.h"
+#include "core/platform/Secrets.h"
 #include "core/schema/MakeTable.h"
 #include "core/startup/DataOpening.h"
 #include "core/startup/HeadRow.h"
@@ -84,6 +85,10 @@ Report initWorkingFolder(const QString &workingFolder, const QString &dataFolder
             report.lines << opened.error;
             return report;
         }
+        // Opening narrowed it already; asked again only for the report.
+        const QString dataFile = QDir(folder).filePath(TDM::dataFileName());
+        if (!platform::makeDatabaseOwnerOnly(dataFile))
+            report.lines << QStringLiteral("Other users can still read %1.").arg(QDir::toNativeSeparators(dataFile));
         prepareData(dm.data(), prompter, report);
     } catch (const DbError &e) {
         report.ok = false;

@@ -5,10 +5,16 @@
 
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
+#include "core/platform/NarrowPath.h"
 #include "core/schema/MakeTable.h"
 #include "core/schema/Schema.h"
 #include "core/startup/PasswordHash.h"
+#include "core/startup/PgPassFile.h"
 #include "core/startup/SignIn.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +55,18 @@ TableDef oldKashibo(int isbnSize)
     def.indexes.clear();
     return def;
 }
+
+// Puts PGPASSFILE back as it was, whatever the test set it to.
+struct PassFileVariable {
+    QByteArray saved = qgetenv("PGPASSFILE");
+    ~PassFileVariable()
+    {
+        if (saved.isEmpty())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", saved);
+    }
+};
 
 class MakeTableTest : public ::testing::TestWithParam<Engine> {
 protected:
@@ -333,6 +351,49 @@ TEST_P(MakeTableTest, AnOldSettingsRowIsWidenedWithItsValues)
     EXPECT_EQ(q.date(QStringLiteral("date1")), QDate(2020, 5, 6));
     EXPECT_FALSE(tables::exists(*db, QStringLiteral("Head$$")));
     EXPECT_TRUE(prompter.entries.empty());
+}
+
+TEST_P(MakeTableTest, AServerPasswordKeptInTheSettingsRowMovesToThePasswordFile)
+{
+    QTemporaryDir temp;
+    // libpq reads the variable and opens the file with the 8-bit calls: the
+    // folder in a form the code page spells (on Windows).
+    const QDir dir(QString::fromLocal8Bit(platform::narrowFolderPath(temp.path())));
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PassFileVariable passFileVariable;
+    struct Case {
+        QString passFile;
+        bool moved;
+    };
+    // The second file cannot be made: a plain file stands where its folder should be.
+    const Case cases[] = {{dir.filePath(QStringLiteral("conf/pgpass")), true},
+                          {dir.filePath(QStringLiteral("blocker/pgpass")), false}};
+    MakeTable make(prompter, kToday);
+    make.settingsStep(*db);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.passFile.toStdString());
+        prompter.entries.clear();
+        qputenv("PGPASSFILE", c.passFile.toLocal8Bit());
+        db->exec(QStringLiteral("UPDATE head SET meisyou = 'x', HostName = 'db.school', portNo = 5433, "
+                                "DataBaseName = 'Book', UserName = 'library', UserPW = 'pa:ss'"));
+        make.settingsStep(*db);
+
+        const QString left = Query(*db, QStringLiteral("SELECT UserPW FROM head")).scalar().toString();
+        QFile passFile(c.passFile);
+        if (c.moved) {
+            EXPECT_EQ(left, QString());
+            ASSERT_TRUE(passFile.open(QIODevice::ReadOnly));
+            EXPECT_EQ(passFile.readAll(), QByteArray("db.school:5433:Book:library:pa\\:ss\n"));
+            EXPECT_TRUE(prompter.entries.empty());
+        } else {
+            EXPECT_EQ(left, QStringLiteral("pa:ss"));
+            EXPECT_FALSE(passFile.exists());
+            ASSERT_EQ(prompter.entries.size(), 1u);
+            EXPECT_TRUE(prompter.entries[0].text.contains(QDir::toNativeSeparators(c.passFile)));
+        }
+    }
 }
 
 SORAMIRU_ON_BOTH_ENGINES(MakeTableTest);

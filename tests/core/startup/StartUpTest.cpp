@@ -5,6 +5,7 @@
 
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
+#include "core/startup/DataOpening.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/Installer.h"
 #include "core/startup/PasswordHash.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace soramiru;
 using soramiru::test::RecordingPrompter;
@@ -295,6 +298,46 @@ TEST(Installer, InitTwiceAddsOnlyWhatIsMissing)
     blocker.close();
     auto bad = installer::initWorkingFolder(dir.filePath(QStringLiteral("blocker/w")), {}, prompter);
     EXPECT_FALSE(bad.ok);
+}
+
+// The data file holds the patrons' names and classes: on POSIX no other
+// account may read or write it, nor the files SQLite keeps beside it.
+void expectClosedToOthers(const QString &file)
+{
+#ifdef Q_OS_WIN
+    // Not a skip for want of a check: the file keeps the access list of its
+    // folder, which the installer set for the PC's users to share.
+    std::cout << "[ NOTE     ] on Windows the data file keeps its folder's shared access list: " << file.toStdString()
+              << "\n";
+#else
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(file) & others, QFileDevice::Permissions()) << file.toStdString();
+#endif
+}
+
+TEST(DataFileAccess, TheDataFolderDatabaseAndItsLogAreTheOwnersAlone)
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    const QString folder = dir.filePath(QStringLiteral("Book"));
+    const QString file = QDir(folder).filePath(TDM::dataFileName());
+    auto made = installer::initWorkingFolder(dir.filePath(QStringLiteral("w")), folder, prompter);
+    ASSERT_TRUE(made.ok) << made.lines.join(u'\n').toStdString();
+    expectClosedToOthers(file);
+
+    // A file an older version left open to everyone is narrowed when opened,
+    // and the log made by the next write follows it.
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    TDM dm;
+    dm.values.dataFolder = folder + u'/';
+    const startup::LocalOpening opened = startup::openLocalData(dm);
+    ASSERT_EQ(opened.result, startup::LocalOpening::Opened) << opened.error.toStdString();
+    dm.data().exec(QStringLiteral("CREATE TABLE written (x INTEGER)"));
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        expectClosedToOthers(file + suffix);
 }
 
 }  // namespace
