@@ -1,5 +1,6 @@
 #include "controls/grid/XlsxSheet.h"
 
+#include "core/platform/Files.h"
 #include "core/platform/NarrowPath.h"
 #include "core/text/Cp932.h"
 
@@ -290,11 +291,10 @@ bool XlsxSheet::finish()
         d_->temporary.clear();
         return false;
     }
-    QFile::remove(d_->target);
-    QFile written(d_->temporary);
-    const bool renamed = written.rename(d_->target);
+    QString why;
+    const bool renamed = platform::replaceFile(d_->temporary, d_->target, &why);
     if (!renamed) {
-        error_ = written.errorString();
+        error_ = why;
         QFile::remove(d_->temporary);
     }
     d_->temporary.clear();

@@ -35,11 +35,6 @@ bool isDatabaseFile(const QString &name)
     return name.startsWith(databaseFileName());
 }
 
-bool replaceFile(const QString &from, const QString &to, QString *error)
-{
-    return platform::replaceFile(from, to, error);
-}
-
 bool copyFile(const QString &from, const QString &to, QString *error)
 {
     const QString part = to + QStringLiteral(".part");
@@ -52,7 +47,7 @@ bool copyFile(const QString &from, const QString &to, QString *error)
         QFile::remove(part);
         return false;
     }
-    if (!replaceFile(part, to, error)) {
+    if (!platform::replaceFile(part, to, error)) {
         QFile::remove(part);
         return false;
     }

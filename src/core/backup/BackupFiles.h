@@ -12,9 +12,6 @@ namespace soramiru::backup::files {
 
 // The database, its side files and any staged copy of it.
 bool isDatabaseFile(const QString &name);
-// Replaces to by from in one step (an existing file is overwritten), waiting
-// a while for another program that holds either open.
-bool replaceFile(const QString &from, const QString &to, QString *error);
 // Copies through a ".part" file renamed into place, so to is whole or untouched.
 bool copyFile(const QString &from, const QString &to, QString *error);
 // The files of a data folder (relative paths) without the database, its side

@@ -93,7 +93,7 @@ Outcome backupLocal(Database &data, const QString &dataFolder, const QString &de
     QString error;
     // A side file left beside an older copy would be read into the new one.
     if (!platform::removeFile(finalDb + QStringLiteral("-wal"), &error)
-        || !platform::removeFile(finalDb + QStringLiteral("-shm"), &error) || !replaceFile(part, finalDb, &error)) {
+        || !platform::removeFile(finalDb + QStringLiteral("-shm"), &error) || !platform::replaceFile(part, finalDb, &error)) {
         QFile::remove(part);
         return failure(error);
     }
@@ -136,7 +136,7 @@ Outcome backupServer(Database &data, const ServerSettings &server, const QString
         QFile::remove(part);
         return failure(QStringLiteral("書き出したデータが正しくありません。\n%1").arg(error));
     }
-    if (!replaceFile(part, QDir(target).filePath(dumpFileName()), &error)) {
+    if (!platform::replaceFile(part, QDir(target).filePath(dumpFileName()), &error)) {
         QFile::remove(part);
         return failure(error);
     }

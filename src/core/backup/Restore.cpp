@@ -61,7 +61,7 @@ bool clearWorkFiles(const QString &dataFolder, QString *error = nullptr)
 bool moveFile(const QString &from, const QString &to, QString *error)
 {
     QDir().mkpath(QFileInfo(to).absolutePath());
-    return replaceFile(from, to, error);
+    return platform::replaceFile(from, to, error);
 }
 
 // Puts every file of the list back as it was before the swap. A file that
@@ -82,7 +82,7 @@ bool undoSwap(const QString &dataFolder, const QStringList &list, QString *error
         QString why;
         bool back = !cameIn || moveFile(live, staged, &why);
         if (back && QFileInfo::exists(old))
-            back = replaceFile(old, live, &why);
+            back = platform::replaceFile(old, live, &why);
         if (!back) {
             undone = false;
             if (error && error->isEmpty())
