@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -117,6 +119,44 @@ TEST(HeldLockFile, AHeldLockIsKeptFreshWhileItsHolderLives)
     while (QFileInfo(path).lastModified() < longAgo.addSecs(60) && QDateTime::currentDateTimeUtc() < deadline)
         QThread::msleep(20);
     EXPECT_GT(QFileInfo(path).lastModified(), QDateTime::currentDateTimeUtc().addSecs(-60));
+}
+
+// A holder busy for longer than the stale time is still alive to another
+// program: however long it holds the lock, its refresh keeps the file younger
+// than the stale time, so no other desk takes it over meanwhile.
+TEST(HeldLockFile, ALockHeldPastTheStaleTimeIsNotTakenOver)
+{
+    using namespace std::chrono_literals;
+    constexpr auto refreshEvery = 50ms;
+    constexpr auto staleAfter = 800ms;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("WK01.lock"));
+    HeldLockFile holder(path, refreshEvery, staleAfter);
+    ASSERT_TRUE(holder.tryLock());
+
+    // Held past three stale times, with the file seen refreshed meanwhile.
+    QElapsedTimer held;
+    held.start();
+    QDateTime stamp = QFileInfo(path).lastModified();
+    int refreshes = 0;
+    const QDeadlineTimer deadline(30s);
+    while ((refreshes < 5 || held.elapsed() < 3 * staleAfter.count()) && !deadline.hasExpired()) {
+        QThread::msleep(10);
+        const QDateTime now = QFileInfo(path).lastModified();
+        if (now != stamp) {
+            ++refreshes;
+            stamp = now;
+        }
+    }
+    EXPECT_GE(refreshes, 5);
+    ASSERT_GE(held.elapsed(), 3 * staleAfter.count());
+
+    HeldLockFile other(path, refreshEvery, staleAfter);
+    EXPECT_FALSE(other.tryLock());
+    EXPECT_TRUE(HeldLockFile::liveOwner(path, staleAfter).has_value());
+    EXPECT_TRUE(holder.held());
+    holder.unlock();
+    EXPECT_TRUE(other.tryLock());
 }
 
 // A second program that starts just as a restore ends reads the restore's
