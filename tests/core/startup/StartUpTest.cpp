@@ -302,14 +302,15 @@ TEST(Installer, InitTwiceAddsOnlyWhatIsMissing)
     EXPECT_FALSE(bad.ok);
 }
 
-// The data file holds the patrons' names and classes: on POSIX no other
-// account may read or write it, nor the files SQLite keeps beside it.
+// The data file holds the patrons' names and classes, the settings file the
+// sign-in code's hash and the server's user: on POSIX no other account may
+// read or write them, nor the files SQLite keeps beside them.
 void expectClosedToOthers(const QString &file)
 {
 #ifdef Q_OS_WIN
     // Not a skip for want of a check: the file keeps the access list of its
     // folder, which the installer set for the PC's users to share.
-    std::cout << "[ NOTE     ] on Windows the data file keeps its folder's shared access list: " << file.toStdString()
+    std::cout << "[ NOTE     ] on Windows a database file keeps its folder's shared access list: " << file.toStdString()
               << "\n";
 #else
     ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
