@@ -329,7 +329,7 @@ TEST_P(TableIoTest, UpgradeKeepsEveryKeylessRowThatCarriesData)
         const char *blank;                  // a row with nothing in it
         const char *keptAs;
         QString keyText;
-        const char *keylessNames;           // the name field of the moved rows, in order
+        const char *keylessNames;           // the name field of the moved rows
     } cases[] = {  // in the order the upgrade meets them
         {"name", "CREATE TABLE name (NAME_ID VARCHAR(6), seito_No VARCHAR(5), NAME VARCHAR(20), PRIMARY KEY (NAME_ID))",
          {"('000001', '10101', '青木')"}, {"(NULL, '10102', '石田')", "(NULL, NULL, '上野')"}, "(NULL, '', NULL)",
@@ -346,12 +346,8 @@ TEST_P(TableIoTest, UpgradeKeepsEveryKeylessRowThatCarriesData)
         const QString table = QString::fromLatin1(c.table);
         tables::drop(*db, table);
         db->exec(QString::fromUtf8(c.create));
-        const QString columns = QString::fromUtf8(c.create).section(u'(', 1).section(QStringLiteral(", PRIMARY"), 0, 0);
-        QStringList names;
-        for (const QString &col : columns.split(QStringLiteral(", ")))
-            names << col.section(u' ', 0, 0);
         const auto insert = [&](const char *values) {
-            db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table, names.join(u", "), QString::fromUtf8(values)));
+            db->exec(QStringLiteral("INSERT INTO %1 VALUES %2").arg(table, QString::fromUtf8(values)));
         };
         for (const char *row : c.keyed)
             insert(row);
