@@ -53,8 +53,9 @@ void viewFromAnotherMachine(const QString &held, const QString &view)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(lines.join('\n'));
     out.close();
-    std::filesystem::last_write_time(std::filesystem::path(view.toStdU16String()),
-                                     std::filesystem::last_write_time(std::filesystem::path(held.toStdU16String())));
+    // To the millisecond: std::filesystem reads whole seconds on mingw, which
+    // would age the view by up to a second.
+    ASSERT_TRUE(platform::setModified(view, QFileInfo(held).lastModified().toUTC()));
 }
 
 // The lock file another program would have left: its pid line and host line
