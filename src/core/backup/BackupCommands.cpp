@@ -112,6 +112,14 @@ int backupCommand(const QStringList &args, Prompter &prompter, QTextStream &out,
         report(r, out);
         return 0;
     }
+    // Refused before anything is made: a folder left inside the data folder
+    // would be copied into every later backup.
+    if (!source.onServer) {
+        if (const auto problem = overlapProblem(a.folder, source.dataFolder)) {
+            err << "Backup failed: " << *problem << '\n';
+            return 1;
+        }
+    }
     const QString dest = claimNewFolder(a.folder, timeStampName(QDateTime::currentDateTime()));
     if (dest.isEmpty()) {
         err << "Backup failed: cannot make a folder in " << QDir::toNativeSeparators(a.folder) << '\n';

@@ -368,5 +368,28 @@ TEST_F(AutoBackupRun, TheAutomaticBackupCommandKeepsItsNewBackupAndTellsFoldersD
     EXPECT_EQ(left[1], QStringLiteral("2099-01-01_000000"));
 }
 
+// A backup refused because it would go into the data folder makes nothing there.
+TEST_F(AutoBackupRun, ABackupCommandRefusedForTheDataFolderLeavesNothingInIt)
+{
+    settings.reset();
+    data.reset();
+    const auto everything = [this] {
+        QStringList all;
+        QDirIterator it(dataFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all << it.next();
+        all.sort();
+        return all;
+    };
+    const QStringList before = everything();
+    for (const QString &to : {dataFolder, QDir(dataFolder).filePath(QStringLiteral("backups/today"))}) {
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        EXPECT_EQ(backupCommand({QStringLiteral("--workdir"), work, QStringLiteral("--to"), to}, prompter, out, err), 1);
+        EXPECT_TRUE(errText.contains(QStringLiteral("重なっています"))) << errText.toStdString();
+        EXPECT_EQ(everything(), before) << to.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace soramiru::test
