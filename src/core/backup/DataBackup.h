@@ -67,7 +67,9 @@ Outcome backupServer(Database &data, const ServerSettings &server, const QString
 
 // What a backup folder holds: its kind, time, counts. ok is false (with the
 // reason) when the folder holds no usable backup: a database that fails its
-// check, a dump that the server's restore tool cannot read.
+// check, a dump that the server's restore tool cannot read. A database is
+// read as a private copy with its log, as a restore brings it in; nothing is
+// written into the folder.
 struct BackupInfo {
     bool ok = false;
     bool isDump = false;
