@@ -214,8 +214,8 @@ qint64 bytesOf(const QString &folder, const QStringList &plain)
     return total;
 }
 
-// Refuses before anything is made where the disk that would hold bytes
-// more has not the room: a copy cut off by a full disk is no copy.
+// Why nothing may be made in folder when its disk lacks the room for bytes
+// more: a copy that a full disk cuts off is no copy, only a leftover.
 std::optional<QString> roomProblem(const QString &folder, qint64 bytes)
 {
     QString existing = QFileInfo(folder).absoluteFilePath();
