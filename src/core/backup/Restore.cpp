@@ -313,13 +313,15 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
     } catch (const AppError &e) {
         return abandon(QStringLiteral("バックアップのデータを今の版にできませんでした。\n%1").arg(e.message()));
     }
+    QString problem;
     {
         ReadOnlyFile check(staged);
-        const QString problem = check.check();
-        if (!problem.isEmpty())
-            return abandon(problem);
+        problem = check.check();
         counts = check.counts();
     }
+    // Closed first: Windows removes no file that is open.
+    if (!problem.isEmpty())
+        return abandon(problem);
     for (const QString &rel : incomingFiles) {
         const QString to = dir.filePath(kNew + u'/' + rel);
         QDir().mkpath(QFileInfo(to).absolutePath());

@@ -1,5 +1,7 @@
 #include "core/backup/SqliteSnapshot.h"
 
+#include "core/platform/Secrets.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,6 +61,8 @@ QString foldedCopy(const QString &source, const QString &target)
         removeWithSides(target);
         return error;
     }
+    // It holds the patrons' names, and may become the live file.
+    platform::makeDatabaseOwnerOnly(target);
     {
         Connection db;
         int rc = sqlite3_open_v2(target.toUtf8().constData(), &db.db, SQLITE_OPEN_READWRITE, nullptr);

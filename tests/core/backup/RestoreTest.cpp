@@ -12,6 +12,7 @@
 #include "core/platform/FileSizeLimit.h"
 #include "core/platform/Files.h"
 #include "core/platform/ForTests.h"
+#include "core/platform/Secrets.h"
 #include "core/schema/MakeTable.h"
 #include "core/support/HeldFile.h"
 
@@ -487,6 +488,8 @@ TEST_F(LocalRestore, AJournalHeldOpenAsItsUndoEndsUndoesNothingAtTheNextStart)
 // newest loans are still in the write-ahead log beside the database.
 TEST_F(LocalRestore, AFolderCopiedByHandWithItsLogComesBackWithEveryRowAndIsOnlyRead)
 {
+    ASSERT_TRUE(platform::makeDatabaseOwnerOnly(data->filePath()));
+    const bool liveIsOwnerOnly = platform::isOwnerOnly(data->filePath());
     data->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     data->exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
     {
@@ -502,9 +505,10 @@ TEST_F(LocalRestore, AFolderCopiedByHandWithItsLogComesBackWithEveryRowAndIsOnly
     for (const QString &rel : {QStringLiteral("data.sqlite"), QStringLiteral("data.sqlite-wal"), QStringLiteral("Memo1.txt"),
                                QStringLiteral("logo/mark.png")})
         ASSERT_TRUE(QFile::copy(live.filePath(rel), QDir(copied).filePath(rel))) << rel.toStdString();
-    // Burnt on a disc: read-only files.
+    // Burnt on a disc: read-only files, open to all.
     for (const auto &[rel, bytes] : filesUnder(copied))
-        ASSERT_TRUE(QFile::setPermissions(QDir(copied).filePath(rel), QFileDevice::ReadOwner | QFileDevice::ReadUser));
+        ASSERT_TRUE(QFile::setPermissions(QDir(copied).filePath(rel), QFileDevice::ReadOwner | QFileDevice::ReadUser
+                                                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     const QString copiedRows = rows();
     const Counts copiedCounts = countRows(*data);
     ASSERT_EQ(copiedCounts.loans, 21);
@@ -542,6 +546,8 @@ TEST_F(LocalRestore, AFolderCopiedByHandWithItsLogComesBackWithEveryRowAndIsOnly
                     && c.reservations == copiedCounts.reservations)
             << c.books << " books, " << c.loans << " loans";
     EXPECT_EQ(filesUnder(copied), backupFiles);
+    // The restored file holds the patrons' names as the live one did, and takes writes.
+    EXPECT_EQ(platform::isOwnerOnly(data->filePath()), liveIsOwnerOnly);
     data->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (99, '000002', '1')"));
     QFile letter(QDir(dataFolder).filePath(QStringLiteral("Memo1.txt")));
     EXPECT_TRUE(letter.open(QIODevice::WriteOnly | QIODevice::Append)) << letter.errorString().toStdString();
