@@ -9,6 +9,8 @@ packages=(
   # the charts of 蔵書の状況; Qt Charts' CMake package needs the OpenGL module's
   qt6-charts-dev libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql
+  # the pupils' catalogue's server; Debian's Qt HTTP Server CMake package needs Qt WebSockets'
+  qt6-httpserver-dev qt6-websockets-dev
   libsqlite3-dev
   postgresql postgresql-client
   libgtest-dev libgmock-dev libbenchmark-dev
