@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QTcpServer>
 
 namespace soramiru::opac {
 
@@ -89,7 +88,7 @@ int opacCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     CatalogueQuery query(dm.data(), &index);
     OpacServer server(query);
     OpacHttp http(server);
-    auto *listener = new QTcpServer(&http);
+    auto *listener = new OpacListener(&http);
     if (!listener->listen(bind, quint16(port))) {
         err << "Cannot listen on " << bind.toString() << " port " << port << ": " << listener->errorString() << '\n';
         return 1;

@@ -3,8 +3,36 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
+#include <QTcpSocket>
 
 namespace soramiru::opac {
+
+namespace {
+const char *const kReceived = "soramiru.received";
+}
+
+void OpacListener::incomingConnection(qintptr descriptor)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    // Connected before the HTTP server's own handler, so it sees the bytes
+    // first: what is waiting now counts towards the request being read.
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        const qint64 received = socket->property(kReceived).toLongLong() + socket->bytesAvailable();
+        socket->setProperty(kReceived, received);
+        if (received > kMaxRequestBytes)
+            socket->abort();
+    });
+    addPendingConnection(socket);
+}
+
+void OpacListener::answered(QTcpSocket *socket)
+{
+    socket->setProperty(kReceived, 0);
+}
 
 OpacHttp::OpacHttp(OpacServer &server, QObject *parent) : QAbstractHttpServer(parent), server_(server) {}
 
@@ -20,6 +48,7 @@ bool OpacHttp::handleRequest(const QHttpServerRequest &request, QTcpSocket *sock
     r.declaredLength = ok ? length : -1;
     r.client = request.remoteAddress().toString();
 
+    OpacListener::answered(socket);
     const Response answer = server_.handle(r);
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(QHttpServerResponder::StatusCode(answer.status));

@@ -13,8 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
 
 using namespace soramiru;
 using namespace soramiru::opac;
@@ -34,6 +36,27 @@ Request get(const QString &pathAndQuery, const QString &client = QStringLiteral(
 }
 
 QJsonObject bodyOf(const Response &r) { return QJsonDocument::fromJson(r.body).object(); }
+
+// Runs the event loop until done() holds, looking again whenever the socket
+// has news; false after ten seconds without it.
+bool waitOn(QTcpSocket &socket, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] { loop.exit(1); });
+    const auto look = [&] {
+        if (done())
+            loop.exit(0);
+    };
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, look);
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, look);
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, look);
+    if (done())
+        return true;
+    limit.start(10000);
+    return loop.exec() == 0;
+}
 
 class OpacServerTest : public DataTablesTest {
 protected:
@@ -187,7 +210,7 @@ TEST_P(OpacServerTest, NoAnswerNamesAPupil)
 TEST_P(OpacServerTest, AnswersOverASocket)
 {
     OpacHttp http(*server);
-    auto *listener = new QTcpServer(&http);
+    auto *listener = new OpacListener(&http);
     ASSERT_TRUE(listener->listen(QHostAddress::LocalHost, 0));
     http.bind(listener);
     // Raw requests: the path goes to the server exactly as written.
@@ -206,10 +229,12 @@ TEST_P(OpacServerTest, AnswersOverASocket)
             const qsizetype eol = answer.indexOf("\r\n", at);
             return at >= 0 && answer.size() - (end + 4) >= answer.mid(at + 16, eol - at - 16).toLongLong();
         };
-        QSignalSpy arrived(&socket, &QTcpSocket::readyRead);
-        while (!whole() && arrived.wait(10000))
-            answer += socket.readAll();
-        return answer;
+        const bool ended = waitOn(socket, [&] {
+            if (socket.isOpen())
+                answer += socket.readAll();
+            return whole() || socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        return ended ? answer : QByteArray("(no answer, still connected)");
     };
     const QByteArray found = exchange("GET /api/search?q=%E3%81%90%E3%82%8A HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(found.startsWith("HTTP/1.1 200")) << found.left(200).toStdString();
@@ -220,6 +245,41 @@ TEST_P(OpacServerTest, AnswersOverASocket)
     const QByteArray posted = exchange("POST /api/search HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 5000\r\n\r\n"
                                        + QByteArray(5000, 'x'));
     EXPECT_TRUE(posted.startsWith("HTTP/1.1 413")) << posted.left(200).toStdString();
+    // Far more than any request of ours: the server cuts the connection off
+    // while it is still sending, and never reads it whole nor answers.
+    // (Seen from the server: under Wine the sender is not always told.)
+    QSignalSpy accepted(listener, &QTcpServer::newConnection);
+    QTcpSocket flood;
+    flood.connectToHost(QHostAddress::LocalHost, listener->serverPort());
+    QObject::connect(&flood, &QTcpSocket::connected, [&] {
+        flood.write("POST /api/search HTTP/1.1\r\nHost: x\r\nContent-Length: 4000000\r\n\r\n" + QByteArray(4000000, 'x'));
+    });
+    const auto serverHolds = [&] {
+        const auto held = listener->findChildren<QTcpSocket *>();
+        return std::any_of(held.begin(), held.end(), [](QTcpSocket *s) { return s->state() == QAbstractSocket::ConnectedState; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accepted.count() == 1 && !serverHolds(); }, 30000));
+    QByteArray floodAnswer;
+    if (flood.isOpen())
+        floodAnswer = flood.readAll();
+    EXPECT_FALSE(floodAnswer.contains("HTTP/1.1")) << floodAnswer.left(200).toStdString();
+    flood.abort();
+    // One connection asking again and again (keep-alive) sends more than
+    // that in all: each answer starts the count again.
+    QTcpSocket kept;
+    kept.connectToHost(QHostAddress::LocalHost, listener->serverPort());
+    ASSERT_TRUE(waitOn(kept, [&] { return kept.state() == QAbstractSocket::ConnectedState; }));
+    const QByteArray request = "GET /api/book?id=1 HTTP/1.1\r\nHost: x\r\nUser-Agent: " + QByteArray(400, 'a') + "\r\n\r\n";
+    int answers = 0;
+    for (qint64 sent = 0; sent <= 2 * OpacListener::kMaxRequestBytes; sent += request.size()) {
+        kept.write(request);
+        QByteArray answer;
+        if (!waitOn(kept, [&] { answer += kept.readAll(); return answer.contains("\r\n\r\n{"); }))
+            break;
+        ++answers;
+    }
+    EXPECT_EQ(answers, int(2 * OpacListener::kMaxRequestBytes / request.size()) + 1);
+    EXPECT_EQ(kept.state(), QAbstractSocket::ConnectedState);
 }
 
 SORAMIRU_ON_BOTH_ENGINES(OpacServerTest);
