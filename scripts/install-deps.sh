@@ -42,7 +42,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 # The browser test's npm packages, exactly as its lock file names them.
-browser_test="$(dirname "$0")/../tests/opac/browser"
+browser_test="$(dirname "$0")/../tests/browser"
 npm_ci() {
   if [ ! -f "$browser_test/node_modules/.package-lock.json" ] \
     || [ "$browser_test/package-lock.json" -nt "$browser_test/node_modules/.package-lock.json" ]; then
