@@ -276,6 +276,11 @@ TEST_P(TableIoTest, BooksRoundTripExactlyThroughTsvAndCsv)
         }
         return rows;
     };
+    // Columns the export leaves out are left as they are, never emptied.
+    db->exec(QStringLiteral("UPDATE BOOK SET URL = 'https://example.org/7', sakujoF = TRUE WHERE BOOK_ID = 7"));
+    auto unexported = [&] {
+        return Query(*db, QStringLiteral("SELECT URL FROM BOOK WHERE BOOK_ID = 7 AND sakujoF = TRUE")).scalar().toString();
+    };
     const QStringList before = snapshot();
     for (const bool tabs : {true, false}) {
         SCOPED_TRACE(tabs ? "tsv" : "csv");
@@ -288,6 +293,7 @@ TEST_P(TableIoTest, BooksRoundTripExactlyThroughTsvAndCsv)
         EXPECT_EQ(r.rows, 2);
         EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
         EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(unexported(), QStringLiteral("https://example.org/7"));
     }
 }
 
@@ -407,6 +413,35 @@ TEST_P(TableIoTest, TsvSkipsTheRowsItCannotWrite)
                                   {{QStringLiteral("PM1"), 1}}, path(QStringLiteral("out.tsv")), prompter),
               tableio::WriteResult::Written);
     EXPECT_EQ(cp932::decode(readFile(QStringLiteral("out.tsv"))).section(u'\n', 1), QStringLiteral(u"1\t棚A\r\n"));
+}
+
+// A line the engine refuses (a repeated code) is left out and listed; every
+// other line, those before it in its batch too, is written.
+TEST_P(TableIoTest, ALineTheEngineRefusesCostsNoOtherLine)
+{
+    writeFile(QStringLiteral("ndc.tsv"), cp932::encode(QStringLiteral(u"NDC_ID\tNDC\r\n0\t総記\r\n10\t図書館\r\n0\t重なり\r\n20\t百科\r\n")));
+    auto ndc = [&] {
+        QStringList out;
+        Query q(*db, QStringLiteral("SELECT NDC_ID, NDC FROM NDC ORDER BY NDC_ID"));
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString() + u'=' + q.value(1).toString();
+        return out;
+    };
+    tableio::ReadOptions options;
+    options.format = tableio::FileFormat::Tsv;
+    for (const bool dry : {true, false}) {
+        SCOPED_TRACE(dry ? "review" : "write");
+        options.dryRun = dry;
+        const auto r = tableio::readTable(*db, path(QStringLiteral("ndc.tsv")), QStringLiteral("NDC"), 0, options);
+        EXPECT_FALSE(r.stopped) << r.error.toStdString();
+        EXPECT_EQ(r.review.added, 3);
+        EXPECT_EQ(r.review.skipped, 1);
+        ASSERT_EQ(r.review.problems.size(), 1u);
+        EXPECT_EQ(r.review.problems[0].line, 4);
+        EXPECT_TRUE(r.review.problems[0].skipped);
+    }
+    EXPECT_EQ(ndc(), QStringList({QStringLiteral(u"0=総記"), QStringLiteral(u"10=図書館"), QStringLiteral(u"20=百科")}));
 }
 
 TEST_P(TableIoTest, MergeFromAnotherCatalogue)
