@@ -192,8 +192,7 @@ void TFNAME::importCsv(const QString &file)
 {
     if (!editor_->postPending())
         return;
-    tableio::ReadOptions options;
-    options.transform = patrons::fixedNumberCheck();
+    const tableio::ReadOptions options = patrons::csvOptions();
     if (ImportReviewDialog::readTableReviewed(dm_.data(), file, QStringLiteral("name"), 1, options, prompter_, reviewer_))
         patrons::rewriteFixedNumbers(dm_.data(), prompter_);
     editor_->reload();
