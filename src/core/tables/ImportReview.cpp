@@ -26,6 +26,16 @@ void ImportReview::column(const QString &heading, const QString &reason)
     problems.push_back({1, 0, heading, QString(), reason, false, true});
 }
 
+QString ImportReview::excerpt(const QString &value)
+{
+    if (value.size() <= kExcerpt)
+        return value;
+    qsizetype cut = kExcerpt;
+    if (value[cut - 1].isHighSurrogate())
+        --cut;  // never half a character
+    return value.left(cut) + QStringLiteral("…（全 %1 文字）").arg(value.size());
+}
+
 QString ImportReview::handling(const ImportProblem &p)
 {
     if (p.column)
@@ -54,7 +64,7 @@ QString ImportReview::toCsv() const
     QString out = QStringLiteral("\"行\",\"項目\",\"値\",\"理由\",\"扱い\"\r\n");
     for (const ImportProblem &p : problems) {
         // A bare number where the row is the file's line too, as spreadsheets sort it.
-        out += (p.fileLine > 0 && p.fileLine != p.line ? csv::quoted(lineText(p)) : QString::number(p.line)) + u',' + csv::quoted(p.field) + u',' + csv::quoted(p.value) + u','
+        out += (p.fileLine > 0 && p.fileLine != p.line ? csv::quoted(lineText(p)) : QString::number(p.line)) + u',' + csv::quoted(p.field) + u',' + csv::quoted(excerpt(p.value)) + u','
                + csv::quoted(p.reason) + u',' + csv::quoted(handling(p)) + QStringLiteral("\r\n");
     }
     return out;

@@ -34,6 +34,11 @@ struct ImportReview {
     void column(const QString &heading, const QString &reason);
     // "12" or, where the file's own line differs, "12（ファイルの 14 行目）".
     static QString lineText(const ImportProblem &p);
+    // A value as the review shows it: whole when short, else its start and its
+    // length (a title of megabytes is no help in a list, and would make one of
+    // its size three times over).
+    static QString excerpt(const QString &value);
+    static constexpr int kExcerpt = 100;
     // "読み込まない", "値を変えて読み込む" or, for a column, "この列は読み込まない".
     static QString handling(const ImportProblem &p);
 

@@ -102,7 +102,8 @@ public:
                 throw BadValue{field.name, text, QStringLiteral("キー %1 が空です。").arg(field.name)};
             const auto v = fieldtext::toValue(text, field);
             if (!v)
-                throw BadValue{field.name, text, QStringLiteral("「%1」は %2 に入れられない値です。").arg(text, field.name)};
+                throw BadValue{field.name, text,
+                               QStringLiteral("「%1」は %2 に入れられない値です。").arg(ImportReview::excerpt(text), field.name)};
             converted << *v;
         }
         return converted;
@@ -315,7 +316,10 @@ QString cutReason(const Cut &cut)
 
 QString skippedRowMessage(const QStringList &values)
 {
-    return values.mid(0, 3).join(u' ') + QStringLiteral(" は正しくないデータ項目がありますので、このレコードはスキップします。");
+    QStringList shown;
+    for (const QString &v : values.mid(0, 3))
+        shown << ImportReview::excerpt(v);
+    return shown.join(u' ') + QStringLiteral(" は正しくないデータ項目がありますので、このレコードはスキップします。");
 }
 
 TableFile loadTableFile(const QString &file, FileFormat format)

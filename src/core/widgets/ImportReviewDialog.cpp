@@ -41,7 +41,7 @@ ImportReviewDialog::ImportReviewDialog(const tableio::ImportReview &review, cons
     table_->setRowCount(std::min<int>(kShown, static_cast<int>(review.problems.size())));
     for (int r = 0; r < table_->rowCount(); ++r) {
         const tableio::ImportProblem &p = review.problems[static_cast<size_t>(r)];
-        const QStringList cells{tableio::ImportReview::lineText(p), p.field, p.value.left(200), p.reason,
+        const QStringList cells{tableio::ImportReview::lineText(p), p.field, tableio::ImportReview::excerpt(p.value), p.reason,
                                 tableio::ImportReview::handling(p)};
         for (int c = 0; c < cells.size(); ++c)
             table_->setItem(r, c, new QTableWidgetItem(cells[c]));

@@ -374,9 +374,12 @@ TEST_P(TableIoTest, DryRunReviewsWithoutWriting)
     EXPECT_EQ(r.review.skipped, 1);
     EXPECT_EQ(r.review.changed, 1);
     ASSERT_EQ(r.review.problems.size(), 2u);
+    // Rows as a spreadsheet shows them, with the file's own line where a quoted break came before.
     EXPECT_EQ(r.review.problems[0].line, 4);
+    EXPECT_EQ(tableio::ImportReview::lineText(r.review.problems[0]), QStringLiteral(u"4（ファイルの 5 行目）"));
     EXPECT_TRUE(r.review.problems[0].skipped);
     EXPECT_EQ(r.review.problems[1].line, 5);
+    EXPECT_EQ(r.review.problems[1].fileLine, 6);
     EXPECT_EQ(r.review.problems[1].field.toUpper(), QStringLiteral("HKN"));
     EXPECT_FALSE(r.review.problems[1].skipped);
 
@@ -384,6 +387,29 @@ TEST_P(TableIoTest, DryRunReviewsWithoutWriting)
     tableio::readTable(*db, path(QStringLiteral("in.tsv")), QStringLiteral("HKN"), 1, options);
     EXPECT_EQ(codes(), QStringList({QStringLiteral("1=new"), QStringLiteral(u"2=二行\r\nの名前"),
                                     QStringLiteral("3=") + QString(12, QChar(u'長'))}));
+}
+
+// A value of megabytes shows in the review by its start and its length:
+// the list, the command's output and the messages stay small.
+TEST_P(TableIoTest, TheReviewShowsAHugeValueByItsStartAndLength)
+{
+    const QString huge(1000000, QChar(u'長'));
+    writeFile(QStringLiteral("in.tsv"), cp932::encode(QString(QStringLiteral("id\tname\r\n1\t") + huge + QStringLiteral("\r\nx") + huge + QStringLiteral("\tb\r\n"))));
+    tableio::ReadOptions options;
+    options.format = tableio::FileFormat::Tsv;
+    options.dryRun = true;
+    const auto r = tableio::readTable(*db, path(QStringLiteral("in.tsv")), QStringLiteral("HKN"), 0, options);
+    ASSERT_EQ(r.review.problems.size(), 2u);
+    const QString listed = r.review.toCsv();
+    EXPECT_LT(listed.size(), 2000);
+    EXPECT_TRUE(listed.contains(QString(20, QChar(u'長')) + QStringLiteral(u"…（全 1000000 文字）"))) << listed.left(300).toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral(u"…（全 1000001 文字）")));
+
+    const auto told = tableio::tsvToTable(*db, path(QStringLiteral("in.tsv")), QStringLiteral("HKN"), 0, prompter);
+    EXPECT_EQ(told.rows, 1);
+    ASSERT_FALSE(prompter.texts().isEmpty());
+    for (const QString &text : prompter.texts())
+        EXPECT_LT(text.size(), 2000);
 }
 
 // A file far too large for an import is refused before it is read.
