@@ -26,6 +26,28 @@ QString fixedNumberError(const QString &typed)
     return QStringLiteral("'%1' は固定番号（６桁の数値）ではありません。").arg(typed);
 }
 
+QString fixedNumberChangeRefusal(Database &data, const QString &from, const QString &to)
+{
+    if (from.isEmpty() || from == to)
+        return {};
+    auto count = [&](const char *sql) {
+        Query q(data, QString::fromLatin1(sql));
+        q.bind(QStringLiteral("PM1"), from);
+        return q.scalar().toLongLong();
+    };
+    // Returned loans count too: the register and the statistics name the patron by it.
+    const qint64 loans = count("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = :PM1");
+    const qint64 reservations = count("SELECT COUNT(*) FROM yoyaku WHERE Name_ID = :PM1");
+    if (loans == 0 && reservations == 0)
+        return {};
+    return QStringLiteral("固定番号 %1 の利用者には貸出の記録が %2 件、予約が %3 件あるので、固定番号は %4 に変更できません。\n"
+                          "固定番号は一意キーとなりますので、変更しないでください。")
+        .arg(from)
+        .arg(loans)
+        .arg(reservations)
+        .arg(to);
+}
+
 QString defaultCsvName()
 {
     return QStringLiteral("Name.CSV");

@@ -19,6 +19,11 @@ std::optional<QString> fixedNumber(const QString &typed);
 // The conversion error of a fixed number that is no whole number.
 QString fixedNumberError(const QString &typed);
 
+// Why a registered patron's fixed number may not change from `from` to `to`:
+// their loans and reservations name them by it (a change would leave them
+// with nobody). Empty when nothing refers to `from`, or nothing changes.
+QString fixedNumberChangeRefusal(Database &data, const QString &from, const QString &to);
+
 QString defaultCsvName();
 // The four columns of every patron by fixed number, under the header
 // 固定番号,生徒番号,性別,氏名; asks before replacing a file. True when written.

@@ -257,6 +257,52 @@ TEST_F(TFNAMETest, TypingAPatronByKeyboardStoresSixDigits)
     EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM name WHERE mihenkyakuSU = 0")).scalar().toInt(), 3);
 }
 
+// A patron's loans and reservations name them by the fixed number: while
+// there are any, the grid refuses a new number with the reason; a patron
+// without any may be renumbered.
+TEST_F(TFNAMETest, AFixedNumberWithLoansOrReservationsDoesNotChange)
+{
+    tables::insertRecord(dm.data(), QStringLiteral("kashibo"),
+                         {{QStringLiteral("BOOK_ID"), 5}, {QStringLiteral("NAME_ID"), QStringLiteral("000010")},
+                          {QStringLiteral("kashidashiF"), QStringLiteral("1")}});
+    TFNAME window(dm, prompter);
+    GridEditor *editor = window.editor();
+    EditableTableModel *model = editor->model();
+    auto renumber = [&](const QString &from, const QString &to) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->data(model->index(r, 0)).toString() == from) {
+                model->setData(model->index(r, 0), to);
+                return editor->postPending();
+            }
+        ADD_FAILURE() << "no patron " << from.toStdString();
+        return false;
+    };
+    auto ids = [&] {
+        QStringList out;
+        Query q(dm.data(), QStringLiteral("SELECT NAME_ID FROM name ORDER BY NAME_ID"));
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    EXPECT_FALSE(renumber(QStringLiteral("000010"), QStringLiteral("30")));
+    ASSERT_FALSE(prompter.texts().isEmpty());
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral(u"貸出の記録が 1 件、予約が 0 件"))) << prompter.texts().last().toStdString();
+    editor->navigatorButton(QStringLiteral("cancel"))->click();
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("000010"), QStringLiteral("000020")}));
+
+    EXPECT_TRUE(renumber(QStringLiteral("000020"), QStringLiteral("40")));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("000010"), QStringLiteral("000040")}));
+
+    tables::insertRecord(dm.data(), QStringLiteral("yoyaku"),
+                         {{QStringLiteral("Book_ID"), 6}, {QStringLiteral("yoyaku_No"), 1}, {QStringLiteral("Name_ID"), QStringLiteral("000040")}});
+    prompter.entries.clear();
+    EXPECT_FALSE(renumber(QStringLiteral("000040"), QStringLiteral("41")));
+    EXPECT_TRUE(prompter.texts().value(0).contains(QStringLiteral(u"予約が 1 件"))) << prompter.texts().value(0).toStdString();
+    editor->navigatorButton(QStringLiteral("cancel"))->click();
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("000010"), QStringLiteral("000040")}));
+}
+
 TEST_F(TFNAMETest, NumbersAreTypedWithoutTheInputMethodAndTheNameWithIt)
 {
     TFNAME window(dm, prompter);
