@@ -64,8 +64,9 @@ QString ImportReview::toCsv() const
     QString out = QStringLiteral("\"行\",\"項目\",\"値\",\"理由\",\"扱い\"\r\n");
     for (const ImportProblem &p : problems) {
         // A bare number where the row is the file's line too, as spreadsheets sort it.
-        out += (p.fileLine > 0 && p.fileLine != p.line ? csv::quoted(lineText(p)) : QString::number(p.line)) + u',' + csv::quoted(p.field) + u',' + csv::quoted(excerpt(p.value)) + u','
-               + csv::quoted(p.reason) + u',' + csv::quoted(handling(p)) + QStringLiteral("\r\n");
+        const bool moved = p.fileLine > 0 && p.fileLine != p.line;
+        out += (moved ? csv::quoted(lineText(p)) : QString::number(p.line)) + u',' + csv::quoted(p.field) + u','
+               + csv::quoted(excerpt(p.value)) + u',' + csv::quoted(p.reason) + u',' + csv::quoted(handling(p)) + QStringLiteral("\r\n");
     }
     return out;
 }

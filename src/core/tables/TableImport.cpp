@@ -114,7 +114,8 @@ public:
     // Writes converted values of the present fields; throws DbError.
     void write(const QVariantList &converted, const Present &present)
     {
-        const bool keysPresent = std::all_of(keyIndexes_.begin(), keyIndexes_.end(), [&](int i) { return present[static_cast<size_t>(i)]; });
+        const bool keysPresent =
+            std::all_of(keyIndexes_.begin(), keyIndexes_.end(), [&](int i) { return present[static_cast<size_t>(i)] != 0; });
         if (upsert_ && keysPresent) {
             Query &q = upsertQuery(present);
             for (int i : written(present))
@@ -157,7 +158,11 @@ private:
                 out.push_back(i);
         return out;
     }
-    static QByteArray shape(const Present &present) { return QByteArray(reinterpret_cast<const char *>(present.data()), static_cast<qsizetype>(present.size())); }
+    // The statements are kept per set of fields a line has.
+    static QByteArray shape(const Present &present)
+    {
+        return QByteArray(reinterpret_cast<const char *>(present.data()), static_cast<qsizetype>(present.size()));
+    }
 
     QString condition(const std::vector<int> &indexes) const
     {

@@ -329,7 +329,8 @@ CsvImportResult BookCsvImport::review(CsvSource source, const QString &file, Pro
             std::vector<tableio::ImportProblem> marked;
             for (int i = 0; i < columns; ++i) {
                 if (const auto fitted = withUnfitReplaced(kept[i])) {
-                    marked.push_back({lineNo, 0, layout.fields[static_cast<size_t>(i)].name, kept[i], unfitReplacedReason(kept[i]), false, false});
+                    marked.push_back({lineNo, 0, layout.fields[static_cast<size_t>(i)].name, kept[i],
+                                      unfitReplacedReason(kept[i]), false, false});
                     kept[i] = *fitted;
                 }
             }
