@@ -6,6 +6,8 @@
 #include "core/db/TableKeys.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
+#include "core/loans/LoanStore.h"
+#include "core/loans/ReservationStore.h"
 #include "core/tables/CsvParser.h"
 #include "core/tables/TextFile.h"
 #include "core/text/Cp932.h"
@@ -350,10 +352,42 @@ TableFile loadTableFile(const QString &file, FileFormat format)
 
 namespace {
 
+std::vector<int> columnsOf(const TableFile &file, const std::vector<FieldInfo> &fields, const ReadOptions &options,
+                           ImportReview &review, QString *error);
+
+// The values the lending register and the reservations decide: their stores
+// keep them in step, and a file (an old export) would only put them out of it.
+bool derivedField(const QString &table, const QString &field)
+{
+    if (table.compare(u"BOOK", Qt::CaseInsensitive) == 0)
+        return field.compare(u"kashidashiF", Qt::CaseInsensitive) == 0 || field.compare(u"yoyakuF", Qt::CaseInsensitive) == 0;
+    if (table.compare(u"name", Qt::CaseInsensitive) == 0)
+        return field.compare(u"mihenkyakuSU", Qt::CaseInsensitive) == 0;
+    return false;
+}
+
 // For each column of the file, the field it fills (-1: not read), and the
 // columns left unread listed once in the review.
-std::vector<int> planColumns(const TableFile &file, const std::vector<FieldInfo> &fields, const ReadOptions &options,
-                             ImportReview &review, QString *error)
+std::vector<int> planColumns(const TableFile &file, const QString &table, const std::vector<FieldInfo> &fields,
+                             const ReadOptions &options, ImportReview &review, QString *error)
+{
+    std::vector<int> fieldOf = columnsOf(file, fields, options, review, error);
+    for (size_t c = 0; c < fieldOf.size(); ++c) {
+        const int f = fieldOf[c];
+        if (f < 0 || !derivedField(table, fields[static_cast<size_t>(f)].name))
+            continue;
+        fieldOf[c] = -1;
+        // Named once, by the column's heading where the file has one there.
+        if (static_cast<qsizetype>(c) < file.header.size())
+            review.column(file.header[static_cast<qsizetype>(c)].trimmed().isEmpty() ? fields[static_cast<size_t>(f)].name
+                                                                                        : file.header[static_cast<qsizetype>(c)].trimmed(),
+                          QStringLiteral("貸出や予約の記録から決まる値なので、ファイルからは読み込みません。"));
+    }
+    return fieldOf;
+}
+
+std::vector<int> columnsOf(const TableFile &file, const std::vector<FieldInfo> &fields, const ReadOptions &options,
+                           ImportReview &review, QString *error)
 {
     std::vector<int> fieldOf;
     auto heading = [&](int column) {
@@ -407,7 +441,14 @@ ImportResult writeTable(Database &db, const TableFile &file, const QString &tabl
         LineWriter writer(db, table, keyCount);
         const std::vector<FieldInfo> &fields = writer.fields();
         QString planError;
-        const std::vector<int> fieldOf = planColumns(file, fields, options, review, &planError);
+        const std::vector<int> fieldOf = planColumns(file, table, fields, options, review, &planError);
+        // The books written, whose flags the register and the reservations then set.
+        const bool books = table.compare(u"BOOK", Qt::CaseInsensitive) == 0;
+        const int bookId = books ? static_cast<int>(std::find_if(fields.begin(), fields.end(), [](const FieldInfo &f) {
+                                                        return f.name.compare(u"BOOK_ID", Qt::CaseInsensitive) == 0;
+                                                    }) - fields.begin())
+                                 : -1;
+        QList<qint64> writtenBooks;
         if (!planError.isEmpty()) {
             result.stopped = true;
             result.error = planError;
@@ -455,6 +496,8 @@ ImportResult writeTable(Database &db, const TableFile &file, const QString &tabl
                 cuts.clear();
                 QVariantList converted = writer.convertAll(values, present, &cuts);
                 writer.write(converted, present);
+                if (bookId >= 0 && bookId < static_cast<int>(present.size()) && present[static_cast<size_t>(bookId)])
+                    writtenBooks << converted[bookId].toLongLong();
                 for (const Cut &cut : cuts)
                     review.change(line.line, cut.field, cut.value, cutReason(cut), line.fileLine);
                 batch.push_back({std::move(converted), std::move(present)});
@@ -484,6 +527,12 @@ ImportResult writeTable(Database &db, const TableFile &file, const QString &tabl
         batchPoint->commit();
         result.rows += static_cast<qint64>(batch.size());
         result.skipped = review.skipped;
+        if (!options.dryRun && !writtenBooks.isEmpty()) {
+            LoanStore(db).resync(writtenBooks, {});
+            ReservationStore reservations(db);
+            for (const qint64 id : writtenBooks)
+                reservations.recomputeFlag(id);
+        }
         if (!file.fault.isEmpty() && !(options.stopAtBadLine && !fault.isEmpty()) && !result.cancelled) {
             result.stopped = true;
             result.error = file.fault;
