@@ -50,12 +50,11 @@ bool startTied(QProcess &p, const QString &program, const QStringList &args)
     p.setCreateProcessArgumentsModifier({});
     if (!p.waitForStarted() || !info)
         return false;
-    if (!AssignProcessToJobObject(job, info->hProcess)) {
+    if (!AssignProcessToJobObject(job, info->hProcess) || ResumeThread(info->hThread) == DWORD(-1)) {
         p.kill();
         p.waitForFinished();
         return false;
     }
-    ResumeThread(info->hThread);
     return true;
 }
 
