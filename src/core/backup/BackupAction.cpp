@@ -93,21 +93,28 @@ BackupAction::Restored BackupAction::restore(const QString &backupFolder, const 
                                   : QStringLiteral("このバックアップはサーバのデータです。ローカルのデータには戻せません。"));
         return Restored::No;
     }
-    const QString question =
-        QStringLiteral("%1 に取ったバックアップ（%2）にデータを戻します。\n\n今のデータは %3 の中に保存してから戻します。\nよろしいですか？")
-            .arg(info.taken.toString(QStringLiteral("yyyy/MM/dd hh:mm")), countsText(info.counts),
-                 QDir::toNativeSeparators(keepTarget));
-    if (prompter_.ask(question, AskButtons::YesNo, Tone::Warning) != Answer::Yes)
-        return Restored::No;
+    auto confirm = [&](const Counts &counts) {
+        const QString question =
+            QStringLiteral("%1 に取ったバックアップ（%2）にデータを戻します。\n\n今のデータは %3 の中に保存してから戻します。\nよろしいですか？")
+                .arg(info.taken.toString(QStringLiteral("yyyy/MM/dd hh:mm")), countsText(counts),
+                     QDir::toNativeSeparators(keepTarget));
+        return prompter_.ask(question, AskButtons::YesNo, Tone::Warning) == Answer::Yes;
+    };
 
     Outcome o;
     if (onServer()) {
+        if (!confirm(info.counts))
+            return Restored::No;
         o = restoreServer(dm_.data(), server(), backupFolder, keepTarget, prompter_);
     } else {
+        // Asked with the counts of the very copy that goes in, once it is ready.
         std::unique_ptr<Database> data = dm_.takeData();
-        o = restoreLocal(data, dm_.values.dataFolder, backupFolder, keepTarget, prompter_, dm_.dataUse());
+        o = restoreLocal(data, dm_.values.dataFolder, backupFolder, keepTarget, prompter_, dm_.dataUse(),
+                         QDateTime::currentDateTime(), confirm);
         dm_.setData(std::move(data));
     }
+    if (o.cancelled)
+        return Restored::No;
     if (o.restoredButNotUpgraded) {
         // Not a failure that changed nothing: the old data is now only in the kept copy.
         prompter_.warn(QStringLiteral("データを復元しました。\n%1\n\n復元の前のデータは　%2　に保存してあります。\n"

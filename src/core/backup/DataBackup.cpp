@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace soramiru::backup {
 
@@ -215,17 +216,16 @@ BackupInfo inspect(const QString &backupFolder)
     }
     if (!info.taken.isValid())
         info.taken = QFileInfo(db).lastModified();
-    ReadOnlyFile file(db);
-    const QString problem = file.check();
-    if (!problem.isEmpty()) {
-        info.error = QStringLiteral("バックアップのデータベースが正しくありません。\n%1").arg(problem);
+    // A private copy: what a restore would bring, with the log of a folder
+    // copied by hand, and nothing written into the backup's folder.
+    const QTemporaryDir work;
+    if (!work.isValid()) {
+        info.error = QStringLiteral("作業用のフォルダを作れません。\n%1").arg(work.errorString());
         return info;
     }
-    info.counts = file.counts();
-    if (info.counts.books < 0) {
-        info.error = QStringLiteral("このフォルダのデータベースは図書館のデータではありません。");
+    info.error = readBackupDatabase(db, QDir(work.path()).filePath(databaseFileName()), &info.counts);
+    if (!info.error.isEmpty())
         return info;
-    }
     info.ok = true;
     return info;
 }
