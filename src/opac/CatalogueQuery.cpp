@@ -53,6 +53,47 @@ QString dueText(const QDate &due)
     return QStringLiteral("かしだし中（%1月%2日までに かえってきます）").arg(due.month()).arg(due.day());
 }
 
+// What a result list shows of a book, from a row with its BOOK fields.
+QJsonObject summaryOf(const Query &q, bool lent)
+{
+    return {{QStringLiteral("id"), q.integer(QStringLiteral("BOOK_ID"))},
+            {QStringLiteral("series"), q.text(QStringLiteral("syomei1"))},
+            {QStringLiteral("title"), q.text(QStringLiteral("syomei2"))},
+            {QStringLiteral("subtitle"), q.text(QStringLiteral("syomei3"))},
+            {QStringLiteral("authors"), authorsOf(q)},
+            {QStringLiteral("colour"), CatalogueQuery::spineColour(q.isNull(QStringLiteral("yobi1_ID"))
+                                                                       ? 0
+                                                                       : int(q.integer(QStringLiteral("yobi1_ID"))))},
+            {QStringLiteral("here"), !lent}};
+}
+
+// The rest of a book's page, from a row of BOOK.* with its place: the
+// earliest due day of its open loans and the length of its queue.
+void addDetails(QJsonObject &b, const Query &q, const QDate &due, int waiting)
+{
+    const QString reading = q.text(QStringLiteral("key1"));
+    if (CatalogueQuery::wholeReading(reading))
+        b.insert(QStringLiteral("reading"), CatalogueQuery::rubyReading(reading.trimmed()));
+    b.insert(QStringLiteral("publisher"), q.text(QStringLiteral("syuppansya")));
+    b.insert(QStringLiteral("year"), q.text(QStringLiteral("syuppannen")));
+    b.insert(QStringLiteral("description"), q.text(QStringLiteral("kenmei1")));
+    b.insert(QStringLiteral("callNumber"), q.text(QStringLiteral("seikyu")));
+    b.insert(QStringLiteral("place"), q.text(QStringLiteral("place")));
+    QString availability;
+    if (!b.value(QStringLiteral("here")).toBool())
+        availability = dueText(due);
+    else if (q.flag(QStringLiteral("kintaiF")))
+        availability = QStringLiteral("としょしつで よめます（かりられません）");
+    else
+        availability = QStringLiteral("あります");
+    b.insert(QStringLiteral("availability"), availability);
+    b.insert(QStringLiteral("reservations"), waiting);
+    if (waiting > 0)
+        b.insert(QStringLiteral("reservationText"), QStringLiteral("よやく %1にん").arg(waiting));
+}
+
+const QString kPageSql = QStringLiteral("SELECT BOOK.*, HKN.HKN AS place FROM BOOK LEFT JOIN HKN ON BOOK.HKN_ID=HKN.HKN_ID WHERE ");
+
 }  // namespace
 
 CatalogueQuery::CatalogueQuery(Database &db, search::WordIndex *index, std::function<QDate()> today)
@@ -197,18 +238,8 @@ QList<QJsonObject> CatalogueQuery::summaries(const QList<qint64> &ids)
         q.bind(names[i], ids[i]);
     q.exec();
     QHash<qint64, QJsonObject> byId;
-    while (q.next()) {
-        const qint64 id = q.integer(QStringLiteral("BOOK_ID"));
-        byId.insert(id, QJsonObject{{QStringLiteral("id"), id},
-                                    {QStringLiteral("series"), q.text(QStringLiteral("syomei1"))},
-                                    {QStringLiteral("title"), q.text(QStringLiteral("syomei2"))},
-                                    {QStringLiteral("subtitle"), q.text(QStringLiteral("syomei3"))},
-                                    {QStringLiteral("authors"), authorsOf(q)},
-                                    {QStringLiteral("colour"), spineColour(q.isNull(QStringLiteral("yobi1_ID"))
-                                                                               ? 0
-                                                                               : int(q.integer(QStringLiteral("yobi1_ID"))))},
-                                    {QStringLiteral("here"), q.integer(QStringLiteral("lent")) == 0}});
-    }
+    while (q.next())
+        byId.insert(q.integer(QStringLiteral("BOOK_ID")), summaryOf(q, q.integer(QStringLiteral("lent")) > 0));
     QList<QJsonObject> out;
     for (const qint64 id : ids)
         if (byId.contains(id))
@@ -295,46 +326,76 @@ QJsonObject CatalogueQuery::popular(int page)
 
 std::optional<QJsonObject> CatalogueQuery::book(qint64 id)
 {
-    Query q(db_, QStringLiteral("SELECT BOOK.*, HKN.HKN AS place FROM BOOK LEFT JOIN HKN ON BOOK.HKN_ID=HKN.HKN_ID "
-                                "WHERE BOOK.BOOK_ID=:PM1 AND ")
-                     + kShown);
+    Query q(db_, kPageSql + QStringLiteral("BOOK.BOOK_ID=:PM1 AND ") + kShown);
     q.bind(QStringLiteral("PM1"), id).exec();
     if (!q.next())
         return std::nullopt;
-    QJsonObject b = summaries({id}).value(0);
-    const QString reading = q.text(QStringLiteral("key1"));
-    if (wholeReading(reading))
-        b.insert(QStringLiteral("reading"), rubyReading(reading.trimmed()));
-    b.insert(QStringLiteral("publisher"), q.text(QStringLiteral("syuppansya")));
-    b.insert(QStringLiteral("year"), q.text(QStringLiteral("syuppannen")));
-    b.insert(QStringLiteral("description"), q.text(QStringLiteral("kenmei1")));
-    b.insert(QStringLiteral("callNumber"), q.text(QStringLiteral("seikyu")));
-    b.insert(QStringLiteral("place"), q.text(QStringLiteral("place")));
-    const bool noLoans = q.flag(QStringLiteral("kintaiF"));
     const QString isbn = q.text(QStringLiteral("ISBN"));
 
-    Query due(db_, QStringLiteral("SELECT MIN(henkyakuyotei) FROM kashibo WHERE BOOK_ID=:PM1 AND ") + openLoanSql());
-    due.bind(QStringLiteral("PM1"), id);
-    const QVariant dueValue = due.scalar();
-    const bool lent = !b.value(QStringLiteral("here")).toBool();
+    Query due(db_, QStringLiteral("SELECT COUNT(*) AS n, MIN(henkyakuyotei) AS due FROM kashibo WHERE BOOK_ID=:PM1 AND ")
+                       + openLoanSql());
+    due.bind(QStringLiteral("PM1"), id).exec();
+    due.next();
+    const bool lent = due.integer(QStringLiteral("n")) > 0;
+    const QDate dueDay = value::toDate(due.value(1));
     // The queue the desk keeps for a title: this copy, or any copy of its ISBN.
     Query queue(db_, QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID=:PM1 OR "
                                     "(ISBN_ID IS NOT NULL AND ISBN_ID<>'' AND ISBN_ID=:PM2)"));
     queue.bind(QStringLiteral("PM1"), id).bind(QStringLiteral("PM2"), isbn.isEmpty() ? QStringLiteral("-") : isbn);
     const int waiting = int(queue.scalar().toLongLong());
 
-    QString availability;
-    if (lent)
-        availability = dueText(value::toDate(dueValue));
-    else if (noLoans)
-        availability = QStringLiteral("としょしつで よめます（かりられません）");
-    else
-        availability = QStringLiteral("あります");
-    b.insert(QStringLiteral("availability"), availability);
-    b.insert(QStringLiteral("reservations"), waiting);
-    if (waiting > 0)
-        b.insert(QStringLiteral("reservationText"), QStringLiteral("よやく %1にん").arg(waiting));
+    QJsonObject b = summaryOf(q, lent);
+    addDetails(b, q, dueDay, waiting);
     return b;
+}
+
+void CatalogueQuery::everyBook(const std::function<void(const ShownBook &)> &take)
+{
+    // Three statements for the whole catalogue, not three for each book.
+    QHash<qint64, std::pair<int, QDate>> loans;
+    Query open(db_, QStringLiteral("SELECT BOOK_ID, COUNT(*), MIN(henkyakuyotei) FROM kashibo WHERE ") + openLoanSql()
+                        + QStringLiteral(" GROUP BY BOOK_ID"));
+    open.exec();
+    while (open.next())
+        loans.insert(open.value(0).toLongLong(), {int(open.value(1).toLongLong()), value::toDate(open.value(2))});
+    // A queue row counts for its copy or for every copy of its ISBN, once.
+    QHash<qint64, int> byCopy;
+    QHash<QString, int> byIsbn;
+    QHash<QPair<qint64, QString>, int> byBoth;
+    Query queue(db_, QStringLiteral("SELECT Book_ID, ISBN_ID FROM yoyaku"));
+    queue.exec();
+    while (queue.next()) {
+        const qint64 copy = queue.value(0).isNull() ? -1 : queue.value(0).toLongLong();
+        const QString isbn = queue.value(1).toString();
+        byCopy[copy] += 1;
+        if (!isbn.isEmpty()) {
+            byIsbn[isbn] += 1;
+            byBoth[qMakePair(copy, isbn)] += 1;
+        }
+    }
+    Query q(db_, kPageSql + kShown + QStringLiteral(" ORDER BY BOOK.BOOK_ID"));
+    q.exec();
+    while (q.next()) {
+        const qint64 id = q.integer(QStringLiteral("BOOK_ID"));
+        const QString stored = q.text(QStringLiteral("ISBN"));
+        const QString isbn = stored.isEmpty() ? QStringLiteral("-") : stored;
+        const auto loan = loans.value(id, {0, QDate()});
+        ShownBook book;
+        book.page = summaryOf(q, loan.first > 0);
+        addDetails(book.page, q, loan.second, byCopy.value(id) + byIsbn.value(isbn) - byBoth.value(qMakePair(id, isbn)));
+        // What the word search looks in, in its order (see wordConditionSql).
+        for (const char *f : {"syomei1", "syomei2", "syomei3", "cyosya1", "cyosya2", "cyosya3", "cyosya4", "kenmei1",
+                              "key1", "key2"})
+            book.words += q.text(QLatin1String(f));
+        book.titleReading = q.text(QStringLiteral("key1"));
+        book.authorReading = q.text(QStringLiteral("key2"));
+        if (!q.isNull(QStringLiteral("NDC_ID")))
+            book.ndc = q.value(QStringLiteral("NDC_ID")).toDouble();
+        // As classList picks the picture books.
+        book.picture = (!q.isNull(QStringLiteral("yobi1_ID")) && q.integer(QStringLiteral("yobi1_ID")) == 11)
+                       || q.text(QStringLiteral("seikyu")).startsWith(QStringLiteral("絵本"));
+        take(book);
+    }
 }
 
 }  // namespace soramiru::opac

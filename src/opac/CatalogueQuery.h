@@ -38,6 +38,17 @@ struct Limits {
 // The list of the picture books, beside the ten NDC main classes "0".."9".
 inline const QString kPictureBooks = QStringLiteral("e");
 
+// A shown book as the exported catalogue holds it: its page, and what the
+// searches and the class lists look at.
+struct ShownBook {
+    QJsonObject page;       // as CatalogueQuery::book() answers
+    QString words;          // the fields the word search looks in, joined
+    QString titleReading;   // key1 and key2 as stored (half-width katakana)
+    QString authorReading;
+    std::optional<double> ndc;
+    bool picture = false;   // in the list of the picture books
+};
+
 class CatalogueQuery {
 public:
     // index: the fast path of the word and reading searches (read-only, see
@@ -57,6 +68,9 @@ public:
     QJsonObject popular(int page);
     // Null when there is no such book (or it is discarded).
     std::optional<QJsonObject> book(qint64 id);
+    // Every shown book, by BOOK_ID, read in a few statements for the whole
+    // catalogue (the export).
+    void everyBook(const std::function<void(const ShownBook &)> &take);
 
     // The first day of the school year that holds the date.
     static QDate schoolYearStart(const QDate &day);

@@ -1,10 +1,12 @@
 #include "opac/OpacCommand.h"
 
 #include "core/db/DbError.h"
+#include "core/platform/Paths.h"
 #include "core/startup/CommandData.h"
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
 #include "opac/CatalogueQuery.h"
+#include "opac/OpacExport.h"
 #include "opac/OpacHttp.h"
 #include "opac/OpacServer.h"
 #include "search/WordIndex.h"
@@ -41,15 +43,85 @@ QStringList addressesToType(const QHostAddress &bound, quint16 port)
     return out;
 }
 
+// The catalogue read over a read-only session: the desks' locks are never taken.
+bool openReadOnly(TDM &dm, const QString &workdir, QTextStream &err)
+{
+    ConsolePrompter prompter;
+    QString error;
+    if (!startup::openForCommand(dm, workdir, prompter, &error)) {
+        err << error << '\n';
+        return false;
+    }
+    try {
+        dm.data().exec(dm.data().dialect().readOnlySessionSql());
+    } catch (const DbError &e) {
+        err << e.message() << '\n';
+        return false;
+    }
+    return true;
+}
+
+int exportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString workdir = QDir::currentPath();
+    QString folder;
+    bool ok = true;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--workdir" && i + 1 < args.size())
+            workdir = QFileInfo(args[++i]).absoluteFilePath();
+        else if (folder.isEmpty() && !args[i].startsWith(QStringLiteral("--")))
+            folder = QFileInfo(args[i]).absoluteFilePath();
+        else
+            ok = false;
+    }
+    if (!ok || folder.isEmpty()) {
+        err << "usage:" << opacUsage().mid(6);
+        return 2;
+    }
+    TDM dm;
+    if (!openReadOnly(dm, workdir, err))
+        return 1;
+    // The swap replaces the whole folder: never the data folder, one inside
+    // it or one holding it, nor the working folder or one holding it.
+    const QString &data = dm.values.dataFolder, &settings = dm.values.workingFolder;
+    const QString own = !data.isEmpty() && platform::foldersOverlap(folder, data) ? data
+                        : !settings.isEmpty() && platform::isSameOrInside(settings, folder) ? settings
+                                                                                           : QString();
+    if (!own.isEmpty()) {
+        err << "Cannot export into " << QDir::toNativeSeparators(folder) << ": the program's own folder "
+            << QDir::toNativeSeparators(own) << " is there.\n";
+        return 1;
+    }
+    CatalogueQuery query(dm.data(), nullptr);
+    ExportOptions options;
+    ExportResult result;
+    try {
+        result = exportCatalogue(query, folder, options);
+    } catch (const DbError &e) {
+        result.error = e.message();
+    }
+    if (!result.ok) {
+        err << result.error << '\n';
+        return 1;
+    }
+    out << "Wrote the pupils' catalogue (" << result.books << " books, as of "
+        << options.asOf.toString(QStringLiteral("yyyy-MM-dd HH:mm")) << ") to " << QDir::toNativeSeparators(folder)
+        << ". Open index.html in it.\n";
+    return 0;
+}
+
 }  // namespace
 
 QString opacUsage()
 {
-    return QStringLiteral("       soramiru opac [--workdir DIR] [--port N] [--bind ADDRESS]\n");
+    return QStringLiteral("       soramiru opac [--workdir DIR] [--port N] [--bind ADDRESS]\n"
+                          "       soramiru opac export FOLDER [--workdir DIR]\n");
 }
 
 int opacCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
+    if (!args.isEmpty() && args[0] == u"export")
+        return exportCommand(args.mid(1), out, err);
     QString workdir = QDir::currentPath();
     int port = kDefaultPort;
     QHostAddress bind(QHostAddress::Any);
@@ -68,21 +140,9 @@ int opacCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             return 2;
         }
     }
-    ConsolePrompter prompter;
     TDM dm;
-    QString error;
-    if (!startup::openForCommand(dm, workdir, prompter, &error)) {
-        err << error << '\n';
+    if (!openReadOnly(dm, workdir, err))
         return 1;
-    }
-    try {
-        // The catalogue only reads: the engine refuses any write on this
-        // connection, so the desks' locks are never taken.
-        dm.data().exec(dm.data().dialect().readOnlySessionSql());
-    } catch (const DbError &e) {
-        err << e.message() << '\n';
-        return 1;
-    }
     search::WordIndex index;
     index.setReadOnly(true);
     CatalogueQuery query(dm.data(), &index);

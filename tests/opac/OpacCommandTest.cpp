@@ -120,4 +120,31 @@ TEST(OpacCommand, ServesAWorkingFolderBesideTheDesk)
     opac.waitForFinished(30000);
 }
 
+TEST(OpacCommand, ExportsBesideTheDataButNeverIntoIt)
+{
+    QTemporaryDir work;
+    test::RecordingPrompter prompter;
+    const QString data = QDir(work.path()).filePath(QStringLiteral("data"));
+    ASSERT_TRUE(installer::initWorkingFolder(work.path(), data, prompter).ok);
+    const auto run = [&](const QString &folder) {
+        QProcess p;
+        p.start(console, {QStringLiteral("opac"), QStringLiteral("export"), folder, QStringLiteral("--workdir"), work.path()});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QStringList before = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    // The data folder, a folder inside it, and the working folder that holds it.
+    for (const QString &own : {data, QDir(data).filePath(QStringLiteral("opac")), work.path()}) {
+        const auto [status, err] = run(own);
+        EXPECT_EQ(status, 1) << own.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Cannot export into"))) << err.toStdString();
+    }
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+
+    const QString pages = QDir(work.path()).filePath(QStringLiteral("としょ/opac"));
+    const auto [status, err] = run(pages);
+    EXPECT_EQ(status, 0) << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(pages).filePath(QStringLiteral("catalogue-data.js"))));
+}
+
 }  // namespace

@@ -32,6 +32,8 @@ function safeColour(value) {
 }
 
 async function getJson(path) {
+  // The exported pages answer from the data they carry (export.js).
+  if (window.soramiruOffline) return window.soramiruOffline(path);
   const answer = await fetch(path, { headers: { Accept: 'application/json' } });
   let body = {};
   try {
