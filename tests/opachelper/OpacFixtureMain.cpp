@@ -1,8 +1,10 @@
 // The browser test's hands on the data, as a desk would do it:
 //   opac_fixture make DIR            a working folder DIR holding the fixture catalogue
 //   opac_fixture lend DIR BOOK DUE   lends BOOK (to a fixture pupil) until DUE (yyyy-mm-dd)
+//   opac_fixture many DIR N          a working folder DIR holding N generated books
 
 #include "opac/OpacFixture.h"
+#include "opac/OpacManyBooks.h"
 
 #include "core/db/DbError.h"
 #include "core/startup/CommandData.h"
@@ -22,13 +24,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     QTextStream err(stderr);
-    if (args.size() < 2 || !(args[0] == u"make" || (args[0] == u"lend" && args.size() == 4))) {
-        err << "usage: opac_fixture make DIR | lend DIR BOOK DUE\n";
+    const bool many = args.value(0) == u"many" && args.size() == 3;
+    if (args.size() < 2 || !(args[0] == u"make" || many || (args[0] == u"lend" && args.size() == 4))) {
+        err << "usage: opac_fixture make DIR | lend DIR BOOK DUE | many DIR N\n";
         return 2;
     }
     const QString dir = QDir(args[1]).absolutePath();
     ConsolePrompter prompter;
-    if (args[0] == u"make") {
+    if (args[0] == u"make" || many) {
         const installer::Report made = installer::initWorkingFolder(dir, QDir(dir).filePath(QStringLiteral("data")), prompter);
         if (!made.ok) {
             err << made.lines.join(u'\n') << '\n';
@@ -42,6 +45,10 @@ int main(int argc, char **argv)
         return 1;
     }
     try {
+        if (many) {
+            test::opacfixture::fillMany(dm.data(), args[2].toInt(), test::opacfixture::today());
+            return 0;
+        }
         if (args[0] == u"make") {
             test::opacfixture::fill(dm.data());
             // The desk sets up the search's change log when it first searches.

@@ -90,6 +90,7 @@ Query &Query::bindText(const QString &name, const QString &text, int maxBytes)
 
 Query &Query::exec()
 {
+    columns_.clear();
     if (!query_.exec())
         throw DbError(query_.lastError().text());
     return *this;
@@ -102,7 +103,12 @@ bool Query::next()
 
 QVariant Query::value(const QString &field) const
 {
-    const int i = query_.record().indexOf(field);
+    // record() copies every field of the row: looked up once a statement,
+    // not once a value (a row of BOOK.* read by name cost 60 copies a field).
+    auto it = columns_.constFind(field);
+    if (it == columns_.constEnd())
+        it = columns_.insert(field, query_.record().indexOf(field));
+    const int i = it.value();
     if (i < 0)
         throw DbError(QStringLiteral("Field not found: %1").arg(field));
     return query_.value(i);

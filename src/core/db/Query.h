@@ -5,6 +5,7 @@
 #include "core/db/Database.h"
 
 #include <QDate>
+#include <QHash>
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -48,6 +49,8 @@ private:
     Database &db_;
     QSqlQuery query_;
     QString sql_;
+    // Field name to column, for the answer of the last exec().
+    mutable QHash<QString, int> columns_;
 };
 
 // Engine values into program values, whatever form the engine gave them in.
