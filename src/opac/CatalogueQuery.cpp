@@ -199,16 +199,40 @@ QJsonObject CatalogueQuery::search(const QString &input, int page)
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    // Discarded books are few: read once, taken out of the answer.
-    QSet<qint64> hidden;
-    Query q(db_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE NOT (") + kShown + u')');
-    q.exec();
-    while (q.next())
-        hidden.insert(q.value(0).toLongLong());
+    // Discarded books are few: taken out of the answer.
+    const QSet<qint64> &hidden = hiddenBooks();
     if (!hidden.isEmpty())
         ids.removeIf([&](qint64 id) { return hidden.contains(id); });
     const int total = int(ids.size());
     return pageOf(ids.mid(qsizetype(page - 1) * Limits::kPageSize, Limits::kPageSize), page, total);
+}
+
+const QSet<qint64> &CatalogueQuery::hiddenBooks()
+{
+    // Reading them is a scan of the whole book table (no index on the flag):
+    // 11 ms a search at 100,000 books, most of its time. They are read again
+    // only once the database has changed since: SQLite counts the commits of
+    // other connections (data_version) and of this one (total_changes);
+    // every commit on PostgreSQL moves its write-ahead log on.
+    QVariant version;
+    try {
+        version = Query(db_, db_.dialect().isSQLite()
+                                 ? QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version()) || '/' || "
+                                                  "total_changes()")
+                                 : QStringLiteral("SELECT CAST(pg_current_wal_lsn() AS TEXT)"))
+                      .scalar();
+    } catch (const DbError &) {
+        // Not allowed to ask: read them every time.
+    }
+    if (!version.isValid() || version.isNull() || version != hiddenVersion_) {
+        hidden_.clear();
+        Query q(db_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE NOT (") + kShown + u')');
+        q.exec();
+        while (q.next())
+            hidden_.insert(q.value(0).toLongLong());
+        hiddenVersion_ = version;
+    }
+    return hidden_;
 }
 
 QJsonObject CatalogueQuery::pageOf(const QList<qint64> &ids, int page, int total)

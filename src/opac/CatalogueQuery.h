@@ -11,6 +11,8 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
+#include <QVariant>
 #include <QString>
 
 #include <functional>
@@ -91,10 +93,14 @@ private:
     QJsonObject listPage(const QString &from, const QString &order, const QVariantMap &params, int page, int cap);
     QList<QJsonObject> summaries(const QList<qint64> &ids);
     bool indexUsable();
+    // The discarded books, read again only after the database changed.
+    const QSet<qint64> &hiddenBooks();
 
     Database &db_;
     search::WordIndex *index_;
     std::function<QDate()> today_;
+    QSet<qint64> hidden_;
+    QVariant hiddenVersion_;  // of the database when hidden_ was read
 };
 
 }  // namespace opac

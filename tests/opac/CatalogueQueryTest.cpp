@@ -93,6 +93,23 @@ TEST_P(CatalogueQueryTest, TheConnectionRefusesWritesAndTheIndexFollowsTheDesk)
     EXPECT_EQ(index.rebuildCount(), 1);
 }
 
+TEST_P(CatalogueQueryTest, ABookDiscardedAtTheDeskLeavesTheNextSearch)
+{
+    // The discarded books are kept between searches: a discard or its undoing
+    // (a flag the word index does not follow) must still show at once.
+    const auto found = [&] { return idsOf(query->search(QStringLiteral("ねこ"), 1)); };
+    EXPECT_EQ(found(), QList<qint64>{fx::Cats});
+    for (const auto &[flag, expected] : {std::pair{true, QList<qint64>{}}, std::pair{false, QList<qint64>{fx::Cats}}}) {
+        Query(*db, QStringLiteral("UPDATE BOOK SET haikiF=:PM1 WHERE BOOK_ID=:PM2"))
+            .bind(QStringLiteral("PM1"), flag)
+            .bind(QStringLiteral("PM2"), qint64(fx::Cats))
+            .exec();
+        EXPECT_EQ(found(), expected) << flag;
+    }
+    Query(*db, QStringLiteral("UPDATE BOOK SET haikiF=FALSE WHERE BOOK_ID=:PM1")).bind(QStringLiteral("PM1"), qint64(fx::Discarded)).exec();
+    EXPECT_EQ(found(), (QList<qint64>{fx::Discarded, fx::Cats}));
+}
+
 TEST_P(CatalogueQueryTest, ListsByClassByArrivalAndByLoansThisSchoolYear)
 {
     const QList<std::pair<QString, QList<qint64>>> classes{
