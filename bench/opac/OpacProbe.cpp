@@ -107,6 +107,18 @@ void run(Database &writer, const std::function<std::unique_ptr<Database>()> &ope
     t.restart();
     query.search(QStringLiteral("宇宙"), 1);
     std::printf("%s: first search (the index is built) %lld ms\n", engine, t.elapsed());
+    {
+        // One search after another, without the network: what each costs the server.
+        std::vector<double> alone;
+        for (int i = 0; i < 240; ++i) {
+            QElapsedTimer one;
+            one.start();
+            query.search(kTyped[i % kTyped.size()], 1 + i % 3);
+            alone.push_back(double(one.nsecsElapsed()) / 1e6);
+        }
+        std::printf("%s: one search alone: p50 %.2f ms, p99 %.2f ms\n", engine, percentile(alone, 0.5),
+                    percentile(alone, 0.99));
+    }
 
     // Forty tablets have forty addresses, and a bucket each; from one
     // process on loopback they share one. Each request here comes a second

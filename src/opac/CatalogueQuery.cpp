@@ -163,24 +163,27 @@ bool CatalogueQuery::indexUsable()
     }
 }
 
-QList<qint64> CatalogueQuery::wordRows(const QStringList &words)
+// The index answers each book once; the desk's rows by index add a row for
+// each further open loan, read from the loans at each search, which the
+// catalogue would only take out again.
+QList<qint64> CatalogueQuery::wordRows(const QStringList &words, bool fast)
 {
+    if (fast)
+        return index_->wordSearch(db_, words);
     SilentPrompter quiet;
-    search::BookSearch s(db_, quiet, index_);
-    return indexUsable() ? s.wordRowsByIndex(words) : s.wordRowsByStatement(words);
+    return search::BookSearch(db_, quiet, index_).wordRowsByStatement(words);
 }
 
-QList<qint64> CatalogueQuery::readingRows(const QString &key)
+QList<qint64> CatalogueQuery::readingRows(const QString &key, bool fast)
 {
     SilentPrompter quiet;
     search::BookSearch s(db_, quiet, index_);
     QList<qint64> rows;
-    const bool fast = indexUsable();
     // The title's reading or the author's: either finds the book.
     for (const bool title : {true, false}) {
         const std::optional<QString> t = title ? std::optional(key) : std::nullopt;
         const std::optional<QString> a = title ? std::nullopt : std::optional(key);
-        rows += fast ? s.readingRowsByIndex(t, a) : s.readingRowsByStatement(t, a);
+        rows += fast ? index_->readingSearch(db_, t, a) : s.readingRowsByStatement(t, a);
     }
     return rows;
 }
@@ -191,11 +194,13 @@ QJsonObject CatalogueQuery::search(const QString &input, int page)
     const std::optional<QStringList> words = search::wordSlots(input.trimmed());
     if (!words || words->isEmpty())
         return pageOf({}, page, 0);
-    QList<qint64> ids = wordRows(*words);
+    // The index follows the desk once a search, not once a look-up.
+    const bool fast = indexUsable();
+    QList<qint64> ids = wordRows(*words, fast);
     if (isKana(input)) {
         QString typed = input;
         typed.remove(u' ').remove(QChar(0x3000));
-        ids += readingRows(search::readingKey(typed));
+        ids += readingRows(search::readingKey(typed), fast);
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

@@ -87,8 +87,8 @@ public:
     static bool isKana(const QString &input);
 
 private:
-    QList<qint64> wordRows(const QStringList &words);
-    QList<qint64> readingRows(const QString &key);
+    QList<qint64> wordRows(const QStringList &words, bool fast);
+    QList<qint64> readingRows(const QString &key, bool fast);
     QJsonObject pageOf(const QList<qint64> &ids, int page, int total);
     QJsonObject listPage(const QString &from, const QString &order, const QVariantMap &params, int page, int cap);
     QList<QJsonObject> summaries(const QList<qint64> &ids);
