@@ -67,6 +67,8 @@ ReservationStore::Result ReservationStore::reserve(qint64 bookId, const Reservin
             .bind(QStringLiteral("PM1"), bookId)
             .exec();
         t.commit();
+    } catch (const ConnectionLost &) {
+        throw;  // told as such; the next entry connects again
     } catch (const DbError &) {
         return Result::Failed;
     }
