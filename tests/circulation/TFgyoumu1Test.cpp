@@ -316,17 +316,21 @@ TEST_P(DeskWindowTest, ACardReadDuringTheLoanIsKeptAndEscAsksFirst)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(last(), deskmsg::closeWithChosenBooks());
     prompter.entries.clear();
-    // The reader reads ACTION twice and the next card while the loan is shown as done.
-    QTimer::singleShot(100, [this] {
+    // The reader reads ACTION twice and the next card while the loan is shown
+    // as done: the window's own "貸出完了" moment, with the scans inside it.
+    auto &hooks = window->desk().hooks;
+    hooks.loanDone = [this, shown = hooks.loanDone] {
         scan(QStringLiteral("ACTION"));
         scan(QStringLiteral("000002"));
-    });
+        shown();
+    };
     scan(QStringLiteral("ACTION"));
-    QTest::qWait(200);
+    // The kept card makes the second child's patron entry once the desk is
+    // ready: the desk then waits for her books.
+    QTRY_COMPARE(focusName(), QStringLiteral("図書番号"));
+    EXPECT_EQ(window->desk().patron().nameId, QStringLiteral("000002"));
     EXPECT_TRUE(prompter.entries.empty()) << last().toStdString();
     EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = '000001'")));
-    // The kept card made second child's patron entry: the desk waits for her books.
-    EXPECT_EQ(focusName(), QStringLiteral("図書番号"));
 }
 
 SORAMIRU_ON_BOTH_ENGINES(DeskWindowTest);

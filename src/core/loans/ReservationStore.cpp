@@ -26,6 +26,9 @@ void ReservationStore::lock(Database &db, bool exclusiveOfWriters)
 
 void ReservationStore::recomputeFlag(qint64 bookId)
 {
+    // The book first: a reservation being made holds it, and is seen here
+    // once committed (see lockRows).
+    lockRows(db_, QStringLiteral("BOOK"), QStringLiteral("BOOK_ID = :PM1"), {bookId});
     const auto q = db_.cachedQuery(QStringLiteral(
         "UPDATE BOOK SET yoyakuF = CASE WHEN EXISTS (SELECT 1 FROM yoyaku WHERE yoyaku.Book_ID = :PM1) "
         "THEN TRUE ELSE FALSE END WHERE BOOK_ID = :PM2"));
@@ -34,7 +37,7 @@ void ReservationStore::recomputeFlag(qint64 bookId)
 
 ReservationStore::Result ReservationStore::reserve(qint64 bookId, const ReservingPatron &patron,
                                                    std::optional<QString> isbn, bool refuseDuplicate,
-                                                   const QDateTime &now)
+                                                   const QDateTime &now, const std::function<void()> &beforeCommit)
 {
     try {
         Transaction t(db_);
@@ -66,6 +69,8 @@ ReservationStore::Result ReservationStore::reserve(qint64 bookId, const Reservin
         Query(db_, QStringLiteral("UPDATE BOOK SET yoyakuF = TRUE WHERE BOOK_ID = :PM1"))
             .bind(QStringLiteral("PM1"), bookId)
             .exec();
+        if (beforeCommit)
+            beforeCommit();
         t.commit();
     } catch (const ConnectionLost &) {
         throw;  // told as such; the next entry connects again
