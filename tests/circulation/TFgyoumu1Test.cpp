@@ -395,6 +395,19 @@ TEST_P(DeskWindowOnServer, EveryScanCutByALostConnectionIsToldKeptAndDoneOnRecon
     enterAgain();
     EXPECT_TRUE(prompter.entries.empty()) << last().toStdString();
     EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashidashiF = '1'")));
+
+    // The reservation page empties its patron field before it looks the
+    // patron up: the cut scan is put back.
+    window->pages()->setCurrentIndex(2);
+    ASSERT_EQ(window->focusWidget(), window->reserveBookEdit());
+    scan(QStringLiteral("2"));
+    ASSERT_EQ(window->focusWidget(), window->reservePatronEdit()) << last().toStdString();
+    endDeskSession();
+    scan(QStringLiteral("10102"));
+    expectToldAndKept(QStringLiteral("10102"));
+    enterAgain();
+    EXPECT_EQ(last(), QStringLiteral("予約が完了しました。"));
+    EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID = 2 AND Name_ID = '000002'")));
     expectConsistent();
 }
 
