@@ -106,11 +106,12 @@ TEST_P(LoanStoreTest, EveryWriterKeepsTheDerivedValuesInStep)
     EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Name_ID = '000001'")));
     expectConsistent();
 
-    // Deleting a lent, reserved book: its loan, the borrower's count and its reservations go with it.
+    // Deleting a lent, reserved book: its loan is closed and stays, the
+    // borrower's count falls, its reservations go.
     desk->hooks.reservations = [](qint64, const QString &, bool) { return true; };
     lend(*desk, QStringLiteral("000003"), {"2"});
     EXPECT_TRUE(BookStore(*db).remove(2));
-    EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = 2")));
+    EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = 2 AND COALESCE(kashidashiF, '') = ''")));
     EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID = 2")));
     EXPECT_EQ(0, count(QStringLiteral("000003")));
     expectConsistent();

@@ -358,13 +358,13 @@ qint64 BookStore::setFlag(const QList<qint64> &ids, const QString &field, bool v
     return found;
 }
 
-qint64 BookStore::removeMany(const QList<qint64> &ids, qint64 *loansRemoved)
+qint64 BookStore::removeMany(const QList<qint64> &ids, qint64 *loansClosed)
 {
     qint64 removed = 0;
     Transaction tx(db_);
     const qint64 loans = LoanStore(db_).forgetBooks(ids);
-    if (loansRemoved)
-        *loansRemoved = loans;
+    if (loansClosed)
+        *loansClosed = loans;
     for (qsizetype at = 0; at < ids.size(); at += kBatch) {
         const QList<qint64> part = ids.mid(at, kBatch);
         Query q(db_, QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID IN ") + inList(int(part.size())));

@@ -205,11 +205,11 @@ constexpr int kBatch = 500;
 
 }  // namespace
 
-qint64 LoanStore::forgetBooks(const QList<qint64> &ids)
+qint64 LoanStore::forgetBooks(const QList<qint64> &ids, const QDate &on)
 {
     Transaction t(db_);
     lockForWrite();
-    qint64 removed = 0;
+    qint64 closed = 0;
     for (int at = 0; at < ids.size(); at += kBatch) {
         const QString in = inList(ids, at, int(std::min<qsizetype>(kBatch, ids.size() - at)));
         // The books first: a desk lending one of them holds it, and its loan
@@ -228,13 +228,14 @@ qint64 LoanStore::forgetBooks(const QList<qint64> &ids)
                                         "THEN COALESCE(mihenkyakuSU, 0) - :PM3 ELSE 0 END WHERE NAME_ID = :PM1"));
         for (const auto &[nameId, count] : borrowers)
             lower.bind(QStringLiteral("PM1"), nameId).bind(QStringLiteral("PM2"), count).bind(QStringLiteral("PM3"), count).exec();
-        Query del(db_, QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID IN ") + in);
-        del.exec();
-        removed += del.rowsAffected();
+        Query closing(db_, QStringLiteral("UPDATE kashibo SET kashidashiF = '', henkyakubi = :PM1 WHERE ") + openLoanSql()
+                               + QStringLiteral(" AND BOOK_ID IN ") + in);
+        closing.bind(QStringLiteral("PM1"), on).exec();
+        closed += closing.rowsAffected();
     }
     ReservationStore(db_).forgetBooks(ids);
     t.commit();
-    return removed;
+    return closed;
 }
 
 void LoanStore::carryBook(qint64 from, qint64 to)
