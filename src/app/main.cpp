@@ -28,6 +28,7 @@
 #include "core/db/DbError.h"
 #include "core/platform/Console.h"
 #include "core/startup/CommandData.h"
+#include "core/startup/DataOpening.h"
 #include "core/startup/Installer.h"
 #include "core/startup/StartUp.h"
 #include "core/startup/TDM.h"
@@ -219,7 +220,7 @@ int runMarcImport(const QStringList &args)
     }
     QString dbPath;
     try {
-        auto settings = Database::openSqlite(settingsFile, QStringLiteral("WWW"));
+        auto settings = startup::openSettingsDatabase(settingsFile);
         dbPath = lookup::LookupSettings::load(*settings, lookup::defaultAccessKeyFile()).marcDatabasePath;
     } catch (const DbError &e) {
         QTextStream(stderr) << StartUp::damagedSettingsMessage(settingsFile, e.message()) << '\n';

@@ -93,21 +93,28 @@ bool BackupAction::restore(const QString &backupFolder, const QString &keepTarge
                                   : QStringLiteral("このバックアップはサーバのデータです。ローカルのデータには戻せません。"));
         return false;
     }
-    const QString question =
-        QStringLiteral("%1 に取ったバックアップ（%2）にデータを戻します。\n\n今のデータは %3 の中に保存してから戻します。\nよろしいですか？")
-            .arg(info.taken.toString(QStringLiteral("yyyy/MM/dd hh:mm")), countsText(info.counts),
-                 QDir::toNativeSeparators(keepTarget));
-    if (prompter_.ask(question, AskButtons::YesNo, Tone::Warning) != Answer::Yes)
-        return false;
+    auto confirm = [&](const Counts &counts) {
+        const QString question =
+            QStringLiteral("%1 に取ったバックアップ（%2）にデータを戻します。\n\n今のデータは %3 の中に保存してから戻します。\nよろしいですか？")
+                .arg(info.taken.toString(QStringLiteral("yyyy/MM/dd hh:mm")), countsText(counts),
+                     QDir::toNativeSeparators(keepTarget));
+        return prompter_.ask(question, AskButtons::YesNo, Tone::Warning) == Answer::Yes;
+    };
 
     Outcome o;
     if (onServer()) {
+        if (!confirm(info.counts))
+            return false;
         o = restoreServer(dm_.data(), server(), backupFolder, keepTarget, prompter_);
     } else {
+        // Asked with the counts of the very copy that goes in, once it is ready.
         std::unique_ptr<Database> data = dm_.takeData();
-        o = restoreLocal(data, dm_.values.dataFolder, backupFolder, keepTarget, prompter_, dm_.dataUse());
+        o = restoreLocal(data, dm_.values.dataFolder, backupFolder, keepTarget, prompter_, dm_.dataUse(),
+                         QDateTime::currentDateTime(), confirm);
         dm_.setData(std::move(data));
     }
+    if (o.cancelled)
+        return false;
     if (!o.ok) {
         QString text = QStringLiteral("データを復元できませんでした。\n%1").arg(o.error);
         if (!o.folder.isEmpty())

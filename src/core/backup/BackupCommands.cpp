@@ -4,6 +4,7 @@
 #include "core/backup/BackupAction.h"
 #include "core/backup/BackupPlan.h"
 #include "core/backup/DataBackup.h"
+#include "core/platform/Files.h"
 #include "core/startup/CommandData.h"
 #include "core/startup/HeadRow.h"
 
@@ -50,6 +51,15 @@ QString countsLine(const Counts &c)
         .arg(c.reservations);
 }
 
+// What the automatic backup found besides its generations.
+void report(const autobackup::Result &r, QTextStream &to)
+{
+    for (const QString &gone : r.unfinished)
+        to << "Unfinished backup of a stopped run removed: " << gone << '\n';
+    for (const QString &kept : r.future)
+        to << "Folder dated in the future kept, not counted as a backup (check the clock): " << kept << '\n';
+}
+
 // Says yes for --yes, else asks (a prompter without a person answers No).
 class YesPrompter final : public Prompter {
 public:
@@ -93,12 +103,22 @@ int backupCommand(const QStringList &args, Prompter &prompter, QTextStream &out,
         const autobackup::Result r = autobackup::run(dm.settings(), dm.data(), source);
         if (!r.ok) {
             err << "Backup failed: " << r.error << '\n';
+            report(r, err);
             return 1;
         }
         out << "Backup written to " << QDir::toNativeSeparators(r.folder) << ": " << countsLine(r.counts) << ".\n";
         for (const QString &gone : r.removed)
             out << "Older backup removed: " << gone << '\n';
+        report(r, out);
         return 0;
+    }
+    // Refused before anything is made: a folder left inside the data folder
+    // would be copied into every later backup.
+    if (!source.onServer) {
+        if (const auto problem = overlapProblem(a.folder, source.dataFolder)) {
+            err << "Backup failed: " << *problem << '\n';
+            return 1;
+        }
     }
     const QString dest = claimNewFolder(a.folder, timeStampName(QDateTime::currentDateTime()));
     if (dest.isEmpty()) {
@@ -108,7 +128,7 @@ int backupCommand(const QStringList &args, Prompter &prompter, QTextStream &out,
     const Outcome o = source.onServer ? backupServer(dm.data(), source.server, dest)
                                       : backupLocal(dm.data(), source.dataFolder, dest);
     if (!o.ok) {
-        QDir(dest).removeRecursively();
+        platform::removeFolder(dest);
         err << "Backup failed: " << o.error << '\n';
         return 1;
     }

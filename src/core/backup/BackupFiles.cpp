@@ -1,6 +1,7 @@
 #include "core/backup/BackupFiles.h"
 
 #include "core/backup/PgTools.h"
+#include "core/backup/SqliteSnapshot.h"
 #include "core/platform/DataFolderUse.h"
 #include "core/platform/Files.h"
 #include "core/platform/NarrowPath.h"
@@ -47,6 +48,9 @@ bool copyFile(const QString &from, const QString &to, QString *error)
         QFile::remove(part);
         return false;
     }
+    // A copy from a read-only medium stays writable: the librarian edits the
+    // restored letters, and Windows replaces no read-only file.
+    QFile::setPermissions(part, QFile::permissions(part) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     if (!platform::replaceFile(part, to, error)) {
         QFile::remove(part);
         return false;
@@ -143,6 +147,20 @@ Counts ReadOnlyFile::counts()
             return q.value(0).toLongLong();
         return -1;
     });
+}
+
+QString readBackupDatabase(const QString &backupDb, const QString &copy, Counts *counts)
+{
+    const QString bad = QStringLiteral("バックアップのデータベースが正しくありません。\n%1");
+    if (const QString error = foldedCopy(backupDb, copy); !error.isEmpty())
+        return bad.arg(error);
+    ReadOnlyFile file(copy);
+    if (const QString problem = file.check(); !problem.isEmpty())
+        return bad.arg(problem);
+    *counts = file.counts();
+    if (counts->books < 0)
+        return QStringLiteral("このフォルダのデータベースは図書館のデータではありません。");
+    return {};
 }
 
 namespace {

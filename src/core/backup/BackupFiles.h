@@ -40,6 +40,11 @@ private:
     bool open_ = false;
 };
 
+// Reads the database of a backup as a copy at copy (see foldedCopy): empty
+// when it is a sound library database, with its counts in *counts; else
+// the message that says why it cannot be restored.
+QString readBackupDatabase(const QString &backupDb, const QString &copy, Counts *counts);
+
 // Runs one of the server's tools; the password comes from the libpq password
 // file or the environment, never from the command line.
 bool runTool(const QString &program, const QStringList &args, const ServerSettings &server, QString *error);

@@ -7,11 +7,13 @@
 #include "core/db/TableOps.h"
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Secrets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace soramiru::backup {
 
@@ -74,20 +76,34 @@ Outcome backupLocal(Database &data, const QString &dataFolder, const QString &de
     // The database first: a snapshot taken in one read transaction.
     const QString part = QDir(target).filePath(databaseFileName() + QStringLiteral(".part"));
     QFile::remove(part);
+    // The copy holds the patrons' names as the live file does: made as closed
+    // as it, empty (a new database to SQLite), before the snapshot fills it.
+    platform::makeDatabaseOwnerOnly(part);
     const QDateTime taken = QDateTime::currentDateTime();
     if (const QString error = snapshotSqlite(data.filePath(), part); !error.isEmpty()) {
         QFile::remove(part);
         QFile::remove(part + QStringLiteral("-journal"));
         return failure(QStringLiteral("データベースを書き込めませんでした。\n%1").arg(error));
     }
+    QString problem;
     {
         ReadOnlyFile copy(part);
-        const QString problem = copy.check();
-        if (!problem.isEmpty()) {
-            QFile::remove(part);
-            return failure(QStringLiteral("書き込んだデータベースが正しくありません。\n%1").arg(problem));
-        }
-        o.counts = copy.counts();
+        problem = copy.check();
+        if (problem.isEmpty())
+            o.counts = copy.counts();
+    }
+    if (!problem.isEmpty()) {
+        // Closed first: Windows removes no file that is open.
+        platform::removeFile(part);
+        // The snapshot copies pages as they are: damage in the copy is the
+        // live file's own unless the live file passes the check.
+        const QString own = ReadOnlyFile(data.filePath()).check();
+        if (!own.isEmpty())
+            return failure(QStringLiteral("データフォルダのデータベースに傷があるため、バックアップを作れませんでした。\n"
+                                          "今までのバックアップは、そのまま残してあります。\n%1\n（%2）")
+                               .arg(own, QDir::toNativeSeparators(data.filePath())));
+        return failure(
+            QStringLiteral("書き込んだデータベースが正しくありません。保存先のディスクを確かめてください。\n%1").arg(problem));
     }
     const QString finalDb = QDir(target).filePath(databaseFileName());
     QString error;
@@ -175,17 +191,16 @@ BackupInfo inspect(const QString &backupFolder)
     }
     if (!info.taken.isValid())
         info.taken = QFileInfo(db).lastModified();
-    ReadOnlyFile file(db);
-    const QString problem = file.check();
-    if (!problem.isEmpty()) {
-        info.error = QStringLiteral("バックアップのデータベースが正しくありません。\n%1").arg(problem);
+    // A private copy: what a restore would bring, with the log of a folder
+    // copied by hand, and nothing written into the backup's folder.
+    const QTemporaryDir work;
+    if (!work.isValid()) {
+        info.error = QStringLiteral("作業用のフォルダを作れません。\n%1").arg(work.errorString());
         return info;
     }
-    info.counts = file.counts();
-    if (info.counts.books < 0) {
-        info.error = QStringLiteral("このフォルダのデータベースは図書館のデータではありません。");
+    info.error = readBackupDatabase(db, QDir(work.path()).filePath(databaseFileName()), &info.counts);
+    if (!info.error.isEmpty())
         return info;
-    }
     info.ok = true;
     return info;
 }

@@ -67,7 +67,9 @@ Outcome backupServer(Database &data, const ServerSettings &server, const QString
 
 // What a backup folder holds: its kind, time, counts. ok is false (with the
 // reason) when the folder holds no usable backup: a database that fails its
-// check, a dump that the server's restore tool cannot read.
+// check, a dump that the server's restore tool cannot read. A database is
+// read as a private copy with its log, as a restore brings it in; nothing is
+// written into the folder.
 struct BackupInfo {
     bool ok = false;
     bool isDump = false;
@@ -77,17 +79,25 @@ struct BackupInfo {
 };
 BackupInfo inspect(const QString &backupFolder);
 
-// Replaces the local data by the backup in backupFolder, all or nothing.
-// Needs the data folder alone (own: this program's registration as a user).
-// The current data is first backed up into a new folder under keepTarget,
-// never over an earlier one. The backup's database is copied beside the live
-// one, upgraded to this version's tables and checked; then the database and
-// the files beside it are swapped in under a journal that the next start
-// reads to undo a swap a power cut stopped. On any failure nothing changes.
+// Asked with the counts of the data a restore is about to bring in; false
+// cancels it with nothing changed.
+using ConfirmRestore = std::function<bool(const Counts &)>;
+
+// Replaces the local data by the backup in backupFolder, all or nothing:
+// afterwards the data folder holds what the backup holds, no more. Needs
+// the data folder alone (own: this program's registration as a user). The
+// backup's database, with its log when the folder was copied by hand from a
+// live one, is copied beside the live one, upgraded to this version's tables
+// and checked, and its counts go to confirm. Then the current data is backed
+// up into a new folder under keepTarget, never over an earlier one, and the
+// database and the files beside it are swapped in under a journal that the
+// next start reads to undo a swap a power cut stopped; a file the backup
+// lacks goes out, kept in that copy. On any failure nothing changes and
+// nothing made on the way stays. Nothing is written into backupFolder.
 // data is reopened on the restored (or untouched) file.
 Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder, const QString &backupFolder,
                      const QString &keepTarget, Prompter &prompter, const platform::DataFolderUse *own = nullptr,
-                     const QDateTime &now = QDateTime::currentDateTime());
+                     const QDateTime &now = QDateTime::currentDateTime(), const ConfirmRestore &confirm = {});
 
 // Replaces the server's data by the dump in backupFolder in one transaction,
 // after dumping the current data into a new folder under keepTarget; needs

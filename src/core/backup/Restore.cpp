@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTextStream>
 
 #include <optional>
@@ -35,10 +36,23 @@ const QString kStagedDb = databaseFileName() + QStringLiteral(".restore");
 const QStringList kDbSideFiles{databaseFileName() + QStringLiteral("-wal"), databaseFileName() + QStringLiteral("-shm"),
                                databaseFileName() + QStringLiteral("-journal")};
 
+// A file of the data folder that the backup lacks is listed with this mark
+// in front: it only goes out, into the work files (the kept copy has it).
+// A relative path never starts so.
+constexpr QChar kOutOnly = u'/';
+
+// The file an entry of the swap list names, relative to the data folder.
+QString fileOf(const QString &entry)
+{
+    return entry.startsWith(kOutOnly) ? entry.mid(1) : entry;
+}
+
 // Where the file of the swap list waits before it goes in (empty: nothing
 // goes in, the live one only goes out).
 QString stagedPath(const QString &dataFolder, const QString &rel)
 {
+    if (rel.startsWith(kOutOnly))
+        return {};
     if (rel == databaseFileName())
         return QDir(dataFolder).filePath(kStagedDb);
     if (kDbSideFiles.contains(rel))
@@ -75,8 +89,8 @@ bool undoSwap(const QString &dataFolder, const QStringList &list, QString *error
     const QDir dir(dataFolder);
     bool undone = true;
     for (auto it = list.crbegin(); it != list.crend(); ++it) {
-        const QString live = dir.filePath(*it);
-        const QString old = dir.filePath(kOld + u'/' + *it);
+        const QString live = dir.filePath(fileOf(*it));
+        const QString old = dir.filePath(kOld + u'/' + fileOf(*it));
         const QString staged = stagedPath(dataFolder, *it);
         const bool cameIn = !staged.isEmpty() && !QFileInfo::exists(staged) && QFileInfo::exists(live);
         QString why;
@@ -175,6 +189,58 @@ QString keepFailure(const QString &why)
     return QStringLiteral("今のデータを保存できなかったので、復元を中止しました。\n%1").arg(why);
 }
 
+// The folders from path up that do not exist yet, deepest first: what
+// making path adds, and all a failed step may take away again.
+QStringList missingLevels(const QString &path)
+{
+    QStringList out;
+    QString level = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo::exists(level)) {
+        out << level;
+        const QString up = QFileInfo(level).absolutePath();
+        if (up == level)
+            break;
+        level = up;
+    }
+    return out;
+}
+
+qint64 bytesOf(const QString &folder, const QStringList &plain)
+{
+    const QDir dir(folder);
+    qint64 total = 0;
+    for (const QString &rel : plain + QStringList{databaseFileName(), databaseFileName() + QStringLiteral("-wal")})
+        total += QFileInfo(dir.filePath(rel)).size();
+    return total;
+}
+
+// Why nothing may be made in folder when its disk lacks the room for bytes
+// more: a copy that a full disk cuts off is no copy, only a leftover.
+std::optional<QString> roomProblem(const QString &folder, qint64 bytes)
+{
+    QString existing = QFileInfo(folder).absoluteFilePath();
+    for (const QString &level : missingLevels(folder))
+        existing = QFileInfo(level).absolutePath();
+    const QStorageInfo disk(existing);
+    if (!disk.isValid() || !disk.isReady() || disk.bytesAvailable() < 0 || disk.bytesAvailable() >= bytes)
+        return std::nullopt;
+    return QStringLiteral("%1 のディスクの空きが足りません（%2 MB 要ります）。")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)))
+        .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+// The folders that only held files which went out, removed from the
+// deepest up (a folder that still holds anything stays).
+void removeEmptiedFolders(const QString &dataFolder, const QStringList &goneOut)
+{
+    const QString root = QDir::cleanPath(QDir(dataFolder).absolutePath());
+    for (const QString &entry : goneOut) {
+        QString folder = QFileInfo(QDir(root).filePath(fileOf(entry))).absolutePath();
+        while (folder.startsWith(root + u'/') && QDir().rmdir(folder))
+            folder = QFileInfo(folder).absolutePath();
+    }
+}
+
 }  // namespace
 
 bool recoverInterruptedRestore(const QString &dataFolder, QString *error)
@@ -198,11 +264,14 @@ bool recoverInterruptedRestore(const QString &dataFolder, QString *error)
 
 Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder, const QString &backupFolder,
                      const QString &keepTarget, Prompter &prompter, const platform::DataFolderUse *own,
-                     const QDateTime &now)
+                     const QDateTime &now, const ConfirmRestore &confirm)
 {
-    const BackupInfo info = inspect(backupFolder);
-    if (!info.ok || info.isDump)
-        return failure(info.ok ? QStringLiteral("サーバのバックアップはローカルのデータに戻せません。") : info.error);
+    const QDir from(backupFolder);
+    if (QFileInfo::exists(from.filePath(dumpFileName())))
+        return failure(QStringLiteral("サーバのバックアップはローカルのデータに戻せません。"));
+    const QString backupDb = from.filePath(databaseFileName());
+    if (!QFileInfo::exists(backupDb))
+        return failure(QStringLiteral("このフォルダにはバックアップがありません。"));
     if (!data)
         return failure(QStringLiteral("データベースが開かれていません。"));
     if (const auto problem = placeProblem(dataFolder, backupFolder, keepTarget))
@@ -214,27 +283,28 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
     if (!readJournal(dataFolder).isEmpty())
         return failure(QStringLiteral("前の復元が終わっていません。このプログラムを起動し直してから、もう一度復元してください。"));
 
-    const QString keepFolder = claimNewFolder(keepTarget, timeStampName(now));
-    if (keepFolder.isEmpty())
-        return failure(keepFailure(QStringLiteral("保存先のフォルダを作れません。\n%1").arg(QDir::toNativeSeparators(keepTarget))));
-    const Outcome kept = backupLocal(*data, dataFolder, keepFolder);
-    if (!kept.ok)
-        return failure(keepFailure(kept.error));
-
     // Everything that comes in is made ready beside the live data first;
     // what an earlier restore left there must go, or an undo could bring it back.
     if (!clearWorkFiles(dataFolder, &error))
         return failure(QStringLiteral("前の復元の作業用ファイルを消せないので、復元を中止しました。\n%1").arg(error));
     const QDir dir(dataFolder);
     const QString staged = dir.filePath(kStagedDb);
+    QString keptFolder;
     auto abandon = [&](const QString &why) {
         clearWorkFiles(dataFolder);
         Outcome o = failure(why);
-        o.folder = kept.folder;
+        o.folder = keptFolder;
         return o;
     };
-    if (!copyFile(QDir(backupFolder).filePath(databaseFileName()), staged, &error))
-        return abandon(error);
+    const QStringList incomingFiles = plainFiles(backupFolder);
+    if (const auto full = roomProblem(dataFolder, bytesOf(backupFolder, incomingFiles)))
+        return abandon(*full);
+
+    // The staged copy is what goes in: it is counted for the question and
+    // after the swap, so what is asked is what is restored.
+    Counts counts;
+    if (const QString why = readBackupDatabase(backupDb, staged, &counts); !why.isEmpty())
+        return abandon(why);
     try {
         const qint64 top = changeLogTop(*data);
         auto incoming = Database::openSqlite(staged, QStringLiteral("restore"));
@@ -243,23 +313,60 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
     } catch (const AppError &e) {
         return abandon(QStringLiteral("バックアップのデータを今の版にできませんでした。\n%1").arg(e.message()));
     }
+    QString problem;
     {
         ReadOnlyFile check(staged);
-        const QString problem = check.check();
-        if (!problem.isEmpty())
-            return abandon(problem);
+        problem = check.check();
+        counts = check.counts();
     }
-    const QStringList incomingFiles = plainFiles(backupFolder);
+    // Closed first: Windows removes no file that is open.
+    if (!problem.isEmpty())
+        return abandon(problem);
     for (const QString &rel : incomingFiles) {
         const QString to = dir.filePath(kNew + u'/' + rel);
         QDir().mkpath(QFileInfo(to).absolutePath());
         if (!copyFile(QDir(backupFolder).filePath(rel), to, &error))
             return abandon(error);
     }
+    if (confirm && !confirm(counts)) {
+        Outcome o = abandon(QStringLiteral("復元を中止しました。"));
+        o.cancelled = true;
+        return o;
+    }
+
+    // Today's data is kept before anything of it changes. A keeping that
+    // fails takes with it the folders it made.
+    if (const auto full = roomProblem(keepTarget, bytesOf(dataFolder, plainFiles(dataFolder))))
+        return abandon(keepFailure(*full));
+    const QStringList madeLevels = missingLevels(keepTarget);
+    const QString keepFolder = claimNewFolder(keepTarget, timeStampName(now));
+    auto unmake = [&] {
+        if (!keepFolder.isEmpty())
+            platform::removeFolder(keepFolder);
+        for (const QString &level : madeLevels)
+            QDir().rmdir(level);
+    };
+    if (keepFolder.isEmpty()) {
+        unmake();
+        return abandon(keepFailure(QStringLiteral("保存先のフォルダを作れません。\n%1").arg(QDir::toNativeSeparators(keepTarget))));
+    }
+    const Outcome kept = backupLocal(*data, dataFolder, keepFolder);
+    if (!kept.ok) {
+        unmake();
+        return abandon(keepFailure(kept.error));
+    }
+    keptFolder = kept.folder;
 
     // The swap: every live file goes aside, every staged one in; the journal
-    // lets the next start undo a swap that a power cut stopped.
-    const QStringList list = QStringList{databaseFileName()} + kDbSideFiles + incomingFiles;
+    // lets the next start undo a swap that a power cut stopped. A live file
+    // the backup lacks goes aside too, so the folder is as the backup was;
+    // whether the backup has it is asked of the staged files, so that letter
+    // case counts where the file system counts it.
+    QStringList goingOut;
+    for (const QString &rel : plainFiles(dataFolder))
+        if (!QFileInfo::exists(dir.filePath(kNew + u'/' + rel)))
+            goingOut << kOutOnly + rel;
+    const QStringList list = QStringList{databaseFileName()} + kDbSideFiles + goingOut + incomingFiles;
     if (!writeJournal(dataFolder, list, &error))
         return abandon(error);
     // Work of this program reading the data on connections of its own lets
@@ -269,10 +376,10 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
     replacement.emplace();
     data.reset();
     bool swapped = true;
-    for (const QString &rel : list) {
-        const QString live = dir.filePath(rel);
-        const QString in = stagedPath(dataFolder, rel);
-        if (QFileInfo::exists(live) && !moveFile(live, dir.filePath(kOld + u'/' + rel), &error)) {
+    for (const QString &entry : list) {
+        const QString live = dir.filePath(fileOf(entry));
+        const QString in = stagedPath(dataFolder, entry);
+        if (QFileInfo::exists(live) && !moveFile(live, dir.filePath(kOld + u'/' + fileOf(entry)), &error)) {
             swapped = false;
             break;
         }
@@ -295,22 +402,28 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
             return o;
         }
     }
-    if (closeJournal(dataFolder))
+    if (closeJournal(dataFolder)) {
         clearWorkFiles(dataFolder);
+        if (swapped)
+            removeEmptiedFolders(dataFolder, goingOut);
+    }
 
     Outcome o;
     o.folder = kept.folder;
+    QString openError;
     try {
         data = Database::openSqlite(dir.filePath(databaseFileName()), QStringLiteral("AAA"));
         o.counts = countRows(*data);
     } catch (const DbError &e) {
-        if (error.isEmpty())
-            error = e.message();
-        swapped = false;
+        openError = e.message();
     }
     replacement.reset();
-    o.ok = swapped;
-    o.error = swapped ? QString() : QStringLiteral("データを入れ替えられなかったので、元のままです。\n%1").arg(error);
+    o.ok = swapped && openError.isEmpty();
+    if (!swapped)
+        o.error = QStringLiteral("データを入れ替えられなかったので、元のままです。\n%1").arg(error.isEmpty() ? openError : error);
+    else if (!openError.isEmpty())
+        // The backup's data is in place; only opening it failed.
+        o.error = QStringLiteral("データは戻しましたが、開けませんでした。このプログラムを起動し直してください。\n%1").arg(openError);
     return o;
 }
 

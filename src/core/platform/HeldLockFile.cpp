@@ -10,9 +10,9 @@ namespace soramiru::platform {
 
 namespace {
 
-constexpr int staleMs()
+int msOf(std::chrono::milliseconds d)
 {
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(HeldLockFile::kStaleAfter).count());
+    return int(d.count());
 }
 
 }  // namespace
@@ -22,10 +22,10 @@ QString LockOwner::describe() const
     return QStringLiteral("%1 の %2（プロセス %3）").arg(host.isEmpty() ? QStringLiteral("このコンピュータ") : host, program).arg(pid);
 }
 
-HeldLockFile::HeldLockFile(const QString &path, std::chrono::milliseconds refreshEvery)
-    : path_(path), refreshEvery_(refreshEvery), file_(path)
+HeldLockFile::HeldLockFile(const QString &path, std::chrono::milliseconds refreshEvery, std::chrono::milliseconds staleAfter)
+    : path_(path), refreshEvery_(refreshEvery), staleAfter_(staleAfter), file_(path)
 {
-    file_.setStaleLockTime(staleMs());
+    file_.setStaleLockTime(msOf(staleAfter_));
 }
 
 HeldLockFile::~HeldLockFile()
@@ -66,7 +66,7 @@ void HeldLockFile::unlock()
     if (left.open(QIODevice::ReadOnly)
         && left.readLine().trimmed() == QByteArray::number(QCoreApplication::applicationPid())) {
         left.close();
-        setModified(path_, QDateTime::currentDateTimeUtc().addMSecs(-2LL * staleMs()));
+        setModified(path_, QDateTime::currentDateTimeUtc().addMSecs(-2LL * msOf(staleAfter_)));
     }
 }
 
@@ -79,12 +79,12 @@ void HeldLockFile::refreshLoop()
         setModified(path_, QDateTime::currentDateTimeUtc());
 }
 
-std::optional<LockOwner> HeldLockFile::liveOwner(const QString &path)
+std::optional<LockOwner> HeldLockFile::liveOwner(const QString &path, std::chrono::milliseconds staleAfter)
 {
     if (!QFileInfo::exists(path))
         return std::nullopt;
     QLockFile probe(path);
-    probe.setStaleLockTime(staleMs());
+    probe.setStaleLockTime(msOf(staleAfter));
     if (probe.tryLock(0)) {
         probe.unlock();  // it was stale (or just released): gone now
         return std::nullopt;

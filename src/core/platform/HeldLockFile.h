@@ -32,7 +32,10 @@ public:
     static constexpr std::chrono::minutes kStaleAfter{10};
     static constexpr std::chrono::seconds kRefreshEvery{60};
 
-    explicit HeldLockFile(const QString &path, std::chrono::milliseconds refreshEvery = kRefreshEvery);
+    // refreshEvery and staleAfter other than the defaults are for tests, which
+    // cannot wait ten minutes; every holder of one file must agree on them.
+    explicit HeldLockFile(const QString &path, std::chrono::milliseconds refreshEvery = kRefreshEvery,
+                          std::chrono::milliseconds staleAfter = kStaleAfter);
     ~HeldLockFile();
     HeldLockFile(const HeldLockFile &) = delete;
     HeldLockFile &operator=(const HeldLockFile &) = delete;
@@ -48,13 +51,14 @@ public:
 
     // The owner of a lock file that is held and alive; nothing when the file
     // is missing or its owner is gone (the stale file is then removed).
-    static std::optional<LockOwner> liveOwner(const QString &path);
+    static std::optional<LockOwner> liveOwner(const QString &path, std::chrono::milliseconds staleAfter = kStaleAfter);
 
 private:
     void refreshLoop();
 
     QString path_;
     std::chrono::milliseconds refreshEvery_;
+    std::chrono::milliseconds staleAfter_;
     QLockFile file_;
     bool held_ = false;
     std::mutex mutex_;

@@ -425,33 +425,64 @@ void MakeTable::addMissingFields(Database &data)
 
 void MakeTable::makeKeysNotNull(Database &data)
 {
-    // Tables made before their key columns said NOT NULL (SQLite let a code
-    // table's key hold NULL): rows without a key are what a blank file line
-    // left and carry nothing; the rest move into the current layout.
+    // Tables made before their key columns said NOT NULL (an old SQLite layout
+    // let a key other than the row number hold NULL; a PostgreSQL key never
+    // could). A keyless row empty in every column is what a blank file line
+    // left and goes; one that carries anything moves to a table of its own,
+    // where the librarian sees it; the rest move into the current layout.
     for (const auto &def : schema::dataTables()) {
         if (def.primaryKey.isEmpty() || !tables::exists(data, def.name))
             continue;
         QStringList missingKey;
+        QStringList keyNames;
         bool open = false;
         for (const tables::KeyColumn &k : tables::primaryKey(data, def.name)) {
             missingKey << k.name + QStringLiteral(" IS NULL");
+            keyNames << k.name;
             open = open || k.acceptsNull;
         }
         if (!open)
             continue;
         try {
             Transaction t(data);
-            data.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
-                          .arg(data.dialect().tableName(def.name), missingKey.join(QStringLiteral(" OR "))));
+            const QString table = data.dialect().tableName(def.name);
+            const QString keyless = u'(' + missingKey.join(QStringLiteral(" OR ")) + u')';
+            // The old table's own fields, kept whole: no key, so nothing refuses the rows.
+            TableDef keptDef{QString(), {}, {}, {}};
+            QStringList columns;
+            QStringList empty;
+            for (const FieldInfo &f : data.fields(def.name)) {
+                keptDef.fields.push_back({f.name, f.type, f.size});
+                columns << f.name;
+                empty << QStringLiteral("COALESCE(CAST(%1 AS TEXT), '') = ''").arg(f.name);
+            }
+            data.exec(QStringLiteral("DELETE FROM %1 WHERE %2 AND %3").arg(table, keyless, empty.join(QStringLiteral(" AND "))));
+            const int moved =
+                Query(data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, keyless)).scalar().toInt();
+            if (moved > 0) {
+                keptDef.name = tablecopy::keptName(data, def.name);
+                tables::create(data, keptDef);
+                data.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4")
+                              .arg(data.dialect().tableName(keptDef.name), columns.join(u", "), table, keyless));
+                data.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, keyless));
+            }
             tables::drop(data, kWork);
             tables::create(data, def.renamed(kWork));
             const auto result = tablecopy::copyReplace(data, def.name, kWork);
             t.commit();
+            if (moved > 0)
+                prompter_.warn(keylessRowsKeptMessage().arg(def.name, keyNames.join(u'、')).arg(moved).arg(keptDef.name));
             reportKeptSource(result.keptAs, static_cast<int>(result.dropped.size()));
         } catch (const DbError &) {
             prompter_.warn(QStringLiteral("問題が発生しました。"));
         }
     }
+}
+
+const QString &MakeTable::keylessRowsKeptMessage()
+{
+    static const QString text = QStringLiteral("表 %1 のキー（%2）が空の %3 件のデータを、表 %4 に移しました。");
+    return text;
 }
 
 void MakeTable::reportKeptSource(const QString &keptAs, int dropped)

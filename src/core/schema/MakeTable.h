@@ -37,6 +37,9 @@ public:
     // Said when an old settings row's server password could not go to the
     // password file; %1 is the file.
     static const QString &passwordNotMovedMessage();
+    // Said at the upgrade for rows of an old table whose key was empty:
+    // %1 the table, %2 its key fields, %3 how many, %4 the table that holds them now.
+    static const QString &keylessRowsKeptMessage();
 
 private:
     // Older versions kept the server password in head.UserPW; it belongs in

@@ -17,17 +17,21 @@ void retireSource(Database &db, const QString &source, Result &result)
         tables::drop(db, source);
         return;
     }
-    QString name;
-    for (int i = 1;; ++i) {
-        name = QStringLiteral("%1_OLD%2").arg(source).arg(i);
-        if (!tables::exists(db, name))
-            break;
-    }
+    const QString name = keptName(db, source);
     tables::rename(db, source, name);
     result.keptAs = name;
 }
 
 }  // namespace
+
+QString keptName(Database &db, const QString &table)
+{
+    for (int i = 1;; ++i) {
+        const QString name = QStringLiteral("%1_OLD%2").arg(table).arg(i);
+        if (!tables::exists(db, name))
+            return name;
+    }
+}
 
 Result copyRows(Database &db, const QString &source, const QString &target)
 {

@@ -18,6 +18,10 @@ struct Result {
     QString keptAs;
 };
 
+// The first free name of the form <table>_OLDn, under which rows an upgrade
+// could not place are kept for the librarian to see.
+QString keptName(Database &db, const QString &table);
+
 // Appends every source row to target. A row that fails is left out and the copy goes on.
 Result copyRows(Database &db, const QString &source, const QString &target);
 // Copies, deletes the source, and renames the target to the source's name.

@@ -23,7 +23,7 @@ bool openForCommand(TDM &dm, const QString &workingFolder, Prompter &prompter, Q
     QVariantMap head;
     try {
         dm.values.workingFolder = workingFolder;
-        dm.setSettings(Database::openSqlite(settingsFile, QStringLiteral("WWW")));
+        dm.setSettings(startup::openSettingsDatabase(settingsFile));
         backup::pgtools::loadSetting(dm.settings());
         head = headrow::read(dm.settings());
     } catch (const DbError &e) {

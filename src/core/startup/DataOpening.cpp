@@ -52,4 +52,11 @@ LocalOpening openLocalData(TDM &dm, MissingData missing)
     return o;
 }
 
+std::unique_ptr<Database> openSettingsDatabase(const QString &file)
+{
+    // As for the data file: one that stays open to others is opened all the same.
+    platform::makeDatabaseOwnerOnly(file);
+    return Database::openSqlite(file, QStringLiteral("WWW"));
+}
+
 }  // namespace soramiru::startup

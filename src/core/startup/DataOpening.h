@@ -24,6 +24,12 @@ enum class MissingData { Create, Refuse };
 // Refuse: a folder without one is an error (Failed), nothing is created.
 LocalOpening openLocalData(TDM &dm, MissingData missing = MissingData::Create);
 
+// Opens the working folder's settings database (made when missing), the one
+// way for every opener. It holds the sign-in code's hash and the server's
+// address and user, so it is readied owner-only as the data database is.
+// Throws DbError as Database::openSqlite does.
+std::unique_ptr<Database> openSettingsDatabase(const QString &file);
+
 inline QString serverRestoringMessage()
 {
     return QStringLiteral("サーバのデータは、いまほかのワークステーションが復元中です。\n"

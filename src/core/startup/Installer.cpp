@@ -51,7 +51,7 @@ Report initWorkingFolder(const QString &workingFolder, const QString &dataFolder
     const QString settingsFile = QDir(dir).filePath(TDM::settingsFileName());
     const bool existed = QFileInfo::exists(settingsFile);
     try {
-        auto settings = Database::openSqlite(settingsFile, QStringLiteral("WWW"));
+        auto settings = startup::openSettingsDatabase(settingsFile);
         const QStringList before = tables::list(*settings);
         MakeTable(prompter).settingsStep(*settings);
         QStringList added;
@@ -107,7 +107,7 @@ Report initServer(const QString &workingFolder, Prompter &prompter)
         return report;
     }
     try {
-        auto settings = Database::openSqlite(settingsFile, QStringLiteral("WWW"));
+        auto settings = startup::openSettingsDatabase(settingsFile);
         auto data = Database::openPostgres(headrow::server(headrow::read(*settings)), QStringLiteral("AAA"));
         prepareData(*data, prompter, report);
     } catch (const DbError &e) {

@@ -7,6 +7,7 @@
 #include "core/db/TableOps.h"
 #include "core/schema/MakeTable.h"
 #include "core/schema/SettingsRows.h"
+#include "core/startup/DataOpening.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/SetPath.h"
 #include "core/startup/SignIn.h"
@@ -46,7 +47,7 @@ bool StartUp::openSettings()
         return false;
     }
     try {
-        dm_.setSettings(Database::openSqlite(file, QStringLiteral("WWW")));
+        dm_.setSettings(startup::openSettingsDatabase(file));
         if (!tables::exists(dm_.settings(), QStringLiteral("head"))) {
             prompter_.warn(noEnvironmentMessage());
             return false;

@@ -95,6 +95,8 @@ void runDueAutoBackup(TDM &dm, Prompter &prompter, QWidget *parent)
         progress.close();
         if (!r.ok)
             prompter.warn(QStringLiteral("自動バックアップができませんでした。\n%1").arg(r.error));
+        if (const QString told = backup::autobackup::notice(r); !told.isEmpty())
+            prompter.warn(told);
     } catch (const AppError &e) {
         prompter.warn(QStringLiteral("自動バックアップができませんでした。\n%1").arg(e.message()));
     }

@@ -5,6 +5,8 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/platform/FileSizeLimit.h"
+#include "core/platform/Secrets.h"
+#include "core/support/DamagedDatabase.h"
 #include "core/support/HeldFile.h"
 
 #include <QDir>
@@ -230,6 +232,37 @@ TEST_F(LocalBackup, AFolderThatCannotBeMadeOrAFullDiskIsAFailureAndLeavesTheData
     EXPECT_FALSE(QFile::exists(QDir(dest).filePath(QStringLiteral("Book/data.sqlite.part"))));
     EXPECT_EQ(countRows(*data).books, 200);
     EXPECT_EQ(Query(*data, QStringLiteral("PRAGMA integrity_check")).scalar().toString(), QStringLiteral("ok"));
+}
+
+// A damaged page in the live database is copied as it is; the check of the
+// copy stops the backup instead of replacing the older copy with it.
+TEST_F(LocalBackup, ADamagedDatabaseIsNoBackupAndTheOlderCopyStays)
+{
+    const QString dest = QDir(dir.path()).filePath(QStringLiteral("same"));
+    const Outcome first = backupLocal(*data, dataFolder, dest);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+
+    const QString damagedFolder = QDir(dir.path()).filePath(QStringLiteral("damaged/Book"));
+    copyDamaged(*data, QDir(damagedFolder).filePath(databaseFileName()));
+    auto damaged = Database::openSqlite(QDir(damagedFolder).filePath(databaseFileName()), QStringLiteral("damaged"));
+    const Outcome o = backupLocal(*damaged, damagedFolder, dest);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("データフォルダのデータベースに傷がある"))) << o.error.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(first.folder).filePath(QStringLiteral("data.sqlite.part"))));
+    const BackupInfo older = inspect(first.folder);
+    EXPECT_TRUE(older.ok) << older.error.toStdString();
+    EXPECT_EQ(older.counts.books, 200);
+}
+
+// The copy holds the patrons' names as the live file does. On Windows the
+// data folder's access list is shared by design, and both files are alike.
+TEST_F(LocalBackup, TheCopyOfTheDatabaseIsAsClosedAsTheLiveOne)
+{
+    ASSERT_TRUE(platform::makeDatabaseOwnerOnly(data->filePath()));
+    const Outcome o = backupLocal(*data, dataFolder, QDir(dir.path()).filePath(QStringLiteral("target")));
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    const QString copy = QDir(o.folder).filePath(databaseFileName());
+    EXPECT_EQ(platform::isOwnerOnly(copy), platform::isOwnerOnly(data->filePath())) << copy.toStdString();
 }
 
 TEST_F(LocalBackup, RestoringFromAFolderWithoutABackupChangesNothing)

@@ -9,18 +9,23 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/platform/DataFolderUse.h"
+#include "core/platform/FileSizeLimit.h"
 #include "core/platform/Files.h"
 #include "core/platform/ForTests.h"
+#include "core/platform/Secrets.h"
 #include "core/schema/MakeTable.h"
 #include "core/support/HeldFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +33,26 @@ namespace soramiru::test {
 namespace {
 
 using namespace backup;
+
+// Every file under folder (hidden ones too) with its bytes.
+std::map<QString, QByteArray> filesUnder(const QString &folder)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        out[QDir(folder).relativeFilePath(f.fileName())] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+    return out;
+}
+
+std::vector<QString> names(const std::map<QString, QByteArray> &files)
+{
+    std::vector<QString> out;
+    for (const auto &[name, bytes] : files)
+        out.push_back(name);
+    return out;
+}
 
 class LocalRestore : public ::testing::Test {
 protected:
@@ -201,6 +226,11 @@ TEST_F(LocalRestore, AFolderThatOverlapsTheDataFolderIsRefusedForBackupAndForThe
     EXPECT_FALSE(intoData.ok);
     const Outcome fromData = restoreLocal(data, dataFolder, dataFolder, path(QStringLiteral("kept")), prompter);
     EXPECT_FALSE(fromData.ok);
+    // Today's copy kept inside the backup would come back in with it.
+    const auto backupFiles = filesUnder(older);
+    const Outcome intoBackup = restoreLocal(data, dataFolder, older, older + QStringLiteral("/kept"), prompter);
+    EXPECT_FALSE(intoBackup.ok);
+    EXPECT_EQ(filesUnder(older), backupFiles);
     ASSERT_TRUE(data);
     EXPECT_EQ(countRows(*data).books, 200);
     EXPECT_FALSE(QFileInfo::exists(dataFolder + QStringLiteral("/kept")));
@@ -215,6 +245,8 @@ TEST_F(LocalRestore, ASwapThatFailsHalfWayChangesNothingAtAll)
     // database and the letter were already swapped.
     ASSERT_TRUE(QDir(dataFolder + QStringLiteral("/logo")).removeRecursively());
     writeFile(QStringLiteral("logo"), "not a folder");
+    // Goes out before the picture fails to come in: the undo brings it back.
+    writeFile(QStringLiteral("Memo2.txt"), "{\\rtf1 made today}");
 
     const Outcome r = restoreLocal(data, dataFolder, older, path(QStringLiteral("kept")), prompter);
     EXPECT_FALSE(r.ok);
@@ -222,6 +254,7 @@ TEST_F(LocalRestore, ASwapThatFailsHalfWayChangesNothingAtAll)
     ASSERT_TRUE(data);
     EXPECT_EQ(rows(), todayRows);
     EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 today}"));
+    EXPECT_EQ(readFile(QStringLiteral("Memo2.txt")), QByteArray("{\\rtf1 made today}"));
     EXPECT_EQ(readFile(QStringLiteral("logo")), QByteArray("not a folder"));
     EXPECT_TRUE(QDir(dataFolder).entryList({QStringLiteral(".restore*"), QStringLiteral("data.sqlite.*")},
                                            QDir::AllEntries | QDir::Hidden)
@@ -449,6 +482,184 @@ TEST_F(LocalRestore, AJournalHeldOpenAsItsUndoEndsUndoesNothingAtTheNextStart)
     }
     EXPECT_FALSE(recoverInterruptedRestore(dataFolder));
     expectTheDataBeforeTheSwap();
+}
+
+// A school copies its data folder by hand while the program runs: the
+// newest loans are still in the write-ahead log beside the database.
+TEST_F(LocalRestore, AFolderCopiedByHandWithItsLogComesBackWithEveryRowAndIsOnlyRead)
+{
+    ASSERT_TRUE(platform::makeDatabaseOwnerOnly(data->filePath()));
+    const bool liveIsOwnerOnly = platform::isOwnerOnly(data->filePath());
+    data->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    data->exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    {
+        Transaction t(*data);
+        for (int i = 10; i < 30; ++i)
+            data->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (%1, '000001', '1')").arg(i));
+        t.commit();
+    }
+    const QDir live(dataFolder);
+    ASSERT_GT(QFileInfo(live.filePath(QStringLiteral("data.sqlite-wal"))).size(), 0);
+    const QString copied = path(QStringLiteral("by hand/Book"));
+    ASSERT_TRUE(QDir().mkpath(copied + QStringLiteral("/logo")));
+    for (const QString &rel : {QStringLiteral("data.sqlite"), QStringLiteral("data.sqlite-wal"), QStringLiteral("Memo1.txt"),
+                               QStringLiteral("logo/mark.png")})
+        ASSERT_TRUE(QFile::copy(live.filePath(rel), QDir(copied).filePath(rel))) << rel.toStdString();
+    // Burnt on a disc: read-only files, open to all.
+    for (const auto &[rel, bytes] : filesUnder(copied))
+        ASSERT_TRUE(QFile::setPermissions(QDir(copied).filePath(rel), QFileDevice::ReadOwner | QFileDevice::ReadUser
+                                                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QString copiedRows = rows();
+    const Counts copiedCounts = countRows(*data);
+    ASSERT_EQ(copiedCounts.loans, 21);
+    changeToday();
+    const QString todayRows = rows();
+    const auto backupFiles = filesUnder(copied);
+
+    const BackupInfo info = inspect(copied);
+    ASSERT_TRUE(info.ok) << info.error.toStdString();
+    EXPECT_EQ(info.counts.loans, 21);
+    EXPECT_EQ(names(filesUnder(copied)), names(backupFiles));
+
+    // Answered no: nothing changes, nothing is kept.
+    const QString keep = path(QStringLiteral("kept"));
+    std::vector<Counts> asked;
+    const Outcome no = restoreLocal(data, dataFolder, copied, keep, prompter, nullptr, minute, [&](const Counts &c) {
+        asked.push_back(c);
+        return false;
+    });
+    EXPECT_FALSE(no.ok);
+    EXPECT_TRUE(no.cancelled);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(rows(), todayRows);
+    EXPECT_FALSE(QFileInfo::exists(keep));
+
+    const Outcome yes = restoreLocal(data, dataFolder, copied, keep, prompter, nullptr, minute, [&](const Counts &c) {
+        asked.push_back(c);
+        return true;
+    });
+    ASSERT_TRUE(yes.ok) << yes.error.toStdString();
+    EXPECT_EQ(rows(), copiedRows);
+    ASSERT_EQ(asked.size(), 2u);
+    for (const Counts &c : {asked[0], asked[1], yes.counts})
+        EXPECT_TRUE(c.books == copiedCounts.books && c.patrons == copiedCounts.patrons && c.loans == 21
+                    && c.reservations == copiedCounts.reservations)
+            << c.books << " books, " << c.loans << " loans";
+    EXPECT_EQ(filesUnder(copied), backupFiles);
+    // The restored file holds the patrons' names as the live one did, and takes writes.
+    EXPECT_EQ(platform::isOwnerOnly(data->filePath()), liveIsOwnerOnly);
+    data->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (99, '000002', '1')"));
+    QFile letter(QDir(dataFolder).filePath(QStringLiteral("Memo1.txt")));
+    EXPECT_TRUE(letter.open(QIODevice::WriteOnly | QIODevice::Append)) << letter.errorString().toStdString();
+}
+
+// After the restore the folder holds what the backup held: a letter written
+// since goes out with today's data, into the kept copy.
+TEST_F(LocalRestore, AFileTheBackupLacksGoesOutIntoTheKeptCopy)
+{
+    const QString older = backupNow(QStringLiteral("older"));
+    changeToday();
+    writeFile(QStringLiteral("Memo2.txt"), "{\\rtf1 made today}");
+    ASSERT_TRUE(QDir(dataFolder).mkpath(QStringLiteral("notes/2024")));
+    writeFile(QStringLiteral("notes/2024/april.txt"), "april");
+
+    const Outcome r = restoreLocal(data, dataFolder, older, path(QStringLiteral("kept")), prompter);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QDir d(dataFolder);
+    EXPECT_FALSE(QFileInfo::exists(d.filePath(QStringLiteral("Memo2.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(d.filePath(QStringLiteral("notes"))));
+    EXPECT_EQ(readFile(QStringLiteral("Memo1.txt")), QByteArray("{\\rtf1 first}"));
+    QFile kept(QDir(r.folder).filePath(QStringLiteral("Memo2.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\\rtf1 made today}"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(r.folder).filePath(QStringLiteral("notes/2024/april.txt"))));
+    EXPECT_TRUE(d.entryList({QStringLiteral(".restore*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// A power cut in the swap of a restore that takes out a file the backup
+// lacks: the next start puts it back, whether it had gone out yet or not
+// (one still in place is not taken for one that came in).
+TEST_F(LocalRestore, AFileTheBackupLacksIsBackAfterAPowerCutInTheSwap)
+{
+    for (const bool wentOut : {true, false}) {
+        SCOPED_TRACE(wentOut ? "had gone out" : "still in place");
+        writeFile(QStringLiteral("Memo2.txt"), "{\\rtf1 made today}");
+        data.reset();
+        const QDir d(dataFolder);
+        ASSERT_TRUE(d.mkpath(QStringLiteral(".restore-old")));
+        ASSERT_TRUE(d.mkpath(QStringLiteral(".restore-new")));
+        ASSERT_TRUE(QFile::rename(d.filePath(QStringLiteral("data.sqlite")), d.filePath(QStringLiteral(".restore-old/data.sqlite"))));
+        if (wentOut) {
+            ASSERT_TRUE(QFile::rename(d.filePath(QStringLiteral("Memo2.txt")), d.filePath(QStringLiteral(".restore-old/Memo2.txt"))));
+        }
+        for (const auto &[rel, bytes] : {std::pair{QStringLiteral("data.sqlite"), QByteArray("the restored file")},
+                                         std::pair{QStringLiteral(".restore-new/Memo1.txt"), QByteArray("restored letter")},
+                                         std::pair{QStringLiteral(".restore-journal"),
+                                                   QByteArray("data.sqlite\ndata.sqlite-wal\n/Memo2.txt\nMemo1.txt\n")}}) {
+            QFile f(d.filePath(rel));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        EXPECT_TRUE(recoverInterruptedRestore(dataFolder));
+        EXPECT_EQ(readFile(QStringLiteral("Memo2.txt")), QByteArray("{\\rtf1 made today}"));
+        expectTheDataBeforeTheSwap();
+    }
+}
+
+// Keeping today's data fails: the restore stops with the data as it was and
+// takes away every folder it made for the kept copy.
+TEST_F(LocalRestore, AKeptCopyThatCannotBeWrittenStopsTheRestoreWithNothingChangedOrLeft)
+{
+    const QString older = backupNow(QStringLiteral("older"));
+    changeToday();
+    {
+        QFile blocking(path(QStringLiteral("plainfile")));
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    }
+    data->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QString todayRows = rows();
+    // The index of the log is the engine's to rewrite while it reads.
+    auto dataFiles = [&] {
+        auto files = filesUnder(dataFolder);
+        files.erase(QStringLiteral("data.sqlite-shm"));
+        return files;
+    };
+    const auto todayFiles = dataFiles();
+    std::optional<platform::ScopedFileSizeLimit> sizeLimit;
+    const bool canLimit = platform::ScopedFileSizeLimit(1 << 30).active();
+    struct Case {
+        const char *name;
+        QString keepTarget;
+        QString madeFrom;  // the first level the restore would make
+        ConfirmRestore onceAsked;
+    } cases[] = {
+        {"a folder that cannot be made", path(QStringLiteral("plainfile/keep")), {}, {}},
+        // A file size limit stands in for a full disk, set once the staged
+        // copy is ready: only the kept copy's writes fail (EFBIG).
+        {"a disk that fills up", path(QStringLiteral("keep/school")), path(QStringLiteral("keep")),
+         [&](const Counts &) {
+             sizeLimit.emplace(8 * 1024);
+             return true;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.onceAsked && !canLimit) {
+            // Windows has no limit on the size of a process's files.
+            std::cout << "[ NOTE     ] no file size limit on this system: the full disk is not tried\n";
+            continue;
+        }
+        const Outcome r = restoreLocal(data, dataFolder, older, c.keepTarget, prompter, nullptr, minute, c.onceAsked);
+        sizeLimit.reset();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("今のデータを保存できなかった"))) << r.error.toStdString();
+        EXPECT_EQ(dataFiles(), todayFiles);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(rows(), todayRows);
+        if (!c.madeFrom.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(c.madeFrom));
+        }
+    }
 }
 
 TEST_F(LocalRestore, EveryWordIndexReadsTheCatalogueAgainAfterARestore)

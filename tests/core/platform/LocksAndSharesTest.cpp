@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -26,6 +27,36 @@ namespace soramiru::test {
 namespace {
 
 using platform::HeldLockFile;
+
+// Host name, machine id and boot id of a lock file's lines all tell another machine.
+void onHost(QList<QByteArray> &lines, const QByteArray &host)
+{
+    for (int i = 2; i < lines.size() && i <= 4; ++i)
+        if (!lines[i].isEmpty())
+            lines[i] = host + QByteArray::number(i);
+}
+
+// A held lock file as a program on another machine sees it, copied to view:
+// its lines and its time, but none of the holder's native locks (a share need
+// not carry them) and a holder on another host, whose process cannot be
+// asked after. Only the file's age tells there whether the holder lives.
+void viewFromAnotherMachine(const QString &held, const QString &view)
+{
+    QFile f(held);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    ASSERT_GE(lines.size(), 3);
+    onHost(lines, "other-school-pc");
+    QFile::remove(view);
+    QFile out(view);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join('\n'));
+    out.close();
+    // To the millisecond: std::filesystem reads whole seconds on mingw, which
+    // would age the view by up to a second.
+    ASSERT_TRUE(platform::setModified(view, QFileInfo(held).lastModified().toUTC()));
+}
 
 // The lock file another program would have left: its pid line and host line
 // replaced, its time set back.
@@ -43,12 +74,8 @@ void leaveLock(const QString &path, const QByteArray &pid, const QByteArray &hos
     QList<QByteArray> lines = content.split('\n');
     ASSERT_GE(lines.size(), 3);
     lines[0] = pid;
-    if (!host.isEmpty()) {
-        // Host name, machine id and boot id all tell another machine.
-        for (int i = 2; i < lines.size() && i <= 4; ++i)
-            if (!lines[i].isEmpty())
-                lines[i] = host + QByteArray::number(i);
-    }
+    if (!host.isEmpty())
+        onHost(lines, host);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(lines.join('\n'));
@@ -117,6 +144,47 @@ TEST(HeldLockFile, AHeldLockIsKeptFreshWhileItsHolderLives)
     while (QFileInfo(path).lastModified() < longAgo.addSecs(60) && QDateTime::currentDateTimeUtc() < deadline)
         QThread::msleep(20);
     EXPECT_GT(QFileInfo(path).lastModified(), QDateTime::currentDateTimeUtc().addSecs(-60));
+}
+
+// A holder busy for longer than the stale time is still alive to another
+// machine, which tells a holder that lost power by the file's age alone:
+// however long it holds the lock, its refresh keeps the file younger than
+// the stale time.
+TEST(HeldLockFile, ALockHeldPastTheStaleTimeIsAliveToAnotherMachine)
+{
+    using namespace std::chrono_literals;
+    constexpr auto refreshEvery = 50ms;
+    constexpr auto staleAfter = 800ms;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("WK01.lock"));
+    const QString view = QDir(dir.path()).filePath(QStringLiteral("seen-elsewhere.lock"));
+    HeldLockFile holder(path, refreshEvery, staleAfter);
+    ASSERT_TRUE(holder.tryLock());
+
+    // Held for three stale times, the file's time watched meanwhile.
+    QElapsedTimer held;
+    held.start();
+    QDateTime stamp = QFileInfo(path).lastModified();
+    int refreshes = 0;
+    while (held.elapsed() < 3 * staleAfter.count()) {
+        QThread::msleep(10);
+        const QDateTime now = QFileInfo(path).lastModified();
+        if (now != stamp) {
+            ++refreshes;
+            stamp = now;
+        }
+    }
+    EXPECT_GE(refreshes, 5);
+
+    viewFromAnotherMachine(path, view);
+    EXPECT_TRUE(HeldLockFile::liveOwner(view, staleAfter).has_value());
+    HeldLockFile other(view, refreshEvery, staleAfter);
+    EXPECT_FALSE(other.tryLock());
+
+    // The control: the same view once the holder has been silent past the stale time.
+    viewFromAnotherMachine(path, view);
+    ASSERT_TRUE(platform::setModified(view, QDateTime::currentDateTimeUtc().addMSecs(-2 * staleAfter.count())));
+    EXPECT_TRUE(other.tryLock());
 }
 
 // A second program that starts just as a restore ends reads the restore's

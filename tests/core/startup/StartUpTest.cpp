@@ -5,6 +5,7 @@
 
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
+#include "core/startup/CommandData.h"
 #include "core/startup/DataOpening.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/Installer.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 using namespace soramiru;
@@ -300,14 +302,15 @@ TEST(Installer, InitTwiceAddsOnlyWhatIsMissing)
     EXPECT_FALSE(bad.ok);
 }
 
-// The data file holds the patrons' names and classes: on POSIX no other
-// account may read or write it, nor the files SQLite keeps beside it.
+// The data file holds the patrons' names and classes, the settings file the
+// sign-in code's hash and the server's user: on POSIX no other account may
+// read or write them, nor the files SQLite keeps beside them.
 void expectClosedToOthers(const QString &file)
 {
 #ifdef Q_OS_WIN
     // Not a skip for want of a check: the file keeps the access list of its
     // folder, which the installer set for the PC's users to share.
-    std::cout << "[ NOTE     ] on Windows the data file keeps its folder's shared access list: " << file.toStdString()
+    std::cout << "[ NOTE     ] on Windows a database file keeps its folder's shared access list: " << file.toStdString()
               << "\n";
 #else
     ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
@@ -338,6 +341,60 @@ TEST(DataFileAccess, TheDataFolderDatabaseAndItsLogAreTheOwnersAlone)
     ASSERT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         expectClosedToOthers(file + suffix);
+}
+
+// The settings database holds the sign-in code's hash and the server's
+// address and user: made for its owner alone, and one an older version left
+// open to everyone is narrowed by whichever opener comes first, log and
+// shared memory with it.
+TEST(DataFileAccess, TheSettingsDatabaseAndItsLogAreTheOwnersAlone)
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    const QString work = dir.filePath(QStringLiteral("w"));
+    const QString file = QDir(work).filePath(TDM::settingsFileName());
+    auto made = installer::initWorkingFolder(work, dir.filePath(QStringLiteral("Book")), prompter);
+    ASSERT_TRUE(made.ok) << made.lines.join(u'\n').toStdString();
+    expectClosedToOthers(file);
+
+    const struct {
+        const char *opener;
+        std::function<bool(TDM &)> open;
+    } openers[] = {
+        {"start", [&](TDM &dm) {
+             FakeUi ui;
+             ui.password = QStringLiteral("wrong");  // opened, upgraded, and refused at the sign-in
+             StartUp(dm, prompter, ui).run();
+             return dm.hasSettings();
+         }},
+        {"command", [&](TDM &dm) {
+             QString error;
+             const bool opened = startup::openForCommand(dm, work, prompter, &error);
+             EXPECT_TRUE(opened) << error.toStdString();
+             return dm.hasSettings();
+         }},
+        {"installer", [&](TDM &) { return installer::initWorkingFolder(work, {}, prompter).ok; }},
+    };
+    for (const auto &o : openers) {
+        SCOPED_TRACE(o.opener);
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFile::exists(file + suffix)) {
+                ASSERT_TRUE(QFile::setPermissions(file + suffix, QFile::permissions(file + suffix) | QFileDevice::ReadGroup
+                                                                    | QFileDevice::ReadOther));
+            }
+        }
+        TDM dm;
+        dm.values.workingFolder = work;
+        ASSERT_TRUE(o.open(dm));
+        if (dm.hasSettings()) {
+            dm.settings().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS written (x INTEGER)"));
+            dm.settings().exec(QStringLiteral("INSERT INTO written VALUES (1)"));
+            ASSERT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+        }
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            if (QFile::exists(file + suffix))
+                expectClosedToOthers(file + suffix);
+    }
 }
 
 }  // namespace

@@ -314,21 +314,98 @@ TEST_P(TableIoTest, BlankLinesAreSkippedAndAKeyIsNeverMissing)
     EXPECT_THROW(db->exec(QStringLiteral("INSERT INTO NDC (NDC_ID, NDC) VALUES (NULL, 'x')")), DbError);
 }
 
-// A table made before its key said NOT NULL gets the constraint through the
-// upgrade; rows a blank line left without a key go, the others stay.
-TEST_P(TableIoTest, UpgradeMakesOldKeysNotNull)
+// Tables made before their keys said NOT NULL get the constraint through the
+// upgrade. A row without its key that carries anything is moved to a table the
+// librarian sees, and said at the start; only a row empty in every field goes.
+// A PostgreSQL key never took NULL.
+TEST_P(TableIoTest, UpgradeKeepsEveryKeylessRowThatCarriesData)
 {
-    tables::drop(*db, QStringLiteral("NDC"));
-    db->exec(QStringLiteral("CREATE TABLE NDC (NDC_ID DOUBLE PRECISION, NDC VARCHAR(24), PRIMARY KEY (NDC_ID))"));
+    const bool sqlite = db->dialect().isSQLite();
+    const struct {
+        const char *table;
+        const char *create;
+        std::vector<const char *> keyed;    // rows with their key
+        std::vector<const char *> keyless;  // rows an old SQLite layout took without one
+        const char *blank;                  // a row with nothing in it
+        const char *keptAs;
+        QString keyText;
+        const char *keylessNames;           // the name field of the moved rows
+    } cases[] = {  // in the order the upgrade meets them
+        {"name", "CREATE TABLE name (NAME_ID VARCHAR(6), seito_No VARCHAR(5), NAME VARCHAR(20), PRIMARY KEY (NAME_ID))",
+         {"('000001', '10101', '青木')"}, {"(NULL, '10102', '石田')", "(NULL, NULL, '上野')"}, "(NULL, '', NULL)",
+         "name_OLD1", QStringLiteral("NAME_ID"), "石田,上野"},
+        {"NDC", "CREATE TABLE NDC (NDC_ID DOUBLE PRECISION, NDC VARCHAR(24), PRIMARY KEY (NDC_ID))",
+         {"(10, 'kept')"}, {"(NULL, '空の行から')"}, "(NULL, '')", "NDC_OLD1", QStringLiteral("NDC_ID"), "空の行から"},
+        {"yoyaku", "CREATE TABLE yoyaku (Book_ID INTEGER, yoyaku_No INTEGER, Name_ID VARCHAR(6), Name VARCHAR(20), "
+                   "PRIMARY KEY (Book_ID, yoyaku_No))",
+         {"(5, 1, '000001', '青木')"}, {"(5, NULL, '000002', '江口')"}, "(NULL, NULL, NULL, '')", "yoyaku_OLD1",
+         QStringLiteral(u"Book_ID、yoyaku_No"), "江口"},
+    };
+    QStringList expectedWarnings;
+    for (const auto &c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        tables::drop(*db, table);
+        db->exec(QString::fromUtf8(c.create));
+        const auto insert = [&](const char *values) {
+            db->exec(QStringLiteral("INSERT INTO %1 VALUES %2").arg(table, QString::fromUtf8(values)));
+        };
+        for (const char *row : c.keyed)
+            insert(row);
+        if (sqlite) {  // the old SQLite layout took them
+            for (const char *row : c.keyless)
+                insert(row);
+            insert(c.blank);
+            expectedWarnings << MakeTable::keylessRowsKeptMessage()
+                                    .arg(table, c.keyText)
+                                    .arg(c.keyless.size())
+                                    .arg(QString::fromLatin1(c.keptAs));
+        } else {
+            EXPECT_THROW(insert(c.keyless.front()), DbError) << c.table;
+        }
+    }
     db->forgetAllLayouts();
-    db->exec(QStringLiteral("INSERT INTO NDC (NDC_ID, NDC) VALUES (10, 'kept')"));
-    if (db->dialect().isSQLite())  // the old SQLite layout took it
-        db->exec(QStringLiteral("INSERT INTO NDC (NDC_ID, NDC) VALUES (NULL, 'blank line')"));
+
     MakeTable(prompter, QDate(2026, 12, 15)).upgradeDataTables(*db);
-    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
-    EXPECT_EQ(tables::rowCount(*db, QStringLiteral("NDC")), 1);
+
+    EXPECT_EQ(prompter.texts(), expectedWarnings);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table);
+        const QString kept = QString::fromLatin1(c.keptAs);
+        EXPECT_EQ(tables::rowCount(*db, table), qint64(c.keyed.size()));
+        EXPECT_EQ(tables::exists(*db, kept), sqlite);
+        if (sqlite) {
+            QStringList moved;
+            Query q(*db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(table == u"NDC" ? QStringLiteral("NDC") : QStringLiteral("Name"), kept));
+            q.exec();
+            while (q.next())
+                moved << q.value(0).toString();
+            moved.sort();
+            QStringList expected = QString::fromUtf8(c.keylessNames).split(u',');
+            expected.sort();
+            EXPECT_EQ(moved, expected);
+        }
+        // The key refuses NULL now, whichever key field it lacks.
+        const TableDef *def = schema::find(table);
+        ASSERT_TRUE(def);
+        for (const QString &key : def->primaryKey) {
+            QStringList cols{key};
+            QStringList values{QStringLiteral("NULL")};
+            for (const QString &other : def->primaryKey)
+                if (other != key) {
+                    cols << other;
+                    values << QStringLiteral("7");
+                }
+            EXPECT_THROW(db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u", "), values.join(u", "))),
+                         DbError)
+                << key.toStdString();
+        }
+    }
+    // The rows with their keys came through whole.
     EXPECT_EQ(Query(*db, QStringLiteral("SELECT NDC FROM NDC WHERE NDC_ID = 10")).scalar().toString(), QStringLiteral("kept"));
-    EXPECT_THROW(db->exec(QStringLiteral("INSERT INTO NDC (NDC_ID, NDC) VALUES (NULL, 'x')")), DbError);
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT NAME FROM name WHERE NAME_ID = '000001'")).scalar().toString(), QStringLiteral(u"青木"));
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT Name FROM yoyaku WHERE Book_ID = 5 AND yoyaku_No = 1")).scalar().toString(),
+              QStringLiteral(u"青木"));
 }
 
 // The key is the table's own primary key: lines that share their first value
