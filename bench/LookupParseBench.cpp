@@ -5,6 +5,7 @@
 #include "core/db/Database.h"
 #include "core/ui/Prompter.h"
 #include "lookup/BookLookup.h"
+#include "lookup/Markers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,8 +92,20 @@ void BM_ParseNdlDcndlRecords(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kAnswers);
 }
 
+// An answer of bare "&" (a catalogue's notes full of them): each one is
+// looked at once, not searched from to the answer's next ";".
+void BM_DecodeXmlBareAmpersands(benchmark::State &state)
+{
+    constexpr int kAmpersands = 800000;
+    const QString text = QString(kAmpersands, u'&') + u';';
+    for (auto _ : state)
+        benchmark::DoNotOptimize(markers::decodeXml(text));
+    state.SetItemsProcessed(state.iterations() * kAmpersands);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecodeXmlBareAmpersands)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseNdlOpenSearchAnswers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRakutenAnswers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseNdlDcndlRecords)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,7 @@ WIN_HOST=x86_64-w64-mingw32
 WIN_BUILD="${SORAMIRU_WIN_BUILD:-$WIN_ROOT/build-windows}"
 
 # The Debian source packages the prefix is built from.
-WIN_SOURCE_PACKAGES=(sqlite3 openssl postgresql-15 qt6-base qt6-charts zint libxlsxwriter googletest)
+WIN_SOURCE_PACKAGES=(sqlite3 openssl postgresql-15 qt6-base qt6-charts qt6-httpserver zint libxlsxwriter googletest)
 
 win_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -7,7 +7,8 @@
 #   OpenSSL     for libpq's TLS (Qt Network uses Windows' own Schannel)
 #   PostgreSQL  libpq, pg_dump and pg_restore
 #   Qt          qtbase (system SQLite, the PostgreSQL driver, no OpenGL, no
-#               tablet events: Debian's source has no wintab) and qtcharts
+#               tablet events: Debian's source has no wintab), qtcharts and
+#               qthttpserver (the pupils' catalogue)
 #   zint, libxlsxwriter, GoogleTest
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
@@ -171,6 +172,15 @@ build_qtcharts() {
   cmake --install "$WORK/qtcharts"
 }
 
+build_qthttpserver() {
+  local src
+  src=$(unpack qt6-httpserver)
+  cmake_cross -S "$src" -B "$WORK/qthttpserver" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_CMAKE" \
+    -DCMAKE_PREFIX_PATH="$PREFIX" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  cmake --build "$WORK/qthttpserver" -j"$WIN_JOBS"
+  cmake --install "$WORK/qthttpserver"
+}
+
 build_zint() {
   local src
   src=$(unpack zint)
@@ -212,6 +222,7 @@ step openssl build_openssl
 step postgresql build_postgresql
 step qtbase build_qtbase
 step qtcharts build_qtcharts
+step qthttpserver build_qthttpserver
 step zint build_zint
 step xlsxwriter build_xlsxwriter
 step googletest build_googletest

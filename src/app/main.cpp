@@ -11,6 +11,7 @@
 //   soramiru backup [--workdir DIR] [--to FOLDER]  back the data up (default: the automatic backup)
 //   soramiru restore FOLDER [--workdir DIR] [--yes]   bring a backup back
 //   soramiru import books|marc|patrons|table ... FILE [--dry-run]   import a file, with its review
+//   soramiru opac [--workdir DIR] [--port N] [--bind ADDRESS]   serve the pupils' catalogue
 
 #include "catalogue/TFBOOK.h"
 #include "catalogue/TFBook2.h"
@@ -46,6 +47,7 @@
 #include "lookup/MarcDb.h"
 #include "lookup/imports/ImportCommands.h"
 #include "lookup/imports/ImportWindows.h"
+#include "opac/OpacCommand.h"
 #include "patrons/PatronRegistry.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
@@ -74,7 +76,7 @@ int usage()
                            "       soramiru marc-db import FILE [--workdir DIR] [--dry-run]\n"
                            "       soramiru backup [--workdir DIR] [--to FOLDER]\n"
                            "       soramiru restore FOLDER [--workdir DIR] [--yes]\n"
-                        << tableio::importUsage();
+                        << tableio::importUsage() << opac::opacUsage();
     return 2;
 }
 
@@ -326,6 +328,11 @@ int main(int argc, char **argv)
     if (command == u"import") {
         QCoreApplication app(argc, argv);
         return runImport(commandArgs());
+    }
+    if (command == u"opac") {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        return opac::opacCommand(commandArgs(), out, err);
     }
     if (command == u"print")
         return runPrint(argc, argv);

@@ -130,6 +130,7 @@ void BookForm::activate(const QDate &today)
     rememberedDate_ = today;
     count_.reset();
     pendingNewId_.reset();
+    pendingWritten_ = false;
     correctionUsed_ = false;
     filter_ = BookListFilter();
     filterOn_ = false;
@@ -151,9 +152,29 @@ void BookForm::close()
     }
     pendingNewId_.reset();
     pendingRow_.clear();
+    pendingWritten_ = false;
     filterOn_ = false;
     headrow::write(settings_, {{QStringLiteral("PM8"), lookupChoice_}});
     store_.tidy();
+}
+
+bool BookForm::unsavedWork() const
+{
+    return editing() || (pendingNewId_ && pendingWritten_);
+}
+
+bool BookForm::mayClose()
+{
+    if (!unsavedWork())
+        return true;
+    switch (prompter_.ask(msg::kUnsavedOnClose, AskButtons::YesNoCancel, Tone::Question)) {
+    case Answer::Yes:
+        return save();
+    case Answer::No:
+        return true;  // close() drops the typing and the unsaved new book
+    default:
+        return false;
+    }
 }
 
 QVariant BookForm::value(const QString &field) const
@@ -202,8 +223,10 @@ bool BookForm::post()
     const QVariant newId = edits_.value(kId);
     const std::optional<qint64> id =
         newId.isValid() ? std::optional<qint64>(BookStore::engineValue(kId, newId).toLongLong()) : rowId_;
-    if (pendingNewId_ && pendingNewId_ == rowId_)
+    if (pendingNewId_ && pendingNewId_ == rowId_) {
         pendingNewId_ = id;
+        pendingWritten_ = true;
+    }
     load(id);
     return true;
 }
@@ -265,6 +288,7 @@ void BookForm::newRecord()
     count_.reset();
     mode_ = BookMode::New;
     pendingNewId_ = id;
+    pendingWritten_ = false;
     load(id);
 }
 
@@ -300,6 +324,7 @@ bool BookForm::save()
     mode_ = BookMode::Browse;
     pendingNewId_.reset();
     pendingRow_.clear();
+    pendingWritten_ = false;
     const QDate d = value(QStringLiteral("tourokubi")).toDate();
     if (d.isValid())
         rememberedDate_ = d;
@@ -336,6 +361,7 @@ bool BookForm::removeRecord()
     count_.reset();
     pendingNewId_.reset();
     pendingRow_.clear();
+    pendingWritten_ = false;
     mode_ = BookMode::Browse;
     load(after ? after : before);
     return true;

@@ -36,6 +36,8 @@ inline const QString kNoSuchBook = QStringLiteral(u"該当する本はありま�
 inline const QString kSearchEmpty = QStringLiteral(u"登録番号またはISBNを入力してください。");
 inline const QString kNoUrl = QStringLiteral(u"表示するためのデータがありません。");
 inline const QString kColourDigits = QStringLiteral(u"請求ラベルの色は数字で入力してください。");
+inline const QString kUnsavedOnClose =
+    QStringLiteral(u"画面のデータはまだ書き込まれていません。\r書き込んでから閉じますか？");
 }  // namespace msg
 
 enum class BookMode { Browse, Correction, New, Copy };
@@ -73,6 +75,14 @@ public:
     // Activation and closing of the window.
     void activate(const QDate &today);
     void close();
+    // Whether closing would lose what the librarian entered: typing not yet
+    // written, or a new book written in part (by leaving its number or by
+    // the ISBN) but not saved, which close() removes.
+    bool unsavedWork() const;
+    // Before the window closes: asks whether to write what would be lost,
+    // and writes it as F4 does on Yes. False keeps the window open (キャンセル,
+    // or the write was refused with its message).
+    bool mayClose();
 
     // The record on screen (its unposted changes included).
     bool hasRecord() const { return rowId_.has_value(); }
@@ -180,6 +190,7 @@ private:
     // removed only while it is still that row.
     std::optional<qint64> pendingNewId_;
     BookRow pendingRow_;
+    bool pendingWritten_ = false;  // typing of the new book posted since its insert
     bool correctionUsed_ = false;
     int lookupChoice_ = kNdlThenRakuten;
     QString lastLookupDigits_;

@@ -35,6 +35,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -174,8 +175,27 @@ void TFBOOK::showEvent(QShowEvent *event)
 
 void TFBOOK::done(int result)
 {
+    // The close button, the close box and Alt+F4 all come here: what would
+    // be lost is written or dropped as the librarian answers, or the window stays.
+    bool close = false;  // a write that failed with an engine error keeps the window too
+    act([this, &close] { close = form().mayClose(); });
+    if (!close)
+        return;
     guarded(run_.prompter, [this] { form().close(); });
     QDialog::done(result);
+}
+
+void TFBOOK::keyPressEvent(QKeyEvent *event)
+{
+    // A dialog takes an Esc no child used as "close": here it would throw
+    // away the book being typed, often after Esc merely ended an input-method
+    // conversion in the memo or left a code list. The window closes only by
+    // its close button, its close box or Alt+F4.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 catalogue::BookForm &TFBOOK::form()

@@ -2,6 +2,8 @@
 
 #include "core/text/Cp932.h"
 
+#include <algorithm>
+
 namespace soramiru::markers {
 
 bool Cursor::find(QStringView marker)
@@ -104,10 +106,15 @@ int hexValue(QChar c)
 // Length of the reference at raw[i] ('&'), with its text in out; 0 when it is none.
 qsizetype xmlReference(QStringView raw, qsizetype i, QString &out)
 {
-    const qsizetype semi = raw.indexOf(u';', i + 1);
-    if (semi < 0 || semi - i > 12)
+    // The ";" is looked for only as far as the longest reference we read
+    // reaches: a search to the next ";" of the whole answer made an answer
+    // full of bare "&" take minutes.
+    constexpr qsizetype kLongest = 12;  // name and ";": "#x0010FFFF" with a zero to spare
+    const qsizetype semi = raw.sliced(i + 1, std::min(kLongest, raw.size() - i - 1)).indexOf(u';');
+    if (semi < 0)
         return 0;
-    const QStringView name = raw.sliced(i + 1, semi - i - 1);
+    const qsizetype end = i + 1 + semi;
+    const QStringView name = raw.sliced(i + 1, end - i - 1);
     static const struct {
         const char16_t *name;
         char16_t ch;
@@ -115,7 +122,7 @@ qsizetype xmlReference(QStringView raw, qsizetype i, QString &out)
     for (const auto &n : kNamed) {
         if (name == QStringView(n.name)) {
             out += QChar(n.ch);
-            return semi - i + 1;
+            return end - i + 1;
         }
     }
     if (name.size() < 2 || name[0] != u'#')
@@ -134,7 +141,7 @@ qsizetype xmlReference(QStringView raw, qsizetype i, QString &out)
             return 0;
     }
     appendCodePoint(out, cp);
-    return semi - i + 1;
+    return end - i + 1;
 }
 
 int hex4(QStringView raw, qsizetype at)

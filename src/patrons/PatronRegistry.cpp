@@ -26,6 +26,28 @@ QString fixedNumberError(const QString &typed)
     return QStringLiteral("'%1' は固定番号（６桁の数値）ではありません。").arg(typed);
 }
 
+QString fixedNumberChangeRefusal(Database &data, const QString &from, const QString &to)
+{
+    if (from.isEmpty() || from == to)
+        return {};
+    auto count = [&](const char *sql) {
+        Query q(data, QString::fromLatin1(sql));
+        q.bind(QStringLiteral("PM1"), from);
+        return q.scalar().toLongLong();
+    };
+    // Returned loans count too: the register and the statistics name the patron by it.
+    const qint64 loans = count("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = :PM1");
+    const qint64 reservations = count("SELECT COUNT(*) FROM yoyaku WHERE Name_ID = :PM1");
+    if (loans == 0 && reservations == 0)
+        return {};
+    return QStringLiteral("固定番号 %1 の利用者には貸出の記録が %2 件、予約が %3 件あるので、固定番号は %4 に変更できません。\n"
+                          "固定番号は一意キーとなりますので、変更しないでください。")
+        .arg(from)
+        .arg(loans)
+        .arg(reservations)
+        .arg(to);
+}
+
 QString defaultCsvName()
 {
     return QStringLiteral("Name.CSV");
@@ -60,11 +82,57 @@ QString normaliseFixedNumber(QStringList &values)
 
 }  // namespace
 
-tableio::ImportResult reviewCsv(Database &data, const QString &file, bool dryRun)
+tableio::ColumnPlan patronColumns(const QStringList &header)
+{
+    static const std::pair<const char16_t *, const char *> known[] = {
+        {u"固定番号", "NAME_ID"}, {u"利用者番号", "NAME_ID"}, {u"NAME_ID", "NAME_ID"},
+        {u"運用番号", "seito_No"}, {u"生徒番号", "seito_No"}, {u"seito_No", "seito_No"},
+        {u"性別", "sex"}, {u"sex", "sex"},
+        {u"氏名", "NAME"}, {u"名前", "NAME"}, {u"名　　前", "NAME"}, {u"NAME", "NAME"},
+    };
+    auto fieldOf = [](const QString &heading) {
+        const QString h = heading.trimmed();
+        for (const auto &[caption, field] : known)
+            if (h.compare(QString::fromUtf16(caption), Qt::CaseInsensitive) == 0)
+                return QString::fromLatin1(field);
+        return QString();
+    };
+    tableio::ColumnPlan plan;
+    plan.reason = QStringLiteral("利用者の登録で読み込むのは固定番号・運用番号・性別・氏名だけなので、この列は読み込みません。");
+    bool named = false;
+    QStringList seen;
+    for (const QString &heading : header) {
+        QString field = fieldOf(heading);
+        if (seen.contains(field))
+            field.clear();  // a second column of the same meaning is not read
+        if (!field.isEmpty()) {
+            named = true;
+            seen << field;
+        }
+        plan.fields << field;
+    }
+    if (!named) {
+        plan.fields = {QStringLiteral("NAME_ID"), QStringLiteral("seito_No"), QStringLiteral("sex"), QStringLiteral("NAME")};
+        return plan;
+    }
+    if (!seen.contains(QStringLiteral("NAME_ID")))
+        plan.error = QStringLiteral("ファイルの見出し行に固定番号の列がないので、利用者を読み込めません。\n見出し行：%1")
+                         .arg(header.join(u','));
+    return plan;
+}
+
+tableio::ReadOptions csvOptions()
 {
     tableio::ReadOptions options;
-    options.dryRun = dryRun;
     options.transform = fixedNumberCheck();
+    options.columns = patronColumns;
+    return options;
+}
+
+tableio::ImportResult reviewCsv(Database &data, const QString &file, bool dryRun)
+{
+    tableio::ReadOptions options = csvOptions();
+    options.dryRun = dryRun;
     const tableio::ImportResult result = tableio::readTable(data, file, QStringLiteral("name"), 1, options);
     if (!dryRun && !result.stopped) {
         struct Silent final : Prompter {
@@ -84,7 +152,13 @@ tableio::NumberedLineCheck fixedNumberCheck()
 
 qint64 importCsv(Database &data, const QString &file, Prompter &prompter)
 {
-    const auto result = tableio::csvToTable(data, file, QStringLiteral("name"), 1, prompter, normaliseFixedNumber);
+    tableio::ReadOptions options = csvOptions();
+    options.stopAtBadLine = true;
+    const auto result = tableio::readTable(data, file, QStringLiteral("name"), 1, options);
+    if (result.stopped)
+        prompter.warn(result.error);
+    else
+        tableio::tellChanges(result.review, prompter);
     rewriteFixedNumbers(data, prompter);
     return result.rows;
 }

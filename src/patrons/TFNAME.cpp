@@ -74,12 +74,18 @@ QWidget *TFNAME::makeGridPage()
     for (const char *number : {"NAME_ID", "seito_No", "sex"})
         editor_->setInputMethod(QString::fromLatin1(number), false);
     editor_->setInputMethod(QStringLiteral("NAME"), true);
-    editor_->model()->setBeforePost([](EditableTableModel &model, int r) -> QString {
+    editor_->model()->setBeforePost([this](EditableTableModel &model, int r) -> QString {
         const int column = model.record().indexOf(QStringLiteral("NAME_ID"));
         const QString typed = model.data(model.index(r, column)).toString();
         const auto fixed = patrons::fixedNumber(typed);
         if (!fixed)
             return patrons::fixedNumberError(typed);
+        // A registered patron's number as the engine holds it; a new row has none.
+        if (model.headerData(r, Qt::Vertical).toString() != u"*") {
+            const QString stored = model.storedKey(r).value(QStringLiteral("NAME_ID")).toString();
+            if (const QString refused = patrons::fixedNumberChangeRefusal(dm_.data(), stored, *fixed); !refused.isEmpty())
+                return refused;
+        }
         if (*fixed != typed)
             model.setData(model.index(r, column), *fixed);
         return {};
@@ -192,8 +198,7 @@ void TFNAME::importCsv(const QString &file)
 {
     if (!editor_->postPending())
         return;
-    tableio::ReadOptions options;
-    options.transform = patrons::fixedNumberCheck();
+    const tableio::ReadOptions options = patrons::csvOptions();
     if (ImportReviewDialog::readTableReviewed(dm_.data(), file, QStringLiteral("name"), 1, options, prompter_, reviewer_))
         patrons::rewriteFixedNumbers(dm_.data(), prompter_);
     editor_->reload();

@@ -99,7 +99,13 @@ QString asciiDigits(const QString &input)
 
 QString readingKey(const QString &typed)
 {
-    return toHalfWidth(hiraToKata(typed));
+    // ゔ ゕ ゖ lie past ん, where hiraToKata stops (CP932 has none of them),
+    // yet an input method gives ゔ for "vu": they are ヴ ヵ ヶ here.
+    QString kana = hiraToKata(typed);
+    for (QChar &ch : kana)
+        if (ch >= u'\u3094' && ch <= u'\u3096')
+            ch = QChar(ch.unicode() + (u'ァ' - u'ぁ'));
+    return toHalfWidth(kana);
 }
 
 QString bookNumberDigits(const QString &input)

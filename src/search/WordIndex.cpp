@@ -76,15 +76,25 @@ void WordIndex::setBackgroundBatchHook(std::function<void(std::stop_token)> hook
     batchHook() = std::move(hook);
 }
 
+bool WordIndex::logTableComplete(Database &db)
+{
+    db.forgetLayout(QStringLiteral("SRCHLOG"));
+    return !db.fields(QStringLiteral("SRCHLOG")).empty()
+           && (db.dialect().isSQLite() || db.fieldInfo(QStringLiteral("SRCHLOG"), QStringLiteral("xid")));
+}
+
+bool WordIndex::changeLogComplete(Database &db)
+{
+    return !db.fields(QStringLiteral("BOOK")).empty() && logTableComplete(db) && triggerCount(db) == expectedTriggers(db);
+}
+
 void WordIndex::installChangeLog(Database &db)
 {
     const bool lite = db.dialect().isSQLite();
     if (db.fields(QStringLiteral("BOOK")).empty())
         throw DbError(QStringLiteral("BOOK does not exist"));
     // Nothing to create (an account without the right to create may still search).
-    db.forgetLayout(QStringLiteral("SRCHLOG"));
-    const bool complete = !db.fields(QStringLiteral("SRCHLOG")).empty()
-                          && (lite || db.fieldInfo(QStringLiteral("SRCHLOG"), QStringLiteral("xid")));
+    const bool complete = logTableComplete(db);
     if (complete && triggerCount(db) == expectedTriggers(db))
         return;
     Transaction tx(db);
@@ -146,6 +156,10 @@ bool WordIndex::available(Database &db)
     if (built_)
         return true;
     try {
+        // A reader that may not write serves only while the writers' log is
+        // whole; it looks again next time (a desk may set it up meanwhile).
+        if (readOnly_)
+            return changeLogComplete(db);
         installChangeLog(db);
     } catch (const DbError &) {
         unavailable_ = true;
@@ -157,7 +171,13 @@ void WordIndex::rebuild(Database &db) { rebuild(db, {}); }
 
 void WordIndex::rebuild(Database &db, const std::stop_token &stop)
 {
-    installChangeLog(db);
+    if (!readOnly_) {
+        installChangeLog(db);
+    } else if (!changeLogComplete(db)) {
+        // Without the log it could not follow the catalogue: not used until whole.
+        built_ = false;
+        throw DbError(QStringLiteral("the search change log is not set up"));
+    }
     // The log position is read before the books, so a change that lands in
     // between is read again on the next refresh rather than lost.
     const LogPosition at = logPosition(db);
@@ -196,8 +216,10 @@ void WordIndex::rebuild(Database &db, const std::stop_token &stop)
     built_ = true;
     // The log keeps the last stretch only; an index that fell further behind
     // finds its place gone (the lowest number above its own) and reads all.
-    Query prune(db, QStringLiteral("DELETE FROM SRCHLOG WHERE SEQ < :PM1"));
-    prune.bind(QStringLiteral("PM1"), lastSeq_ - kKeptLog).exec();
+    if (!readOnly_) {
+        Query prune(db, QStringLiteral("DELETE FROM SRCHLOG WHERE SEQ < :PM1"));
+        prune.bind(QStringLiteral("PM1"), lastSeq_ - kKeptLog).exec();
+    }
     ++rebuilds_;
 }
 

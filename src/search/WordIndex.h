@@ -56,6 +56,13 @@ public:
     // Creates the change log and its triggers when missing (idempotent).
     static void installChangeLog(Database &db);
 
+    // A reader on a connection that may not write (the pupils' catalogue):
+    // it never creates the change log nor prunes it, and serves only while
+    // the log the writers keep is whole.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    // The log table and its triggers are all there.
+    static bool changeLogComplete(Database &db);
+
     // Whether the index can serve this database: false once its change log
     // could not be set up (a server account that may not create triggers);
     // the searches then run their plain statements.
@@ -125,6 +132,7 @@ private:
     void compactIfWorthIt();
 
     void adoptBackgroundBuild();
+    static bool logTableComplete(Database &db);
 
     std::future<std::unique_ptr<WordIndex>> background_;
     std::stop_source stopBackground_;
@@ -157,6 +165,7 @@ private:
     QHash<QString, QString> folds_;
     int rebuilds_ = 0;
     bool unavailable_ = false;
+    bool readOnly_ = false;
     // Last: it goes first, before anything its callbacks use.
     std::unique_ptr<dataholders::Registration> holding_;
 };

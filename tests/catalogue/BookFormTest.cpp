@@ -5,9 +5,14 @@
 #include "core/db/Transaction.h"
 #include "core/startup/HeadRow.h"
 
-#include <QThread>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace soramiru;
@@ -218,9 +223,75 @@ TEST_P(BookFormTest, ClosingRemovesTheRenumberedNewBookAndNoOther)
     EXPECT_TRUE(form->store().exists(102));
 }
 
+// Another workstation's write, held open until this window's connection is
+// seen waiting for it: on SQLite through the connection's busy handler, on
+// the server by the lock the connection waits for.
+class HeldWrite {
+public:
+    explicit HeldWrite(Database &waiter)
+    {
+        if (waiter.dialect().isSQLite()) {
+            sqlite_ = *static_cast<sqlite3 **>(waiter.handle().driver()->handle().data());
+            sqlite3_busy_handler(sqlite_, &HeldWrite::busy, this);
+        } else {
+            waiterPid_ = Query(waiter, QStringLiteral("SELECT pg_backend_pid()")).scalar().toLongLong();
+        }
+    }
+    ~HeldWrite()
+    {
+        released();
+        if (sqlite_)
+            sqlite3_busy_timeout(sqlite_, 15000);  // as Database opens it
+    }
+    // In the holder's thread, its transaction open: true once the waiter waits for it.
+    bool waitUntilWaited(Database &holder)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        if (sqlite_) {
+            std::unique_lock lock(mutex_);
+            return wake_.wait_until(lock, deadline, [this] { return waiting_; });
+        }
+        Query blocked(holder, QStringLiteral("SELECT COUNT(*) FROM unnest(pg_blocking_pids(:PM1)) AS b(pid) "
+                                             "WHERE b.pid = pg_backend_pid()"));
+        while (std::chrono::steady_clock::now() < deadline) {
+            blocked.bind(QStringLiteral("PM1"), waiterPid_);
+            if (blocked.scalar().toInt() > 0)
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+    // After the holder committed: the waiter's lock is free.
+    void released()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    static int busy(void *self, int)
+    {
+        auto *h = static_cast<HeldWrite *>(self);
+        std::unique_lock lock(h->mutex_);
+        h->waiting_ = true;
+        h->wake_.notify_all();
+        return h->wake_.wait_for(lock, std::chrono::seconds(30), [h] { return h->released_; }) ? 1 : 0;
+    }
+
+    sqlite3 *sqlite_ = nullptr;
+    qint64 waiterPid_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool waiting_ = false;
+    bool released_ = false;
+};
+
 // F2 and 複写登録 while another workstation registers a book: the number it
-// takes between this window's reading of the last number and its insert is
-// not adopted.
+// takes is still uncommitted when this window inserts (its insert waits
+// for the other's), and is not adopted.
 TEST_P(BookFormTest, NewNumberTakenMeanwhileIsSkipped)
 {
     addBooks(1, 3);
@@ -228,7 +299,8 @@ TEST_P(BookFormTest, NewNumberTakenMeanwhileIsSkipped)
         SCOPED_TRACE(copy ? "copy" : "new");
         form->activate(kToday);
         const qint64 taken = form->store().nextNumber();
-        std::atomic<bool> ready{false}, failed{false};
+        HeldWrite held(*db);
+        std::atomic<bool> ready{false}, waited{false}, failed{false};
         std::thread other([&] {
             try {
                 auto second = scratch->openAnother();
@@ -236,15 +308,17 @@ TEST_P(BookFormTest, NewNumberTakenMeanwhileIsSkipped)
                 if (!BookStore(*second).insert({{"BOOK_ID", taken}, {"syomei2", "他の端末の本"}}))
                     failed = true;
                 ready = true;
-                QThread::msleep(400);
+                ready.notify_all();
+                waited = held.waitUntilWaited(*second);
                 tx.commit();
             } catch (const std::exception &) {
                 failed = true;
                 ready = true;
+                ready.notify_all();
             }
+            held.released();
         });
-        while (!ready)
-            QThread::msleep(5);
+        ready.wait(false);
         if (copy) {
             prompter.answers = {Answer::Yes};
             EXPECT_NO_THROW(form->copyRecord());
@@ -253,6 +327,7 @@ TEST_P(BookFormTest, NewNumberTakenMeanwhileIsSkipped)
         }
         other.join();
         ASSERT_FALSE(failed);
+        EXPECT_TRUE(waited) << "this window's insert never waited for the other's";
         EXPECT_EQ(id(), taken + 1);
         form->close();
         ASSERT_TRUE(form->store().exists(taken));

@@ -22,12 +22,15 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -164,6 +167,126 @@ TEST_P(TFBOOKTest, UnsavedNewBookIsRemovedOnClose)
     EXPECT_EQ(books(), 4);
     w->close();
     EXPECT_EQ(books(), 3);
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();  // nothing typed, nothing asked
+}
+
+// Esc, wherever the focus is, leaves the window and the typing alone: also
+// right after an input-method conversion in the memo, where it is pressed
+// out of habit.
+TEST_P(TFBOOKTest, EscapeNeverClosesTheWindowNorDropsTheTyping)
+{
+    addBooks(1, 2);
+    auto w = open();
+    press(w.get(), Qt::Key_F1);
+    typeInto(field(w.get(), "syomei2"), QStringLiteral("Typed"));
+    auto *memo = named<QPlainTextEdit>(w.get(), QStringLiteral(u"内容紹介"));
+    ASSERT_TRUE(memo);
+    memo->setFocus();
+    QInputMethodEvent composing(QStringLiteral(u"ないよう"), {});
+    QApplication::sendEvent(memo, &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral(u"内容"));
+    QApplication::sendEvent(memo, &committed);
+    ASSERT_EQ(memo->toPlainText(), u"内容");
+
+    const QList<std::pair<const char *, QWidget *>> targets{
+        {"memo", memo},
+        {"check box", named<QCheckBox>(w.get(), QStringLiteral(u"禁帯フラグ"))},
+        {"code list", named<QComboBox>(w.get(), QStringLiteral(u"保管場所（一覧）"))},
+        {"text input", field(w.get(), "syomei3")},
+        {"window", w.get()},
+    };
+    for (const auto &[what, target] : targets) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(target);
+        target->setFocus();
+        ASSERT_TRUE(target == w.get() || QApplication::focusWidget() == target);
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->form().mode(), BookMode::Correction);
+        EXPECT_EQ(field(w.get(), "syomei2")->text(), u"Typed");
+        EXPECT_EQ(memo->toPlainText(), u"内容");
+    }
+    // The list page's grid as well.
+    w->pages()->setCurrentIndex(1);
+    auto *grid = w->findChild<TLibXGrid *>("list");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    w->pages()->setCurrentIndex(0);
+    press(w.get(), Qt::Key_F4);
+    const BookRow saved = *BookStore(*db).read(2);
+    EXPECT_EQ(saved.value("syomei2").toString(), u"Typed");
+    EXPECT_EQ(saved.value("kenmei1").toString(), u"内容");
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join('|').toStdString();
+}
+
+// Closing with something typed, or with a new book written in part, asks
+// first: はい writes it as 書込 F4 does, いいえ drops it (the new book goes),
+// キャンセル keeps the window. The close box, Alt+F4 and 閉じる all ask.
+TEST_P(TFBOOKTest, ClosingWithUnsavedWorkAsksWhetherToWriteIt)
+{
+    addBooks(1, 3);
+    enum How { CloseBox, CloseButton };
+    const struct {
+        bool newBook;
+        Answer answer;
+        How how;
+    } cases[] = {
+        {false, Answer::Cancel, CloseBox}, {false, Answer::No, CloseBox}, {false, Answer::Yes, CloseButton},
+        {true, Answer::Cancel, CloseButton}, {true, Answer::No, CloseBox}, {true, Answer::Yes, CloseBox},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.newBook ? "new book" : "correction") << ", answer " << int(c.answer)
+                                          << (c.how == CloseBox ? ", close box" : ", 閉じる"));
+        prompter.entries.clear();
+        auto w = open();
+        press(w.get(), c.newBook ? Qt::Key_F2 : Qt::Key_F1);
+        const qint64 id = *w->form().currentId();
+        const QString before = BookStore(*db).read(id)->value("syomei2").toString();
+        typeInto(field(w.get(), "syomei2"), QStringLiteral("Typed"));
+        if (c.newBook) {
+            // Leaving the number writes the new book: typed, yet not saved.
+            field(w.get(), "BOOK_ID")->setFocus();
+            field(w.get(), "syomei3")->setFocus();
+            ASSERT_EQ(BookStore(*db).read(id)->value("syomei2").toString(), u"Typed");
+            ASSERT_FALSE(w->form().editing());
+        }
+        prompter.answers = {c.answer};
+        if (c.how == CloseBox)
+            w->close();
+        else
+            QTest::mouseClick(named<QPushButton>(w.get(), QStringLiteral(u"閉じる")), Qt::LeftButton);
+        EXPECT_EQ(prompter.texts(), QStringList{msg::kUnsavedOnClose});
+        EXPECT_EQ(w->isVisible(), c.answer == Answer::Cancel);
+        const auto row = BookStore(*db).read(id);
+        switch (c.answer) {
+        case Answer::Cancel:
+            EXPECT_EQ(field(w.get(), "syomei2")->text(), u"Typed");
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->value("syomei2").toString(), c.newBook ? QStringLiteral("Typed") : before);
+            // Asked again on the next close; いいえ then ends it.
+            prompter.answers = {Answer::No};
+            w->close();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(BookStore(*db).exists(id), !c.newBook);
+            break;
+        case Answer::No:
+            EXPECT_EQ(bool(row), !c.newBook);
+            if (row) {
+                EXPECT_EQ(row->value("syomei2").toString(), before);
+            }
+            break;
+        default:
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->value("syomei2").toString(), u"Typed");
+            break;
+        }
+        if (c.newBook && c.answer == Answer::Yes)
+            BookStore(*db).remove(id);
+        else if (!c.newBook && c.answer == Answer::Yes)
+            BookStore(*db).update(id, {{"syomei2", before}});
+    }
 }
 
 TEST_P(TFBOOKTest, CorrectionKeyKeepsWhatWasTyped)

@@ -276,4 +276,31 @@ TEST_F(CodeWindowTest, ClassificationCsvOutAndIn)
     EXPECT_TRUE(prompter.entries.empty());
 }
 
+// 取込実行 writes the lines the review showed, even when the file changed on
+// disk while the review was open.
+TEST_F(CodeWindowTest, TheRunWritesWhatTheReviewShowed)
+{
+    TFNDC window(dm, prompter);
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("ndc.csv"));
+    auto put = [&](const QString &text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cp932::encode(text));
+    };
+    put(QStringLiteral(u"NDCコード,分類名\r\n0,\"総記\"\r\n10,\"図書館\"\r\n"));
+    window.setReviewer([&](const tableio::ImportReview &review, const QString &) {
+        EXPECT_EQ(review.added, 2);
+        put(QStringLiteral(u"NDCコード,分類名\r\n0,\"別物\"\r\n30,\"知らない\"\r\n40,\"行\"\r\n"));
+        return true;
+    });
+    window.readCsv(file);
+    QStringList rows;
+    Query q(dm.data(), QStringLiteral("SELECT NDC_ID, NDC FROM NDC ORDER BY NDC_ID"));
+    q.exec();
+    while (q.next())
+        rows << q.value(0).toString() + u'=' + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({QStringLiteral(u"0=総記"), QStringLiteral(u"10=図書館")}));
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
+}
+
 }  // namespace

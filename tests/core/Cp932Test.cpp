@@ -69,5 +69,5 @@ TEST(ImportFileText, Utf8OnlyWhenEveryByteIsStrictUtf8)
         EXPECT_EQ(d.text, c.text) << c.bytes.toHex().constData();
     }
     // CP932 decoding keeps its length bookkeeping right when a lead byte ends the input.
-    EXPECT_EQ(cp932::decode(QByteArray("a\x82")), QStringLiteral(u"a・"));
+    EXPECT_EQ(cp932::decode(QByteArray("a\x82")), QStringLiteral(u"a\uFFFD"));
 }

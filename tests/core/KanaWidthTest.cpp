@@ -89,4 +89,5 @@ TEST(HiraToKata, MapsHiraganaOnly)
 TEST(ToHalfWidth, ConvertsEverythingWithAHalfForm)
 {
     EXPECT_EQ(toHalfWidth(u"ＡＢ１２　！＼～”ヴガパ。ー漢ヵ"), QStringLiteral(u"AB12 !\\~\"ｳﾞｶﾞﾊﾟ｡ｰ漢ヵ"));
+    EXPECT_EQ(toHalfWidth(u"ク\u3099ハ\u309A"), QStringLiteral(u"ｸﾞﾊﾟ"));  // decomposed
 }

@@ -219,6 +219,8 @@ TEST(LibEditValue, TextIsTrimmedConvertedAndCutAtACharacter)
         {ExitMode::Zenkaku, 0, u"ｶﾞｷﾞ ab ", u"ガギ　ａｂ"},
         {ExitMode::Hankaku, 0, u"あいう漢字ＡＢ", u"ｱｲｳAB"},
         {ExitMode::Hankaku, 4, u"ＡＢＣＤＥ", u"ABCD"},
+        {ExitMode::Hankaku, 0, u"ゔぇるぬー", u"ｳﾞｪﾙﾇｰ"},  // a reading keeps its voiced ウ
+        {ExitMode::Hankaku, 0, u"ヴィヴァルディ", u"ｳﾞｨｳﾞｧﾙﾃﾞｨ"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(q(c.typed).toStdString());

@@ -51,6 +51,16 @@ TEST(Markers, DecodesXmlReferencesAndJsonEscapes)
         {u"&#x3042;&#12354;", u"ああ"},
         {u"&unknown; & &#xZZ; &#;", u"&unknown; & &#xZZ; &#;"},  // kept as they stand
         {u"&#x1F600;", u"\U0001F600"},
+        {u"A & B & C", u"A & B & C"},                  // no ";" anywhere
+        {u"&amp;&amp;amp;", u"&&amp;"},                 // decoded once
+        {u"&&amp;&", u"&&&"},
+        {u"&#x000003042;&#0000012354;", u"ああ"},      // the longest names read
+        {u"&#x0000003042;", u"&#x0000003042;"},       // one more: no reference
+        {u"&amp                    ;", u"&amp                    ;"},  // its ";" too far away
+        {u"a&b;c&amp;", u"a&b;c&"},
+        {u"end &amp", u"end &amp"},                    // unterminated at the end
+        {u"end &#12354", u"end &#12354"},
+        {u"&", u"&"},
     };
     for (const auto &c : xml)
         EXPECT_EQ(markers::decodeXml(QStringView(c.raw)), QStringView(c.xml)) << QString::fromUtf16(c.raw).toStdString();

@@ -121,6 +121,58 @@ TEST_P(PatronDataTest, BlankLinesInThePatronFileAreSkipped)
     EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
 }
 
+// The file's columns go by the names of its header; only the registry's four
+// columns are read, never the count on loan or the contact data, and each
+// column left unread is listed once.
+TEST_P(PatronDataTest, PatronColumnsGoByTheHeaderAndOnlyTheRegistrysFour)
+{
+    struct Case {
+        const char *what;
+        QString file;
+        QString expected;        // patron 000001: number/operational number/name
+        QStringList unread;      // the columns listed as not read
+    };
+    const Case cases[] = {
+        {"extra columns of the table", QStringLiteral(u"固定番号,運用番号,性別,氏名,未返却数,次年度,郵便番号,住所\r\n1,20101,1,\"あおき\",0,30101,1234567,\"どこか\"\r\n"),
+         QStringLiteral(u"000001/20101/あおき"), {QStringLiteral(u"未返却数"), QStringLiteral(u"次年度"), QStringLiteral(u"郵便番号"), QStringLiteral(u"住所")}},
+        {"field names, two columns", QStringLiteral(u"NAME_ID,NAME\r\n1,\"いのうえ\"\r\n"), QStringLiteral(u"000001/10101/いのうえ"), {}},
+        {"columns in another order", QStringLiteral(u"氏名,性別,固定番号\r\n\"うえだ\",2,1\r\n"), QStringLiteral(u"000001/10101/うえだ"), {}},
+        {"a header naming nothing we know", QStringLiteral(u"a,b,c,d,e\r\n1,20102,1,\"えもと\",9\r\n"), QStringLiteral(u"000001/20102/えもと"), {QStringLiteral("e")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db->exec(QStringLiteral("DELETE FROM name"));
+        addPatron(QStringLiteral("000001"), QStringLiteral("10101"), QStringLiteral(u"もと"), 5);
+        QFile in(path(QStringLiteral("cols.csv")));
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+        in.write(cp932::encode(c.file));
+        in.close();
+        const auto r = patrons::reviewCsv(*db, in.fileName(), false);
+        ASSERT_FALSE(r.stopped) << r.error.toStdString();
+        EXPECT_EQ(r.review.updated, 1);
+        EXPECT_EQ(r.review.skipped + r.review.changed, 0);
+        EXPECT_EQ(patrons(), QStringList({c.expected}));
+        // Five books on loan stay five, whatever the file says.
+        EXPECT_EQ(Query(*db, QStringLiteral("SELECT mihenkyakuSU FROM name")).scalar().toInt(), 5);
+        EXPECT_EQ(Query(*db, QStringLiteral("SELECT COUNT(*) FROM name WHERE Seito_NO2 IS NULL AND PostNo IS NULL AND Adress IS NULL"))
+                      .scalar().toInt(), 1);
+        QStringList unread;
+        for (const tableio::ImportProblem &p : r.review.problems)
+            if (p.column)
+                unread << p.field;
+        EXPECT_EQ(unread, c.unread);
+    }
+    // A header without the fixed number cannot match a patron: nothing is read.
+    QFile in(path(QStringLiteral("cols.csv")));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(cp932::encode(QStringLiteral(u"運用番号,氏名\r\n10101,\"だれ\"\r\n")));
+    in.close();
+    const auto r = patrons::reviewCsv(*db, in.fileName(), false);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(r.error.contains(QStringLiteral(u"固定番号"))) << r.error.toStdString();
+    EXPECT_EQ(patrons(), QStringList({QStringLiteral(u"000001/20102/えもと")}));
+}
+
 TEST_P(PatronDataTest, BlankRowsAndTheCountOnLoan)
 {
     addPatron(QStringLiteral("000001"), QStringLiteral(""), QStringLiteral("a"));
@@ -204,6 +256,52 @@ TEST_F(TFNAMETest, TypingAPatronByKeyboardStoresSixDigits)
     dm.data().exec(QStringLiteral("UPDATE name SET mihenkyakuSU = NULL"));
     window.accept();
     EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM name WHERE mihenkyakuSU = 0")).scalar().toInt(), 3);
+}
+
+// A patron's loans and reservations name them by the fixed number: while
+// there are any, the grid refuses a new number with the reason; a patron
+// without any may be renumbered.
+TEST_F(TFNAMETest, AFixedNumberWithLoansOrReservationsDoesNotChange)
+{
+    tables::insertRecord(dm.data(), QStringLiteral("kashibo"),
+                         {{QStringLiteral("BOOK_ID"), 5}, {QStringLiteral("NAME_ID"), QStringLiteral("000010")},
+                          {QStringLiteral("kashidashiF"), QStringLiteral("1")}});
+    TFNAME window(dm, prompter);
+    GridEditor *editor = window.editor();
+    EditableTableModel *model = editor->model();
+    auto renumber = [&](const QString &from, const QString &to) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->data(model->index(r, 0)).toString() == from) {
+                model->setData(model->index(r, 0), to);
+                return editor->postPending();
+            }
+        ADD_FAILURE() << "no patron " << from.toStdString();
+        return false;
+    };
+    auto ids = [&] {
+        QStringList out;
+        Query q(dm.data(), QStringLiteral("SELECT NAME_ID FROM name ORDER BY NAME_ID"));
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    EXPECT_FALSE(renumber(QStringLiteral("000010"), QStringLiteral("30")));
+    ASSERT_FALSE(prompter.texts().isEmpty());
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral(u"貸出の記録が 1 件、予約が 0 件"))) << prompter.texts().last().toStdString();
+    editor->navigatorButton(QStringLiteral("cancel"))->click();
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("000010"), QStringLiteral("000020")}));
+
+    EXPECT_TRUE(renumber(QStringLiteral("000020"), QStringLiteral("40")));
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("000010"), QStringLiteral("000040")}));
+
+    tables::insertRecord(dm.data(), QStringLiteral("yoyaku"),
+                         {{QStringLiteral("Book_ID"), 6}, {QStringLiteral("yoyaku_No"), 1}, {QStringLiteral("Name_ID"), QStringLiteral("000040")}});
+    prompter.entries.clear();
+    EXPECT_FALSE(renumber(QStringLiteral("000040"), QStringLiteral("41")));
+    EXPECT_TRUE(prompter.texts().value(0).contains(QStringLiteral(u"予約が 1 件"))) << prompter.texts().value(0).toStdString();
+    editor->navigatorButton(QStringLiteral("cancel"))->click();
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("000010"), QStringLiteral("000040")}));
 }
 
 TEST_F(TFNAMETest, NumbersAreTypedWithoutTheInputMethodAndTheNameWithIt)

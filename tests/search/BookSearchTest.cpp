@@ -52,6 +52,10 @@ TEST(SearchInputs, ReadingsAreTakenAsTheBookWindowStoresThem)
         {QStringLiteral("ネコ"), QStringLiteral("ﾈｺ")},
         {QStringLiteral("ぐりとぐら"), QStringLiteral("ｸﾞﾘﾄｸﾞﾗ")},
         {QStringLiteral("ヴァイオリン"), QStringLiteral("ｳﾞｧｲｵﾘﾝ")},
+        {QStringLiteral("ゔぇるぬー"), QStringLiteral("ｳﾞｪﾙﾇｰ")},  // "vu" as an input method gives it
+        {QStringLiteral("ゔ"), QStringLiteral("ｳﾞ")},
+        {QStringLiteral("ゕゖ"), QStringLiteral("ヵヶ")},  // kept as a lookup keeps them: no half-width form
+        {QStringLiteral(u"く\u3099りとは\u309Aん"), QStringLiteral("ｸﾞﾘﾄﾊﾟﾝ")},  // decomposed, as pasted
         {QStringLiteral("ﾈｺ"), QStringLiteral("ﾈｺ")},
         {QStringLiteral("ＡＢｃ"), QStringLiteral("ABc")},
     };

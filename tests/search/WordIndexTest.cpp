@@ -11,6 +11,7 @@
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/books/BookBatch.h"
+#include "core/books/BookStore.h"
 #include "core/db/Transaction.h"
 #include "core/schema/Schema.h"
 #include "core/tables/TableExport.h"
@@ -204,6 +205,60 @@ TEST_P(WordIndexTest, FollowsChangesMadeByAnyRoute)
     insertBook(*db, 1, {QStringLiteral("あたらしい本")});
     EXPECT_EQ(search.wordRowsByIndex({QStringLiteral("あたらしい")}), QList<qint64>{1});
     EXPECT_TRUE(search.wordRowsByIndex(probe).isEmpty());
+}
+
+// Each searched field edited alone, as the book window writes a correction:
+// the change log gets the book, and another workstation's index, already
+// built, finds the new value without reading the catalogue again.
+TEST_P(WordIndexTest, AnEditOfAnySearchedFieldAloneReachesAnotherWorkstation)
+{
+    insertBook(*db, 1, {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("c1"),
+                        QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c4"), QStringLiteral("k"),
+                        QStringLiteral("ﾀ"), QStringLiteral("ﾁ")});
+    auto second = scratch->openAnother();
+    WordIndex there;
+    BookSearch elsewhere(*second, prompter, &there);
+    ASSERT_EQ(elsewhere.wordRowsByIndex({}), QList<qint64>{1});
+    enum Found { Word, TitleReading, AuthorReading, NotLogged };
+    const struct {
+        const char *field;
+        QVariant value;
+        Found found;
+    } cases[] = {
+        {"syomei1", QStringLiteral("ほしのシリーズ"), Word},
+        {"syomei2", QStringLiteral("ほしのほん"), Word},
+        {"syomei3", QStringLiteral("ほしのふくだい"), Word},
+        {"cyosya1", QStringLiteral("ほしのいちろう"), Word},
+        {"cyosya2", QStringLiteral("ほしのじろう"), Word},
+        {"cyosya3", QStringLiteral("ほしのさぶろう"), Word},
+        {"cyosya4", QStringLiteral("ほしのしろう"), Word},
+        {"kenmei1", QStringLiteral("ほしのはなし"), Word},
+        {"key1", QStringLiteral("ﾎｼﾉﾎﾝ"), TitleReading},
+        {"key2", QStringLiteral("ﾎｼﾉｼﾛｳ"), AuthorReading},
+        {"kakaku", 1200, NotLogged},  // not searched: no entry, no work elsewhere
+    };
+    BookStore store(*db);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        Query top(*db, QStringLiteral("SELECT COALESCE(MAX(SEQ),0) FROM SRCHLOG"));
+        const qint64 before = top.scalar().toLongLong();
+        ASSERT_TRUE(store.update(1, BookRow{{QString::fromLatin1(c.field), c.value}}));
+        Query logged(*db, QStringLiteral("SELECT COUNT(*) FROM SRCHLOG WHERE BOOK_ID = 1 AND SEQ > :PM1"));
+        logged.bind(QStringLiteral("PM1"), before);
+        EXPECT_EQ(logged.scalar().toLongLong() > 0, c.found != NotLogged);
+        const QString v = c.value.toString();
+        switch (c.found) {
+        case Word: EXPECT_EQ(elsewhere.wordRowsByIndex({v}), QList<qint64>{1}); break;
+        case TitleReading: EXPECT_EQ(elsewhere.readingRowsByIndex(v, std::nullopt), QList<qint64>{1}); break;
+        case AuthorReading: EXPECT_EQ(elsewhere.readingRowsByIndex(std::nullopt, v), QList<qint64>{1}); break;
+        case NotLogged: break;
+        }
+    }
+    // The number itself: the book is found under its new one.
+    ASSERT_TRUE(store.update(1, BookRow{{QStringLiteral("BOOK_ID"), 7}}));
+    EXPECT_EQ(elsewhere.wordRowsByIndex({QStringLiteral("ほしのほん")}), QList<qint64>{7});
+    EXPECT_EQ(elsewhere.readingRowsByIndex(std::nullopt, QStringLiteral("ﾎｼﾉ")), QList<qint64>{7});
+    EXPECT_EQ(there.rebuildCount(), 1);
 }
 
 // The imports write new books in multi-row statements: the log sees each

@@ -88,11 +88,13 @@ qint64 AuxWork::convertIsbn()
 QString AuxWork::withoutCutCharacter(const QString &text)
 {
     // Our text never holds half a character; what is left of one cut by
-    // another program is the character its reading put in place of the lone
-    // first byte: "・" from CP932 (as Windows shows it), U+FFFD from UTF-8.
-    if (text.endsWith(QChar(0x30FB)) || text.endsWith(QChar(QChar::ReplacementCharacter)))
-        return text.chopped(1);
-    return text;
+    // another program is what reading it put in its place: U+FFFD for the
+    // lone first byte of CP932, one for each byte left of a UTF-8 one. A
+    // "・" is a character of its own.
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QChar(QChar::ReplacementCharacter))
+        --end;
+    return text.left(end);
 }
 
 qint64 AuxWork::tidyTexts()

@@ -5,6 +5,7 @@
 
 #include "core/db/Database.h"
 
+#include <QSqlRecord>
 #include <QSqlTableModel>
 
 #include <functional>
@@ -22,6 +23,9 @@ public:
     // Writes the pending row; the engine's message when it was refused.
     QString post();
     bool hasPendingRow() const { return isDirty(); }
+    // The row's primary key as the engine holds it, before any edit of the
+    // row (a rule can tell a changed key from a new row's).
+    QSqlRecord storedKey(int row) const { return primaryValues(row); }
     int appendRow();
     // A rule run on each row about to be written; it may change the row and
     // answers a message to refuse it.

@@ -27,6 +27,13 @@ public:
     // (the desk's re-check of a book): PostgreSQL locks the rows; SQLite needs
     // nothing, its write lock is taken when the transaction begins.
     QString rowLockClause() const { return isSQLite() ? QString() : QStringLiteral(" FOR UPDATE"); }
+    // Makes a connection refuse every write from then on (a reader beside
+    // the desks, such as the pupils' catalogue); reads take no write lock.
+    QString readOnlySessionSql() const
+    {
+        return isSQLite() ? QStringLiteral("PRAGMA query_only=ON")
+                          : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    }
 
 private:
     EngineKind kind_;

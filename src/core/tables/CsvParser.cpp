@@ -15,6 +15,11 @@ bool allBlank(const QStringList &values)
 
 QString parse(const QString &text, const std::function<bool(int, const QStringList &)> &onLine, Format format)
 {
+    return parse(text, [&onLine](int lineNo, int, const QStringList &values) { return onLine(lineNo, values); }, format);
+}
+
+QString parse(const QString &text, const std::function<bool(int, int, const QStringList &)> &onLine, Format format)
+{
     const QChar separator = format == Format::Csv ? QChar(u',') : QChar(u'\t');
     QStringList values;
     QString current;
@@ -23,6 +28,8 @@ QString parse(const QString &text, const std::function<bool(int, const QStringLi
     bool lineHasContent = false;
     int lineNo = 0;
     int quoteLine = 0;
+    int fileLine = 1;       // the line of the file at the current character
+    int lineStart = 1;      // the line of the file where the current line began
     auto endValue = [&]() -> bool {
         values << current;
         current.clear();
@@ -34,7 +41,7 @@ QString parse(const QString &text, const std::function<bool(int, const QStringLi
     };
     auto endLine = [&]() -> bool {
         ++lineNo;
-        const bool go = allBlank(values) || onLine(lineNo, values);
+        const bool go = allBlank(values) || onLine(lineNo, lineStart, values);
         values.clear();
         lineHasContent = false;
         return go;
@@ -55,7 +62,13 @@ QString parse(const QString &text, const std::function<bool(int, const QStringLi
                 qsizetype end = text.indexOf(u'"', i);
                 if (end < 0)
                     end = n;
-                current.append(QStringView(text).mid(i, end - i));
+                const QStringView run = QStringView(text).mid(i, end - i);
+                // Line breaks of the file inside the value: CR LF, CR or LF each count once.
+                fileLine += static_cast<int>(run.count(u'\n'));
+                for (qsizetype k = run.indexOf(u'\r'); k >= 0; k = run.indexOf(u'\r', k + 1))
+                    if (k + 1 >= run.size() || run[k + 1] != u'\n')
+                        ++fileLine;
+                current.append(run);
                 i = end - 1;
             }
             continue;
@@ -78,8 +91,10 @@ QString parse(const QString &text, const std::function<bool(int, const QStringLi
                 continue;  // the LF of CR LF
             if (!endValue())
                 return tooMany();
+            ++fileLine;
             if (!endLine())
                 return {};
+            lineStart = fileLine;
             continue;
         }
         // A plain run ends where any character above could mean more.

@@ -33,6 +33,11 @@ enum class Format { Csv, Tsv };
 // handed on.
 QString parse(const QString &text, const std::function<bool(int lineNo, const QStringList &values)> &onLine,
               Format format = Format::Csv);
+// The same, with the line of the file (a quoted line break counts) where
+// each line begins: what a text editor shows, where lineNo is the row a
+// spreadsheet shows.
+QString parse(const QString &text, const std::function<bool(int lineNo, int fileLine, const QStringList &values)> &onLine,
+              Format format = Format::Csv);
 
 // One value as the writers put it: CSV quotes every text value, the
 // tab-separated form only a value that would not read back otherwise.

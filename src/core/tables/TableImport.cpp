@@ -6,6 +6,8 @@
 #include "core/db/TableKeys.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
+#include "core/loans/LoanStore.h"
+#include "core/loans/ReservationStore.h"
 #include "core/tables/CsvParser.h"
 #include "core/tables/TextFile.h"
 #include "core/text/Cp932.h"
@@ -25,6 +27,9 @@ struct BadValue {
     QString message;
 };
 
+// Which fields of the table a line has (one mark per field).
+using Present = std::vector<unsigned char>;
+
 // A text value longer than its field, cut to it.
 struct Cut {
     QString field;
@@ -32,9 +37,10 @@ struct Cut {
     int size = 0;
 };
 
-// Writes the values of one file line into the table by the key mode. Value i
-// of a line belongs to field i; an engine-numbered first field takes part in
-// finding the row but is never written (the engine numbers it).
+// Writes the values of one file line into the table by the key mode. A line
+// comes as one value per field of the table with a mark of the fields the
+// file has: only those are written, the others are left as they are. An
+// engine-numbered field takes part in finding the row but is never written.
 class LineWriter {
 public:
     LineWriter(Database &db, const QString &table, int keyCount) : db_(db), table_(db.dialect().tableName(tables::checkedName(table)))
@@ -42,7 +48,6 @@ public:
         fields_ = db.fields(table);
         if (fields_.empty())
             throw DbError(QStringLiteral("Table %1 does not exist").arg(table));
-        first_ = fields_.front().type == FieldType::AutoInc ? 1 : 0;
         // The key is the table's own primary key as the engine holds it,
         // never a guess from the column order: two lines that share a first
         // value (a series title) are two rows.
@@ -65,23 +70,31 @@ public:
                 fullKey_ = primary;
                 // A whole primary key of written fields lets the engine match and
                 // write in one statement.
-                upsert_ = first_ == 0 && keyIndexes_.size() == primary.size();
+                upsert_ = keyIndexes_.size() == primary.size()
+                          && std::none_of(primary.begin(), primary.end(), [&](int i) { return isEngineNumbered(i); });
             }
         }
     }
 
-    // Cuts over-long texts (listed in cuts) and converts; throws BadValue.
-    QVariantList convertAll(const QStringList &values, std::vector<Cut> *cuts) const
+    const std::vector<FieldInfo> &fields() const { return fields_; }
+    bool isEngineNumbered(int index) const { return fields_[static_cast<size_t>(index)].type == FieldType::AutoInc; }
+
+    // Cuts over-long texts (listed in cuts) and converts the present fields; throws BadValue.
+    QVariantList convertAll(const QStringList &values, const Present &present, std::vector<Cut> *cuts) const
     {
-        const int count = std::min<int>(static_cast<int>(values.size()), static_cast<int>(fields_.size()));
         QVariantList converted;
-        for (int i = 0; i < count; ++i) {
-            if (i < first_) {
-                converted << fieldtext::toValue(values[i], fields_[i]).value_or(QVariant());
+        converted.reserve(static_cast<qsizetype>(fields_.size()));
+        for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+            if (!present[static_cast<size_t>(i)]) {
+                converted << QVariant();
                 continue;
             }
-            QString text = values[i];
-            const FieldInfo &field = fields_[i];
+            const FieldInfo &field = fields_[static_cast<size_t>(i)];
+            QString text = values.value(i);
+            if (isEngineNumbered(i)) {
+                converted << fieldtext::toValue(text, field).value_or(QVariant());
+                continue;
+            }
             if (field.type == FieldType::Text && field.size > 0 && cp932::byteLength(text) > field.size) {
                 if (cuts)
                     cuts->push_back({field.name, text, field.size});
@@ -91,7 +104,8 @@ public:
                 throw BadValue{field.name, text, QStringLiteral("キー %1 が空です。").arg(field.name)};
             const auto v = fieldtext::toValue(text, field);
             if (!v)
-                throw BadValue{field.name, text, QStringLiteral("「%1」は %2 に入れられない値です。").arg(text, field.name)};
+                throw BadValue{field.name, text,
+                               QStringLiteral("「%1」は %2 に入れられない値です。").arg(ImportReview::excerpt(text), field.name)};
             converted << *v;
         }
         return converted;
@@ -99,13 +113,14 @@ public:
 
     bool isKey(int index) const { return std::find(keyColumns_.begin(), keyColumns_.end(), index) != keyColumns_.end(); }
 
-    // Writes converted values; throws DbError.
-    void write(const QVariantList &converted)
+    // Writes converted values of the present fields; throws DbError.
+    void write(const QVariantList &converted, const Present &present)
     {
-        const int count = static_cast<int>(converted.size());
-        if (upsert_ && keysLeadValues(count)) {
-            Query &q = upsertQuery(count);
-            for (int i = 0; i < count; ++i)
+        const bool keysPresent =
+            std::all_of(keyIndexes_.begin(), keyIndexes_.end(), [&](int i) { return present[static_cast<size_t>(i)] != 0; });
+        if (upsert_ && keysPresent) {
+            Query &q = upsertQuery(present);
+            for (int i : written(present))
                 q.bind(valueName(i), converted[i]);
             q.exec();
             return;
@@ -114,8 +129,8 @@ public:
         if (!keyIndexes_.empty()) {
             Query &find = findQuery();
             for (size_t k = 0; k < keyIndexes_.size(); ++k) {
-                const int pos = keyIndexes_[k];
-                find.bind(keyName(k), pos < count ? converted[pos] : QVariant());
+                const int index = keyIndexes_[k];
+                find.bind(keyName(k), present[static_cast<size_t>(index)] ? converted[index] : QVariant());
             }
             find.exec();
             if (find.next())
@@ -123,10 +138,11 @@ public:
                     foundKey << find.value(static_cast<int>(k));
         }
         const bool found = !foundKey.isEmpty();
-        if (found && count <= first_)
-            return;  // nothing to write but the engine's number
-        Query &q = found ? updateQuery(count) : insertQuery(count);
-        for (int i = first_; i < count; ++i)
+        const std::vector<int> fields = written(present);
+        if (found && fields.empty())
+            return;  // nothing to write but the key
+        Query &q = found ? updateQuery(present) : insertQuery(present);
+        for (int i : fields)
             q.bind(valueName(i), converted[i]);
         if (found)
             for (int k = 0; k < foundKey.size(); ++k)
@@ -134,16 +150,22 @@ public:
         q.exec();
     }
 
-    // Empty texts for the fields beyond the line's values.
-    QStringList padded(const QStringList &values) const
+private:
+    // The fields a line writes: those it has, but for the engine's number.
+    std::vector<int> written(const Present &present) const
     {
-        QStringList out = values;
-        while (out.size() < static_cast<int>(fields_.size()))
-            out << QString();
+        std::vector<int> out;
+        for (int i = 0; i < static_cast<int>(fields_.size()); ++i)
+            if (present[static_cast<size_t>(i)] && !isEngineNumbered(i))
+                out.push_back(i);
         return out;
     }
+    // The statements are kept per set of fields a line has.
+    static QByteArray shape(const Present &present)
+    {
+        return QByteArray(reinterpret_cast<const char *>(present.data()), static_cast<qsizetype>(present.size()));
+    }
 
-private:
     QString condition(const std::vector<int> &indexes) const
     {
         QStringList parts;
@@ -181,20 +203,12 @@ private:
         return keyNames_[static_cast<qsizetype>(k)];
     }
 
-    // Whether the key fields are among the first count values.
-    bool keysLeadValues(int count) const
+    Query &upsertQuery(const Present &present)
     {
-        for (int index : keyIndexes_)
-            if (index >= count)
-                return false;
-        return true;
-    }
-    Query &upsertQuery(int count)
-    {
-        auto &slot = upserts_[count];
+        auto &slot = upserts_[shape(present)];
         if (!slot) {
             QStringList names, params, keys, sets;
-            for (int i = 0; i < count; ++i) {
+            for (int i : written(present)) {
                 names << fields_[i].name;
                 params << QStringLiteral(":v%1").arg(i);
                 const bool isKey = std::find(keyIndexes_.begin(), keyIndexes_.end(), i) != keyIndexes_.end();
@@ -204,34 +218,34 @@ private:
             for (int index : keyIndexes_)
                 keys << fields_[index].name;
             const QString action = sets.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets.join(u", ");
-            slot = std::make_unique<Query>(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO %5")
+            slot = std::make_shared<Query>(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO %5")
                                                     .arg(table_, names.join(u", "), params.join(u", "), keys.join(u", "), action));
         }
         return *slot;
     }
-    Query &insertQuery(int count)
+    Query &insertQuery(const Present &present)
     {
-        auto &slot = inserts_[count];
+        auto &slot = inserts_[shape(present)];
         if (!slot) {
             QStringList names, params;
-            for (int i = first_; i < count; ++i) {
+            for (int i : written(present)) {
                 names << fields_[i].name;
                 params << QStringLiteral(":v%1").arg(i);
             }
-            slot = std::make_unique<Query>(db_, names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
+            slot = std::make_shared<Query>(db_, names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
                                                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                                       .arg(table_, names.join(u", "), params.join(u", ")));
         }
         return *slot;
     }
-    Query &updateQuery(int count)
+    Query &updateQuery(const Present &present)
     {
-        auto &slot = updates_[count];
+        auto &slot = updates_[shape(present)];
         if (!slot) {
             QStringList sets;
-            for (int i = first_; i < count; ++i)
+            for (int i : written(present))
                 sets << QStringLiteral("%1 = :v%2").arg(fields_[i].name).arg(i);
-            slot = std::make_unique<Query>(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            slot = std::make_shared<Query>(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                                     .arg(table_, sets.join(u", "), condition(fullKey_)));
         }
         return *slot;
@@ -240,12 +254,11 @@ private:
     Database &db_;
     QString table_;
     std::vector<FieldInfo> fields_;
-    int first_ = 0;
     std::vector<int> keyIndexes_, fullKey_, keyColumns_;
     std::unique_ptr<Query> find_;
     bool upsert_ = false;
     QStringList valueNames_, keyNames_;
-    QHash<int, std::shared_ptr<Query>> inserts_, updates_, upserts_;
+    QHash<QByteArray, std::shared_ptr<Query>> inserts_, updates_, upserts_;
 };
 
 // The file's text, or why it cannot be read (empty with no error: no such file).
@@ -263,13 +276,6 @@ std::optional<QString> readText(const QString &file, QString *error)
         return std::nullopt;
     }
     return std::move(decoded.text);
-}
-
-// The lines of a file, for the progress bar (a quoted line break counts too).
-qint64 lineCount(const QString &text)
-{
-    const qint64 lf = text.count(u'\n');
-    return lf > 0 ? lf : text.count(u'\r');
 }
 
 // Steps the progress every so many lines and says whether the user stopped;
@@ -317,81 +323,219 @@ QString cutReason(const Cut &cut)
 
 QString skippedRowMessage(const QStringList &values)
 {
-    return values.mid(0, 3).join(u' ') + QStringLiteral(" は正しくないデータ項目がありますので、このレコードはスキップします。");
+    QStringList shown;
+    for (const QString &v : values.mid(0, 3))
+        shown << ImportReview::excerpt(v);
+    return shown.join(u' ') + QStringLiteral(" は正しくないデータ項目がありますので、このレコードはスキップします。");
 }
 
-ImportResult readTable(Database &db, const QString &file, const QString &table, int keyCount, const ReadOptions &options)
+TableFile loadTableFile(const QString &file, FileFormat format)
+{
+    TableFile out;
+    QString error;
+    const auto text = readText(file, &error);
+    if (!text) {
+        out.found = !error.isEmpty();
+        out.error = error;
+        return out;
+    }
+    out.found = true;
+    out.fault = csv::parse(*text, [&](int lineNo, int fileLine, const QStringList &values) {
+        if (lineNo == 1)
+            out.header = values;
+        else
+            out.lines.push_back({lineNo, fileLine, values});
+        return true;
+    }, format == FileFormat::Tsv ? csv::Format::Tsv : csv::Format::Csv);
+    return out;
+}
+
+namespace {
+
+std::vector<int> columnsOf(const TableFile &file, const std::vector<FieldInfo> &fields, const ReadOptions &options,
+                           ImportReview &review, QString *error);
+
+// The values the lending register and the reservations decide: their stores
+// keep them in step, and a file (an old export) would only put them out of it.
+bool derivedField(const QString &table, const QString &field)
+{
+    if (table.compare(u"BOOK", Qt::CaseInsensitive) == 0)
+        return field.compare(u"kashidashiF", Qt::CaseInsensitive) == 0 || field.compare(u"yoyakuF", Qt::CaseInsensitive) == 0;
+    if (table.compare(u"name", Qt::CaseInsensitive) == 0)
+        return field.compare(u"mihenkyakuSU", Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+// For each column of the file, the field it fills (-1: not read), and the
+// columns left unread listed once in the review.
+std::vector<int> planColumns(const TableFile &file, const QString &table, const std::vector<FieldInfo> &fields,
+                             const ReadOptions &options, ImportReview &review, QString *error)
+{
+    std::vector<int> fieldOf = columnsOf(file, fields, options, review, error);
+    for (size_t c = 0; c < fieldOf.size(); ++c) {
+        const int f = fieldOf[c];
+        if (f < 0 || !derivedField(table, fields[static_cast<size_t>(f)].name))
+            continue;
+        fieldOf[c] = -1;
+        // Named once, by the column's heading where the file has one there.
+        if (static_cast<qsizetype>(c) < file.header.size())
+            review.column(file.header[static_cast<qsizetype>(c)].trimmed().isEmpty() ? fields[static_cast<size_t>(f)].name
+                                                                                        : file.header[static_cast<qsizetype>(c)].trimmed(),
+                          QStringLiteral("貸出や予約の記録から決まる値なので、ファイルからは読み込みません。"));
+    }
+    return fieldOf;
+}
+
+std::vector<int> columnsOf(const TableFile &file, const std::vector<FieldInfo> &fields, const ReadOptions &options,
+                           ImportReview &review, QString *error)
+{
+    std::vector<int> fieldOf;
+    auto heading = [&](int column) {
+        const QString h = file.header.value(column).trimmed();
+        return h.isEmpty() ? QStringLiteral("%1 列目").arg(column + 1) : h;
+    };
+    if (!options.columns) {
+        // By position: the first column to the first field.
+        for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+            fieldOf.push_back(i);
+        for (int c = static_cast<int>(fields.size()); c < file.header.size(); ++c)
+            review.column(heading(c), QStringLiteral("表に無い列なので読み込みません。"));
+        return fieldOf;
+    }
+    const ColumnPlan plan = options.columns(file.header);
+    if (!plan.error.isEmpty()) {
+        *error = plan.error;
+        return {};
+    }
+    for (int c = 0; c < plan.fields.size(); ++c) {
+        int index = -1;
+        for (int i = 0; i < static_cast<int>(fields.size()) && !plan.fields[c].isEmpty(); ++i)
+            if (fields[static_cast<size_t>(i)].name.compare(plan.fields[c], Qt::CaseInsensitive) == 0)
+                index = i;
+        fieldOf.push_back(index);
+        if (index < 0)
+            review.column(heading(c), plan.reason.isEmpty() ? QStringLiteral("読み込まない列です。") : plan.reason);
+    }
+    for (int c = static_cast<int>(plan.fields.size()); c < file.header.size(); ++c)
+        review.column(heading(c), plan.reason.isEmpty() ? QStringLiteral("読み込まない列です。") : plan.reason);
+    return fieldOf;
+}
+
+}  // namespace
+
+ImportResult writeTable(Database &db, const TableFile &file, const QString &table, int keyCount, const ReadOptions &options)
 {
     ImportResult result;
     ImportReview &review = result.review;
-    const auto text = readText(file, &result.error);
-    if (!text) {
-        result.stopped = !result.error.isEmpty();
+    if (!file.found)
+        return result;
+    if (!file.error.isEmpty()) {
+        result.stopped = true;
+        result.error = file.error;
         return result;
     }
-    LineSteps steps(options.progress, lineCount(*text));
+    LineSteps steps(options.progress, file.lines.empty() ? 1 : file.lines.back().line);
     const bool tabs = options.format == FileFormat::Tsv;
     try {
         Transaction t(db);
+        LineWriter writer(db, table, keyCount);
+        const std::vector<FieldInfo> &fields = writer.fields();
+        QString planError;
+        const std::vector<int> fieldOf = planColumns(file, table, fields, options, review, &planError);
+        // The books written, whose flags the register and the reservations then set.
+        const bool books = table.compare(u"BOOK", Qt::CaseInsensitive) == 0;
+        const int bookId = books ? static_cast<int>(std::find_if(fields.begin(), fields.end(), [](const FieldInfo &f) {
+                                                        return f.name.compare(u"BOOK_ID", Qt::CaseInsensitive) == 0;
+                                                    }) - fields.begin())
+                                 : -1;
+        QList<qint64> writtenBooks;
+        if (!planError.isEmpty()) {
+            result.stopped = true;
+            result.error = planError;
+            return result;
+        }
         const qint64 before = keyCount == 0 ? 0 : tables::rowCount(db, table);
         if (keyCount == 0)
             tables::empty(db, table);
-        LineWriter writer(db, table, keyCount);
         // Lines go in batches under a savepoint. A failing line rolls its batch
         // back (on PostgreSQL the failed statement voids it anyway) and the
         // lines before it in the batch are written again.
         constexpr int kBatch = 1000;
-        std::vector<QVariantList> batch;
+        struct Written {
+            QVariantList values;
+            Present present;
+        };
+        std::vector<Written> batch;
         auto batchPoint = std::make_unique<Transaction>(db);
         QString fault;
         std::vector<Cut> cuts;
-        const QString parseError = csv::parse(*text, [&](int lineNo, const QStringList &line) {
-            if (lineNo == 1)
-                return true;
-            if (steps.cancelledAt(lineNo)) {
+        // A tab-separated file has every column of its header on each line
+        // (a missing value is an empty one); a CSV line only the values it holds.
+        const int width = tabs ? static_cast<int>(file.header.size()) : 0;
+        for (const FileLine &line : file.lines) {
+            if (steps.cancelledAt(line.line)) {
                 result.cancelled = true;
-                return false;
+                break;
             }
-            QStringList values = tabs ? writer.padded(line) : line;
+            QStringList values;
+            Present present(fields.size(), 0);
+            for (size_t i = 0; i < fields.size(); ++i)
+                values << QString();
+            const int columns = std::max<int>(width, static_cast<int>(line.values.size()));
+            for (int c = 0; c < columns && c < static_cast<int>(fieldOf.size()); ++c) {
+                const int f = fieldOf[static_cast<size_t>(c)];
+                if (f < 0)
+                    continue;
+                values[f] = line.values.value(c);
+                present[static_cast<size_t>(f)] = 1;
+            }
             try {
                 if (options.transform)
-                    if (const QString refused = options.transform(lineNo, values); !refused.isEmpty())
-                        throw BadValue{{}, values.value(0), refused};
+                    if (const QString refused = options.transform(line.line, values); !refused.isEmpty())
+                        throw BadValue{{}, line.values.value(0), refused};
                 cuts.clear();
-                QVariantList converted = writer.convertAll(values, &cuts);
-                writer.write(converted);
+                QVariantList converted = writer.convertAll(values, present, &cuts);
+                writer.write(converted, present);
+                if (bookId >= 0 && bookId < static_cast<int>(present.size()) && present[static_cast<size_t>(bookId)])
+                    writtenBooks << converted[bookId].toLongLong();
                 for (const Cut &cut : cuts)
-                    review.change(lineNo, cut.field, cut.value, cutReason(cut));
-                batch.push_back(std::move(converted));
+                    review.change(line.line, cut.field, cut.value, cutReason(cut), line.fileLine);
+                batch.push_back({std::move(converted), std::move(present)});
                 if (static_cast<int>(batch.size()) == kBatch) {
                     batchPoint->commit();
                     result.rows += kBatch;
                     batch.clear();
                     batchPoint = std::make_unique<Transaction>(db);
                 }
-                return true;
+                continue;
             } catch (const BadValue &bad) {
-                result.skippedLines << line.mid(0, 3);
-                review.skip(lineNo, bad.field, bad.value, bad.message);
-                fault = QStringLiteral("%1 行目: %2").arg(lineNo).arg(bad.message);
+                result.skippedLines << line.values.mid(0, 3);
+                review.skip(line.line, bad.field, bad.value, bad.message, line.fileLine);
+                fault = QStringLiteral("%1 行目: %2").arg(line.line).arg(bad.message);
             } catch (const DbError &e) {
-                result.skippedLines << line.mid(0, 3);
-                review.skip(lineNo, {}, line.mid(0, 3).join(u' '), e.message());
-                fault = QStringLiteral("%1 行目: %2").arg(lineNo).arg(e.message());
+                result.skippedLines << line.values.mid(0, 3);
+                review.skip(line.line, {}, line.values.mid(0, 3).join(u' '), e.message(), line.fileLine);
+                fault = QStringLiteral("%1 行目: %2").arg(line.line).arg(e.message());
                 batchPoint->rollback();
                 batchPoint = std::make_unique<Transaction>(db);
-                for (const QVariantList &again : batch)
-                    writer.write(again);
+                for (const Written &again : batch)
+                    writer.write(again.values, again.present);
             }
-            return !options.stopAtBadLine;
-        }, tabs ? csv::Format::Tsv : csv::Format::Csv);
+            if (options.stopAtBadLine)
+                break;
+        }
         batchPoint->commit();
         result.rows += static_cast<qint64>(batch.size());
         result.skipped = review.skipped;
-        if (!parseError.isEmpty()) {
-            fault = parseError;
+        if (!options.dryRun && !writtenBooks.isEmpty()) {
+            LoanStore(db).resync(writtenBooks, {});
+            ReservationStore reservations(db);
+            for (const qint64 id : writtenBooks)
+                reservations.recomputeFlag(id);
+        }
+        if (!file.fault.isEmpty() && !(options.stopAtBadLine && !fault.isEmpty()) && !result.cancelled) {
             result.stopped = true;
-            result.error = parseError;
+            result.error = file.fault;
         } else if (options.stopAtBadLine && !fault.isEmpty()) {
             result.stopped = true;
             result.error = fault;
@@ -419,14 +563,17 @@ ImportResult readTable(Database &db, const QString &file, const QString &table, 
     return result;
 }
 
-namespace {
+ImportResult readTable(Database &db, const QString &file, const QString &table, int keyCount, const ReadOptions &options)
+{
+    return writeTable(db, loadTableFile(file, options.format), table, keyCount, options);
+}
 
 // The lines whose values were cut, told once after a read that shows messages.
-void tellCuts(const ImportReview &review, Prompter &prompter)
+void tellChanges(const ImportReview &review, Prompter &prompter)
 {
     QStringList lines;
     for (const ImportProblem &p : review.problems)
-        if (!p.skipped)
+        if (!p.skipped && !p.column)
             lines << QStringLiteral("%1 行目 %2: %3").arg(p.line).arg(p.field, p.reason);
     if (lines.isEmpty())
         return;
@@ -436,8 +583,6 @@ void tellCuts(const ImportReview &review, Prompter &prompter)
         text += QStringLiteral("\nほか %1 件").arg(lines.size() - kShown);
     prompter.warn(text);
 }
-
-}  // namespace
 
 ImportResult csvToTable(Database &db, const QString &file, const QString &table, int keyCount, Prompter &prompter,
                         const LineCheck &transform, Progress *progress)
@@ -454,7 +599,7 @@ ImportResult csvToTable(Database &db, const QString &file, const QString &table,
         prompter.warn(result.error);
         return result;
     }
-    tellCuts(result.review, prompter);
+    tellChanges(result.review, prompter);
     return result;
 }
 
@@ -471,7 +616,7 @@ ImportResult tsvToTable(Database &db, const QString &file, const QString &table,
     }
     for (const QStringList &values : result.skippedLines)
         prompter.warn(skippedRowMessage(values));
-    tellCuts(result.review, prompter);
+    tellChanges(result.review, prompter);
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace soramiru::tableio {
 
@@ -28,13 +29,44 @@ enum class FileFormat { Csv, Tsv };
 // The same with the line's number in the file.
 using NumberedLineCheck = std::function<QString(int lineNo, QStringList &values)>;
 
+// How the file's columns meet the table, from its header: the field each
+// column fills (empty: the column is not read, and the review says so with
+// reason). An error refuses the whole file.
+struct ColumnPlan {
+    QStringList fields;
+    QString reason;
+    QString error;
+};
+using ColumnMap = std::function<ColumnPlan(const QStringList &header)>;
+
+// The transform sees a line as one value per field of the table, in field
+// order; columns takes the file's columns by their header instead of by
+// position (the first column to the first field).
 struct ReadOptions {
     FileFormat format = FileFormat::Csv;
     bool stopAtBadLine = false;
     bool dryRun = false;
     NumberedLineCheck transform;
+    ColumnMap columns;
     Progress *progress = nullptr;
 };
+
+// A file read once: what a review shows is what its run writes, whatever
+// happens to the file on disk meanwhile.
+struct FileLine {
+    int line = 0;      // the row a spreadsheet shows (the header is 1)
+    int fileLine = 0;  // the file's own line where it begins (a quoted line break counts)
+    QStringList values;
+};
+struct TableFile {
+    bool found = false;  // false: no such file, nothing happens
+    QString error;       // the file cannot be read at all
+    QString fault;       // a fault in the text that ends the lines (those before it are here)
+    QStringList header;
+    std::vector<FileLine> lines;
+};
+TableFile loadTableFile(const QString &file, FileFormat format);
+ImportResult writeTable(Database &db, const TableFile &file, const QString &table, int keyCount, const ReadOptions &options);
 
 // Shows nothing: problems land in result.review, a file that cannot be read
 // at all in result.error (result.stopped set).
@@ -50,5 +82,7 @@ ImportResult tsvToTable(Database &db, const QString &file, const QString &table,
                         Progress *progress = nullptr);
 
 QString skippedRowMessage(const QStringList &values);
+// The values a read changed (cut to their field), told in one warning; nothing when none.
+void tellChanges(const ImportReview &review, Prompter &prompter);
 
 }  // namespace soramiru::tableio

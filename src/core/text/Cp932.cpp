@@ -10,6 +10,10 @@ namespace soramiru::cp932 {
 namespace {
 
 constexpr char16_t kUndefinedDecode = u'\u30FB';  // what Windows shows for an undefined pair
+// Half a character: a lead byte with no trail byte after it (a text another
+// program cut at a byte count). Never a character of the code page, so that
+// "テキスト清書" can tell it from a genuine "・".
+constexpr char16_t kLoneLeadDecode = u'\uFFFD';
 
 struct Tables {
     std::array<char16_t, 256> single{};  // single-byte decode; 0 = not single
@@ -122,7 +126,7 @@ QString decode(QByteArrayView bytes)
                 o[w++] = ch ? ch : kUndefinedDecode;
                 ++i;
             } else {
-                o[w++] = kUndefinedDecode;
+                o[w++] = kLoneLeadDecode;
             }
             continue;
         }

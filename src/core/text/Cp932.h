@@ -18,6 +18,8 @@ inline bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b 
 inline bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 QByteArray encode(QStringView text);
+// An undefined pair reads as "・", as Windows shows it; a lead byte without
+// its trail byte (half a character) as U+FFFD.
 QString decode(QByteArrayView bytes);
 
 // Bytes the text takes in CP932 (characters outside the repertoire count as one).

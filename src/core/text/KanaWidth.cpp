@@ -93,6 +93,12 @@ QString toHalf(QStringView text, WidthMode mode, bool extended)
                 out.append(QChar(kHalfVoiced));
                 continue;
             }
+            // The combining marks of decomposed text (く + U+3099 for ぐ),
+            // whose compatibility forms ﾞ and ﾟ are.
+            if (ch == u'\u3099' || ch == u'\u309A') {
+                out.append(QChar(ch == u'\u3099' ? kHalfVoiced : kHalfSemiVoiced));
+                continue;
+            }
         }
         out.append(qc);
     }

@@ -20,7 +20,8 @@ QString zenToHan(QStringView text, WidthMode mode = WidthMode::All);
 // ぁ to ん become ァ to ン.
 QString hiraToKata(QStringView text);
 // Everything that has a half-width form: zenToHan's mapping plus the
-// full-width forms hanToZen never makes (＼ ～ ＂ ＇ ｀) and ヴ as ｳﾞ.
+// full-width forms hanToZen never makes (＼ ～ ＂ ＇ ｀), ヴ as ｳﾞ, and the
+// combining voicing marks U+3099 and U+309A as ﾞ and ﾟ.
 QString toHalfWidth(QStringView text);
 
 }  // namespace soramiru

@@ -181,8 +181,13 @@ QString LibEditValue::converted(const QString &text) const
         return trimSpaces(text, u"R");
     case ExitMode::Zenkaku:
         return trimSpaces(hanToZen(text, WidthMode::All), u"R");
-    case ExitMode::Hankaku:
-        return trimSpaces(removeDoubleBytes(zenToHan(hiraToKata(text), WidthMode::All)), u"R");
+    case ExitMode::Hankaku: {
+        // ゔ and ヴ lie outside the plain mapping; a reading that lost them
+        // would no longer sound like the title (ヴェルヌ as ｪﾙﾇ).
+        QString kana = hiraToKata(text);
+        kana.replace(u'ゔ', u'ヴ');
+        return trimSpaces(removeDoubleBytes(toHalfWidth(kana)), u"R");
+    }
     }
     return text;
 }

@@ -41,8 +41,8 @@ ImportReviewDialog::ImportReviewDialog(const tableio::ImportReview &review, cons
     table_->setRowCount(std::min<int>(kShown, static_cast<int>(review.problems.size())));
     for (int r = 0; r < table_->rowCount(); ++r) {
         const tableio::ImportProblem &p = review.problems[static_cast<size_t>(r)];
-        const QStringList cells{QString::number(p.line), p.field, p.value.left(200), p.reason,
-                                p.skipped ? QStringLiteral("読み込まない") : QStringLiteral("値を変えて読み込む")};
+        const QStringList cells{tableio::ImportReview::lineText(p), p.field, tableio::ImportReview::excerpt(p.value), p.reason,
+                                tableio::ImportReview::handling(p)};
         for (int c = 0; c < cells.size(); ++c)
             table_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
@@ -99,17 +99,21 @@ bool ImportReviewDialog::confirm(const tableio::ImportReview &review, const QStr
 bool ImportReviewDialog::readTableReviewed(Database &db, const QString &file, const QString &table, int keyCount,
                                            tableio::ReadOptions options, Prompter &prompter, const Reviewer &reviewer)
 {
+    // Read once: the run writes the lines the review showed, not the file as it is by then.
+    const tableio::TableFile lines = tableio::loadTableFile(file, options.format);
+    if (!lines.found)
+        return false;
     options.stopAtBadLine = false;
     options.dryRun = true;
-    const tableio::ImportResult reviewed = tableio::readTable(db, file, table, keyCount, options);
+    const tableio::ImportResult reviewed = tableio::writeTable(db, lines, table, keyCount, options);
     if (reviewed.stopped) {
         prompter.warn(reviewed.error);
         return false;
     }
-    if (!QFileInfo::exists(file) || !reviewer(reviewed.review, file))
+    if (!reviewer(reviewed.review, file))
         return false;
     options.dryRun = false;
-    const tableio::ImportResult written = tableio::readTable(db, file, table, keyCount, options);
+    const tableio::ImportResult written = tableio::writeTable(db, lines, table, keyCount, options);
     if (written.stopped) {
         prompter.warn(written.error);
         return false;

@@ -39,9 +39,10 @@ public:
 
     // Whether to write a reviewed file; tests answer without the window.
     using Reviewer = std::function<bool(const tableio::ImportReview &review, const QString &file)>;
-    // A table routine's read in two steps: a dry run for the review, then,
-    // when accepted, the read of the lines it accepted (a bad line is left
-    // out, not a stop). A file that cannot be read is told. True when written.
+    // A table routine's read in two steps over the file read once: a dry run
+    // for the review, then, when accepted, the same lines written (a bad line
+    // is left out, not a stop). A file that cannot be read is told. True when
+    // written.
     static bool readTableReviewed(Database &db, const QString &file, const QString &table, int keyCount,
                                   tableio::ReadOptions options, Prompter &prompter, const Reviewer &reviewer);
 

@@ -150,8 +150,11 @@ BookRow riiburuRow(const Line &l, tableio::ImportReview &review)
     if (!cls.isEmpty()) {
         // A class that is no number (E for picture books) keeps the book's
         // class; the call number is written all the same.
-        if (const auto n = decimalNumber(cls))
-            m.row.insert(QStringLiteral("NDC_ID"), classTens(*n));
+        const auto n = decimalNumber(cls);
+        if (const auto tens = n ? classTens(*n) : std::nullopt)
+            m.row.insert(QStringLiteral("NDC_ID"), *tens);
+        else if (n)
+            m.refuse("NDC_ID", cls, classOutOfRangeReason() + QStringLiteral("図書分類コードは変えません（請求記号は書きます）。"));
         else
             m.refuse("NDC_ID", cls, QStringLiteral("分類が数字ではないので図書分類コードは変えません（請求記号は書きます）。"));
         const auto [first, second] = markParts(l["B07"]);
@@ -310,22 +313,28 @@ CsvImportResult BookCsvImport::review(CsvSource source, const QString &file, Pro
     const int columns = static_cast<int>(layout.fields.size());
     {
         ProgressSteps steps(progress, std::max<qint64>(1, decoded.text.count(u'\n')));
-        const QString parseError = csv::parse(decoded.text, [&](int lineNo, const QStringList &values) {
+        fileLines_.clear();
+        const QString parseError = csv::parse(decoded.text, [&](int lineNo, int fileLine, const QStringList &values) {
             if (lineNo == 1)
                 return true;  // the header
+            if (fileLine != lineNo)
+                fileLines_.insert(lineNo, fileLine);
             if (steps.cancelledAt(lineNo)) {
                 result.cancelled = true;
                 return false;
             }
-            for (const QString &v : values) {
-                if (const QString unfit = unfitCharacter(v); !unfit.isEmpty()) {
-                    loadProblems_.skip(lineNo, {}, values.value(0), unfit);
-                    return true;
-                }
-            }
             QStringList kept = values;
             kept.resize(columns);
-            lines_.push_back({&columns_, std::move(kept), lineNo});
+            // A character the catalogue cannot hold costs its value one mark, not the line.
+            std::vector<tableio::ImportProblem> marked;
+            for (int i = 0; i < columns; ++i) {
+                if (const auto fitted = withUnfitReplaced(kept[i])) {
+                    marked.push_back({lineNo, 0, layout.fields[static_cast<size_t>(i)].name, kept[i],
+                                      unfitReplacedReason(kept[i]), false, false});
+                    kept[i] = *fitted;
+                }
+            }
+            lines_.push_back({&columns_, std::move(kept), lineNo, std::move(marked)});
             return true;
         });
         if (!parseError.isEmpty()) {
@@ -339,6 +348,8 @@ CsvImportResult BookCsvImport::review(CsvSource source, const QString &file, Pro
     const int id = columns_.value(QStringLiteral("ID"));
     std::stable_sort(lines_.begin(), lines_.end(), [id](const Line &a, const Line &b) { return a.values[id] < b.values[id]; });
     CsvImportResult reviewed = walk(progress);
+    for (tableio::ImportProblem &p : reviewed.review.problems)
+        p.fileLine = fileLines_.value(p.line);
     // The lines are done with: the write sends what the review made.
     lines_.clear();
     lines_.shrink_to_fit();
@@ -411,6 +422,8 @@ CsvImportResult BookCsvImport::walk(Progress *progress)
     forEachInParallel(lines.size(), [&](std::size_t i) {
         Mapped &m = mapped[i];
         const Line &l = *lines[i];
+        for (const tableio::ImportProblem &p : l.marked)
+            m.changes.change(p.line, p.field, p.value, p.reason);
         if (riiburu) {
             bool ok = false;
             const qint64 raw = l["ID"].trimmed().toLongLong(&ok);

@@ -45,6 +45,7 @@ struct CsvLine {
     const QHash<QString, int> *columns = nullptr;
     QStringList values;
     int lineNo = 0;
+    std::vector<tableio::ImportProblem> marked;  // values whose unfit characters became 〓
     QString operator[](const char *column) const { return values.value(columns->value(QString::fromLatin1(column), -1)); }
 };
 
@@ -77,6 +78,7 @@ private:
     CsvSource source_ = CsvSource::Riiburu;
     QString file_;
     QHash<QString, int> columns_;  // column name to its place in a line
+    QHash<int, int> fileLines_;    // the file's own line of a row a quoted line break before it moved
     std::vector<CsvLine> lines_;   // the file's book lines, in identifier order
     tableio::ImportReview loadProblems_;  // what reading the file found
     bool loaded_ = false;

@@ -31,6 +31,57 @@ QString unfitCharacter(QStringView text)
     return {};
 }
 
+namespace {
+
+bool unfit(char32_t c)
+{
+    if (c < 0x20)
+        return c != u'\t' && c != u'\r' && c != u'\n';
+    return c == 0x7F || c > 0xFFFF || !cp932::isRepresentable(static_cast<char16_t>(c));
+}
+
+}  // namespace
+
+std::optional<QString> withUnfitReplaced(const QString &text)
+{
+    if (unfitCharacter(text).isEmpty())
+        return std::nullopt;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text[i + 1]);
+            ++i;
+        } else if (c.isSurrogate()) {
+            code = 0x110000;  // a lone half of a pair: no character at all
+        }
+        if (unfit(code))
+            out += u'〓';
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString unfitReplacedReason(const QString &text)
+{
+    return unfitCharacter(text) + QStringLiteral("その文字を「〓」にして読み込みます。");
+}
+
+std::optional<qint64> classTens(double n)
+{
+    if (!(n >= 0 && n < 1000))
+        return std::nullopt;
+    return static_cast<qint64>(n / 10) * 10;
+}
+
+QString classOutOfRangeReason()
+{
+    return QStringLiteral("分類が NDC の番号（0〜999）の範囲にありません。");
+}
+
 std::optional<QString> storedIsbn(const QString &text)
 {
     QString s = text;

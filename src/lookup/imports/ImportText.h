@@ -45,8 +45,19 @@ std::optional<QString> storedIsbn(const QString &text);
 // allowed in prices). nullopt when it is not one.
 std::optional<double> decimalNumber(const QString &text, bool allowCommas = false);
 
-// The class of a number with its last digit dropped: 913.6 and 913 give 910.
-inline qint64 classTens(double n) { return static_cast<qint64>(n / 10) * 10; }
+// Each character of the text that unfitCharacter objects to, replaced by 〓
+// (the mark a Japanese text shows for a character it lacks; a surrogate pair
+// is one character); nullopt when the text is fine as it is.
+std::optional<QString> withUnfitReplaced(const QString &text);
+// The review's reason for a value withUnfitReplaced changed.
+QString unfitReplacedReason(const QString &text);
+
+// The class of an NDC number (0 to 999, with decimals) with its last digit
+// dropped: 913.6 and 913 give 910; nullopt for a number outside the
+// classification (12345, -913, twenty digits), which no book can take.
+std::optional<qint64> classTens(double n);
+// The review's reason for such a number.
+QString classOutOfRangeReason();
 
 // Begins and ends the progress with the work and steps it every so many lines.
 class ProgressSteps {

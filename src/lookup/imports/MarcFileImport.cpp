@@ -97,6 +97,20 @@ bool startsWithFullWidthSymbol(const QString &field)
     return first.size() == 2 && static_cast<unsigned char>(first[0]) == 0x81;
 }
 
+// The book field a MARC field goes to, for the review; empty for a field the import does not read.
+QString marcFieldName(int index)
+{
+    static const QHash<int, QString> names{
+        {0, QStringLiteral("tourokubi")}, {2, QStringLiteral("BOOK_ID")}, {3, QStringLiteral("syomei2")},
+        {4, QStringLiteral("key1")}, {5, QStringLiteral("syomei3")}, {6, QStringLiteral("syomei1")},
+        {9, QStringLiteral("NDC_ID")}, {10, QStringLiteral("seikyu")}, {11, QStringLiteral("seikyu")},
+        {12, QStringLiteral("ISBN")}, {13, QStringLiteral("cyosya1")}, {14, QStringLiteral("key2")},
+        {15, QStringLiteral("syuppansya")}, {17, QStringLiteral("HKN_ID")}, {18, QStringLiteral("UKEIRE_ID")},
+        {19, QStringLiteral("ZAIGEN_ID")}, {20, QStringLiteral("syuppannen")}, {21, QStringLiteral("kakaku")},
+        {22, QStringLiteral("ookisa")}, {23, QStringLiteral("pageSuu")}, {28, QStringLiteral("kenmei1")}};
+    return names.value(index);
+}
+
 const QString kAuthorFields[] = {QStringLiteral("cyosya1"), QStringLiteral("cyosya2"), QStringLiteral("cyosya3"),
                                   QStringLiteral("cyosya4")};
 
@@ -179,8 +193,12 @@ BookRow mapLine(const Fields &f, int line, qint64 id, const MarcImportOptions &o
     QString biko = f[9];
     if (!cls.isEmpty()) {
         if (const auto n = decimalNumber(cls)) {
-            ndc = classTens(*n);
-            mainClass = ndc / 100;
+            if (const auto tens = classTens(*n)) {
+                ndc = *tens;
+                mainClass = ndc / 100;
+            } else {
+                review.change(line, QStringLiteral("NDC_ID"), f[9], classOutOfRangeReason() + QStringLiteral("0 にします。"));
+            }
         } else if (cls == u"E") {
             ndc = 910;
             biko = QStringLiteral("913");
@@ -343,16 +361,22 @@ LineWork workLine(QStringView line, int lineNo, const MarcImportOptions &options
         w.reason = QStringLiteral("1 行が %1 バイトを超えています（%2 バイト）。").arg(kMarcMaxLineBytes).arg(size);
         return w;
     }
-    if (const QString unfit = unfitCharacter(line); !unfit.isEmpty()) {
-        w.kind = LineWork::Refused;
-        w.value = line.left(40).toString();
-        w.reason = unfit;
-        return w;
-    }
     QStringList fieldList;
     splitTab(line, fieldList);
     if (fieldList.size() > kMarcFields)
         fieldList.resize(kMarcFields);
+    // A character the catalogue cannot hold costs its field one mark, not the line.
+    if (!unfitCharacter(line).isEmpty()) {
+        for (int i = 0; i < fieldList.size(); ++i) {
+            const QString name = marcFieldName(i);
+            if (name.isEmpty())
+                continue;  // a field the import does not read
+            if (const auto fitted = withUnfitReplaced(fieldList[i])) {
+                w.changes.change(lineNo, name, fieldList[i], unfitReplacedReason(fieldList[i]));
+                fieldList[i] = *fitted;
+            }
+        }
+    }
     const Fields fields(fieldList);
     w.fileNumber = fields[2];
     try {

@@ -148,24 +148,41 @@ TEST_P(AuxWorkTest, IsbnConversionTouchesOnlyTheNineCharacterBodies)
     EXPECT_EQ(prompter.texts(), (QStringList{auxmsg::kIsbnQuestion, auxmsg::kIsbnQuestion}));
 }
 
+// Titles as read from another program's CP932 file: only a lone first byte
+// at the very end goes; a genuine "・" and a character whose second byte
+// looks like a first byte (メ is 83 81) stay.
 TEST_P(AuxWorkTest, TidyingRemovesExactlyTheHalfOfACutCharacter)
 {
-    // "あい" cut after the first byte of "い", as read from a CP932 file.
-    const QString cut = cp932::decode(QByteArray("\x82\xa0\x82", 3));
-    ASSERT_EQ(AuxWork::withoutCutCharacter(cut), QStringLiteral(u"あ"));
-    EXPECT_EQ(AuxWork::withoutCutCharacter(QStringLiteral(u"あ\uFFFD")), QStringLiteral(u"あ"));
-    add(1, {{"syomei2", cut}, {"cyosya4", cut}, {"syomei1", QStringLiteral(u"あい")}});
-    add(2, {{"syomei2", QStringLiteral(u"完全な題名")}});
-    ASSERT_EQ(text(1, "syomei2"), cut);
+    const struct {
+        QByteArray cp932;
+        const char16_t *tidy;
+    } cases[] = {
+        {QByteArray("\x82\xa0\x82", 3), u"あ"},  // "あい" cut after the first byte of "い"
+        {cp932::encode(u"なぜ・なに・"), u"なぜ・なに・"},
+        {cp932::encode(u"・"), u"・"},
+        {cp932::encode(u"アメ"), u"アメ"},
+        {cp932::encode(u"ﾈｺ"), u"ﾈｺ"},
+        {QByteArray("ABC\xe0", 4), u"ABC"},
+        {QByteArray("\x82 ", 2) + cp932::encode(u"あ"), u"\uFFFD あ"},  // not at the end
+    };
+    qint64 id = 0;
+    for (const auto &c : cases)
+        add(++id, {{"syomei2", cp932::decode(c.cp932)}, {"cyosya4", cp932::decode(c.cp932)}});
+    // Cut short in UTF-8: two bytes of three left, each read as U+FFFD.
+    add(++id, {{"syomei1", QString::fromUtf8("\xe3\x81\x82\xe3\x81")}});
     AuxWork aux(*db, prompter);
     prompter.answers = {Answer::Cancel};
     EXPECT_EQ(aux.tidyTexts(), -1);
+    EXPECT_EQ(text(1, "syomei2"), cp932::decode(cases[0].cp932));
     prompter.answers = {Answer::Ok};
-    EXPECT_EQ(aux.tidyTexts(), 1);
-    EXPECT_EQ(text(1, "syomei1"), QStringLiteral(u"あい"));
-    EXPECT_EQ(text(2, "syomei2"), QStringLiteral(u"完全な題名"));
-    EXPECT_EQ(text(1, "syomei2"), QStringLiteral(u"あ"));
-    EXPECT_EQ(text(1, "cyosya4"), QStringLiteral(u"あ"));
+    EXPECT_EQ(aux.tidyTexts(), 3);
+    id = 0;
+    for (const auto &c : cases) {
+        ++id;
+        EXPECT_EQ(text(id, "syomei2"), QString::fromUtf16(c.tidy)) << c.cp932.toHex().constData();
+        EXPECT_EQ(text(id, "cyosya4"), QString::fromUtf16(c.tidy)) << c.cp932.toHex().constData();
+    }
+    EXPECT_EQ(text(id + 1, "syomei1"), u"あ");
     EXPECT_EQ(prompter.texts(), (QStringList{auxmsg::kTidyQuestion, auxmsg::kTidyQuestion, auxmsg::kDone}));
 }
 

@@ -254,8 +254,8 @@ TEST_P(TableIoTest, BooksRoundTripExactlyThroughTsvAndCsv)
     const QString sql = QStringLiteral(
         "SELECT BOOK_ID, tourokubi, syomei1, syomei2, syomei3, cyosya1, cyosya2, cyosya3, cyosya4, syuppansya, "
         "syuppannen, ookisa, pageSuu, kakaku, seikyu, biko, kenmei1, NDC_ID, HKN_ID, ZAIGEN_ID, UKEIRE_ID, "
-        "kashidashiF, yoyakuF, kintaiF, heikaF, tenkenF, haikiF, key1, key2, ISBN, yobi1_ID, yobi2_ID, yobi3_ID, "
-        "yobi4_ID, yobi5_ID, haiki_date FROM BOOK ORDER BY BOOK_ID");
+        "COALESCE(kashidashiF, FALSE) AS kashidashiF, COALESCE(yoyakuF, FALSE) AS yoyakuF, kintaiF, heikaF, tenkenF, haikiF, "
+        "key1, key2, ISBN, yobi1_ID, yobi2_ID, yobi3_ID, yobi4_ID, yobi5_ID, haiki_date FROM BOOK ORDER BY BOOK_ID");
     tables::insertRecord(*db, QStringLiteral("BOOK"),
                          {{QStringLiteral("BOOK_ID"), 7}, {QStringLiteral("syomei2"), QStringLiteral(u"\"ぐり\"と\"ぐら\"")},
                           {QStringLiteral("syomei3"), QStringLiteral("\"lead")}, {QStringLiteral("tourokubi"), QDate(2024, 5, 1)},
@@ -276,6 +276,11 @@ TEST_P(TableIoTest, BooksRoundTripExactlyThroughTsvAndCsv)
         }
         return rows;
     };
+    // Columns the export leaves out are left as they are, never emptied.
+    db->exec(QStringLiteral("UPDATE BOOK SET URL = 'https://example.org/7', sakujoF = TRUE WHERE BOOK_ID = 7"));
+    auto unexported = [&] {
+        return Query(*db, QStringLiteral("SELECT URL FROM BOOK WHERE BOOK_ID = 7 AND sakujoF = TRUE")).scalar().toString();
+    };
     const QStringList before = snapshot();
     for (const bool tabs : {true, false}) {
         SCOPED_TRACE(tabs ? "tsv" : "csv");
@@ -288,6 +293,7 @@ TEST_P(TableIoTest, BooksRoundTripExactlyThroughTsvAndCsv)
         EXPECT_EQ(r.rows, 2);
         EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
         EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(unexported(), QStringLiteral("https://example.org/7"));
     }
 }
 
@@ -445,9 +451,12 @@ TEST_P(TableIoTest, DryRunReviewsWithoutWriting)
     EXPECT_EQ(r.review.skipped, 1);
     EXPECT_EQ(r.review.changed, 1);
     ASSERT_EQ(r.review.problems.size(), 2u);
+    // Rows as a spreadsheet shows them, with the file's own line where a quoted break came before.
     EXPECT_EQ(r.review.problems[0].line, 4);
+    EXPECT_EQ(tableio::ImportReview::lineText(r.review.problems[0]), QStringLiteral(u"4（ファイルの 5 行目）"));
     EXPECT_TRUE(r.review.problems[0].skipped);
     EXPECT_EQ(r.review.problems[1].line, 5);
+    EXPECT_EQ(r.review.problems[1].fileLine, 6);
     EXPECT_EQ(r.review.problems[1].field.toUpper(), QStringLiteral("HKN"));
     EXPECT_FALSE(r.review.problems[1].skipped);
 
@@ -455,6 +464,29 @@ TEST_P(TableIoTest, DryRunReviewsWithoutWriting)
     tableio::readTable(*db, path(QStringLiteral("in.tsv")), QStringLiteral("HKN"), 1, options);
     EXPECT_EQ(codes(), QStringList({QStringLiteral("1=new"), QStringLiteral(u"2=二行\r\nの名前"),
                                     QStringLiteral("3=") + QString(12, QChar(u'長'))}));
+}
+
+// A value of megabytes shows in the review by its start and its length:
+// the list, the command's output and the messages stay small.
+TEST_P(TableIoTest, TheReviewShowsAHugeValueByItsStartAndLength)
+{
+    const QString huge(1000000, QChar(u'長'));
+    writeFile(QStringLiteral("in.tsv"), cp932::encode(QString(QStringLiteral("id\tname\r\n1\t") + huge + QStringLiteral("\r\nx") + huge + QStringLiteral("\tb\r\n"))));
+    tableio::ReadOptions options;
+    options.format = tableio::FileFormat::Tsv;
+    options.dryRun = true;
+    const auto r = tableio::readTable(*db, path(QStringLiteral("in.tsv")), QStringLiteral("HKN"), 0, options);
+    ASSERT_EQ(r.review.problems.size(), 2u);
+    const QString listed = r.review.toCsv();
+    EXPECT_LT(listed.size(), 2000);
+    EXPECT_TRUE(listed.contains(QString(20, QChar(u'長')) + QStringLiteral(u"…（全 1000000 文字）"))) << listed.left(300).toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral(u"…（全 1000001 文字）")));
+
+    const auto told = tableio::tsvToTable(*db, path(QStringLiteral("in.tsv")), QStringLiteral("HKN"), 0, prompter);
+    EXPECT_EQ(told.rows, 1);
+    ASSERT_FALSE(prompter.texts().isEmpty());
+    for (const QString &text : prompter.texts())
+        EXPECT_LT(text.size(), 2000);
 }
 
 // A file far too large for an import is refused before it is read.
@@ -484,6 +516,100 @@ TEST_P(TableIoTest, TsvSkipsTheRowsItCannotWrite)
                                   {{QStringLiteral("PM1"), 1}}, path(QStringLiteral("out.tsv")), prompter),
               tableio::WriteResult::Written);
     EXPECT_EQ(cp932::decode(readFile(QStringLiteral("out.tsv"))).section(u'\n', 1), QStringLiteral(u"1\t棚A\r\n"));
+}
+
+// What the register and the reservations decide (a book on loan or
+// reserved, a patron's count on loan) never comes from a file: an old
+// export read back leaves a lent book lent and a free one free.
+TEST_P(TableIoTest, ValuesTheRegisterDecidesNeverComeFromAFile)
+{
+    for (int id : {7, 8, 9})
+        tables::insertRecord(*db, QStringLiteral("BOOK"), {{QStringLiteral("BOOK_ID"), id}, {QStringLiteral("syomei2"), QStringLiteral("old")}});
+    tables::insertRecord(*db, QStringLiteral("kashibo"), {{QStringLiteral("BOOK_ID"), 7}, {QStringLiteral("NAME_ID"), QStringLiteral("000001")},
+                                                          {QStringLiteral("kashidashiF"), QStringLiteral("1")}});
+    tables::insertRecord(*db, QStringLiteral("yoyaku"), {{QStringLiteral("Book_ID"), 9}, {QStringLiteral("yoyaku_No"), 1},
+                                                         {QStringLiteral("Name_ID"), QStringLiteral("000001")}});
+    db->exec(QStringLiteral("UPDATE BOOK SET kashidashiF = TRUE WHERE BOOK_ID = 7"));
+    db->exec(QStringLiteral("UPDATE BOOK SET yoyakuF = TRUE WHERE BOOK_ID = 9"));
+    // The book window's export: the fields in order, up to the two flags.
+    QStringList names;
+    for (const FieldInfo &f : db->fields(QStringLiteral("BOOK"))) {
+        names << f.name;
+        if (f.name.compare(u"yoyakuF", Qt::CaseInsensitive) == 0)
+            break;
+    }
+    auto at = [&](const char *field) {
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                return i;
+        ADD_FAILURE() << field;
+        return 0;
+    };
+    auto line = [&](int id, const char *flags) -> QString {
+        QStringList v(names.size());
+        v[at("BOOK_ID")] = QString::number(id);
+        v[at("syomei2")] = QStringLiteral("new");
+        v[at("kashidashiF")] = v[at("yoyakuF")] = QString::fromLatin1(flags);
+        return v.join(u'\t') + QStringLiteral("\r\n");
+    };
+    // The file says 7 is back, 8 is lent and reserved, 9 is free; and appends 10, lent.
+    writeFile(QStringLiteral("book.tsv"), QString(names.join(u'\t') + QStringLiteral("\r\n") + line(7, "False") + line(8, "True")
+                                                  + line(9, "False") + line(10, "True")).toLatin1());
+    tableio::ReadOptions options;
+    options.format = tableio::FileFormat::Tsv;
+    for (const int keys : {1, 0}) {
+        SCOPED_TRACE(keys);
+        const auto r = tableio::readTable(*db, path(QStringLiteral("book.tsv")), QStringLiteral("BOOK"), keys, options);
+        ASSERT_FALSE(r.stopped) << r.error.toStdString();
+        QStringList unread;
+        for (const tableio::ImportProblem &p : r.review.problems)
+            if (p.column)
+                unread << p.field.toLower();
+        EXPECT_EQ(unread, QStringList({QStringLiteral("kashidashif"), QStringLiteral("yoyakuf")}));
+        QStringList flags;
+        Query q(*db, QStringLiteral("SELECT BOOK_ID, syomei2, COALESCE(kashidashiF, FALSE), COALESCE(yoyakuF, FALSE) FROM BOOK ORDER BY BOOK_ID"));
+        q.exec();
+        while (q.next())
+            flags << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString()).arg(int(q.value(2).toBool())).arg(int(q.value(3).toBool()));
+        EXPECT_EQ(flags, QStringList({QStringLiteral("7 new 1 0"), QStringLiteral("8 new 0 0"), QStringLiteral("9 new 0 1"),
+                                      QStringLiteral("10 new 0 0")}));
+    }
+
+    // A patron's count on loan stays the register's.
+    tables::insertRecord(*db, QStringLiteral("name"), {{QStringLiteral("NAME_ID"), QStringLiteral("000001")}, {QStringLiteral("mihenkyakuSU"), 1}});
+    writeFile(QStringLiteral("name.csv"), "NAME_ID,seito_No,sex,NAME,mihenkyakuSU\r\n\"000001\",\"10101\",1,\"a\",0\r\n");
+    tableio::csvToTable(*db, path(QStringLiteral("name.csv")), QStringLiteral("name"), 1, prompter);
+    EXPECT_EQ(Query(*db, QStringLiteral("SELECT mihenkyakuSU FROM name")).scalar().toInt(), 1);
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(u'\n').toStdString();
+}
+
+// A line the engine refuses (a repeated code) is left out and listed; every
+// other line, those before it in its batch too, is written.
+TEST_P(TableIoTest, ALineTheEngineRefusesCostsNoOtherLine)
+{
+    writeFile(QStringLiteral("ndc.tsv"), cp932::encode(QStringLiteral(u"NDC_ID\tNDC\r\n0\t総記\r\n10\t図書館\r\n0\t重なり\r\n20\t百科\r\n")));
+    auto ndc = [&] {
+        QStringList out;
+        Query q(*db, QStringLiteral("SELECT NDC_ID, NDC FROM NDC ORDER BY NDC_ID"));
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString() + u'=' + q.value(1).toString();
+        return out;
+    };
+    tableio::ReadOptions options;
+    options.format = tableio::FileFormat::Tsv;
+    for (const bool dry : {true, false}) {
+        SCOPED_TRACE(dry ? "review" : "write");
+        options.dryRun = dry;
+        const auto r = tableio::readTable(*db, path(QStringLiteral("ndc.tsv")), QStringLiteral("NDC"), 0, options);
+        EXPECT_FALSE(r.stopped) << r.error.toStdString();
+        EXPECT_EQ(r.review.added, 3);
+        EXPECT_EQ(r.review.skipped, 1);
+        ASSERT_EQ(r.review.problems.size(), 1u);
+        EXPECT_EQ(r.review.problems[0].line, 4);
+        EXPECT_TRUE(r.review.problems[0].skipped);
+    }
+    EXPECT_EQ(ndc(), QStringList({QStringLiteral(u"0=総記"), QStringLiteral(u"10=図書館"), QStringLiteral(u"20=百科")}));
 }
 
 TEST_P(TableIoTest, MergeFromAnotherCatalogue)

@@ -209,7 +209,17 @@ TEST_P(CsvImport, ReviewListsEachProblemAndTheImportWritesTheOtherLines)
         {"number with letters", CsvSource::Riiburu,
          cp932::encode(QString(riiburuHeader + riiburuGood + QStringLiteral(u"12a,2024/04/01,本\r\n"))), {{3, "ID", true}}, 1, {}},
         {"character Shift-JIS lacks", CsvSource::Riiburu,
-         QString(riiburuHeader + riiburuGood + QStringLiteral(u"11,2024/04/01,Caf\u00e9\r\n")).toUtf8(), {{3, "", true}}, 1, {}},
+         QString(riiburuHeader + riiburuGood + QStringLiteral(u"11,2024/04/01,Caf\u00e9\r\n")).toUtf8(), {{3, "A00", false}}, 2,
+         [&] { EXPECT_EQ(text(1000011, "syomei2"), u"Caf〓"); }},
+        {"a class outside 0 to 999 keeps the class and writes the call number", CsvSource::Riiburu,
+         cp932::encode(QString(riiburuHeader + QStringLiteral(u"11,2024/04/01,一,,,,,,,,,,,,12345,ア\r\n12,2024/04/01,二,,,,,,,,,,,,-913,ア\r\n"
+                                                              u"13,2024/04/01,三,,,,,,,,,,,,123456789012345678901,ア\r\n"))),
+         {{2, "NDC_ID", false}, {3, "NDC_ID", false}, {4, "NDC_ID", false}, {4, "seikyu", false}}, 3,
+         [&] {
+             for (qint64 id : {1000011, 1000012, 1000013})
+                 EXPECT_TRUE(book(id).value("NDC_ID").isNull()) << id;
+             EXPECT_EQ(text(1000011, "seikyu"), u"12345-ア-　");
+         }},
         {"price in words is left empty", CsvSource::Kaiseisha,
          cp932::encode(QStringLiteral(u"ISBN,書名,著者,価格\r\n4033280103,よい本,,1200\r\n4033280200,本,,千円\r\n")), {{3, "kakaku", false}}, 2,
          [&] { EXPECT_TRUE(book(2).value("kakaku").isNull()); }},
@@ -239,6 +249,18 @@ TEST_P(CsvImport, ReviewListsEachProblemAndTheImportWritesTheOtherLines)
         if (c.check)
             c.check();
     }
+}
+
+// A problem row is the row a spreadsheet shows, with the file's own line
+// where a quoted line break came before it.
+TEST_P(CsvImport, AProblemAfterAQuotedLineBreakNamesBothLines)
+{
+    const QString file = writeFile(QStringLiteral("in.csv"), cp932::encode(QStringLiteral(
+        u"ID,date,A00,A01,A02,A03,A04,A05,B00,B01\r\n11,2024/04/01,本,,,,,,,\"一行目\r\n二行目\r\n三行目\"\r\n12,2024/13/45,次\r\n")));
+    BookCsvImport import(*db);
+    const auto reviewed = import.review(CsvSource::Riiburu, file);
+    ASSERT_EQ(reviewed.review.problems.size(), 1u);
+    EXPECT_EQ(tableio::ImportReview::lineText(reviewed.review.problems[0]), QStringLiteral(u"3（ファイルの 5 行目）"));
 }
 
 // The review's problem list goes out as CSV, every value as the file held it.

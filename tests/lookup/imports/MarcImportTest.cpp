@@ -140,6 +140,31 @@ TEST_P(MarcImport, AutomaticNumbersUseUpTakenNumbersAndStartEmptyAtZero)
     EXPECT_EQ(MarcFileImport(*db, prompter).suggestedStart(), 14);
 }
 
+// Under automatic numbering every line of a book uses up its number, written
+// or not, so the numbers match labels printed in file order; a blank line is
+// no book and takes none.
+TEST_P(MarcImport, AutomaticNumbersFollowTheFileOrderPastRefusedLines)
+{
+    const QStringList lines{
+        marcLine({{3, QStringLiteral(u"一")}}),
+        marcLine({{3, QStringLiteral(u"長すぎる")}, {28, QString(1491, QChar(u'あ'))}}),  // over the byte limit
+        QString(),
+        marcLine({{3, QStringLiteral(u"三")}, {15, QStringLiteral(u"A\u0007B")}}),  // a value changed, still written
+        marcLine({{3, QStringLiteral(u"四")}}),
+    };
+    MarcImportOptions o = fromFile();
+    o.numbering = MarcNumbering::FromStart;
+    o.startNumber = QStringLiteral("100");
+    const auto result = run(writeSjis(QStringLiteral("auto.txt"), lines.join(QStringLiteral("\r\n"))), o);
+    ASSERT_FALSE(result.stopped) << prompter.texts().join(u'\n').toStdString();
+    EXPECT_EQ(text(100, "syomei2"), u"一");
+    EXPECT_FALSE(BookStore(*db).exists(101));
+    EXPECT_EQ(text(102, "syomei2"), u"三");
+    EXPECT_EQ(text(103, "syomei2"), u"四");
+    EXPECT_EQ(bookCount(), 3);
+    EXPECT_EQ(result.review.skipped, 1);
+}
+
 // A file that cannot be read at all changes nothing and says why.
 TEST_P(MarcImport, UnreadableFileChangesNothing)
 {
@@ -196,10 +221,18 @@ TEST_P(MarcImport, ReviewListsEachProblemAndTheImportWritesTheOtherLines)
         {"publisher cut at 30 bytes", withGood(marcLine({{2, QStringLiteral("701")}, {15, QString(20, QChar(u'社'))}})), {{2, "syuppansya", false}},
          [&] { EXPECT_EQ(text(701, "syuppansya"), QString(15, QChar(u'社'))); }},
         {"line over the byte limit", withGood(marcLine({{2, QStringLiteral("701")}, {28, QString(1491, QChar(u'あ'))}})), {{2, "", true}}, {}},
+        {"class 12345 is no class", withGood(marcLine({{2, QStringLiteral("701")}, {9, QStringLiteral("12345")}})), {{2, "NDC_ID", false}},
+         [&] { EXPECT_EQ(book(701).value("NDC_ID").toDouble(), 0); EXPECT_EQ(book(701).value("yobi1_ID").toLongLong(), 0); }},
+        {"class -913 is no class", withGood(marcLine({{2, QStringLiteral("701")}, {9, QStringLiteral("-913")}})), {{2, "NDC_ID", false}},
+         [&] { EXPECT_EQ(book(701).value("NDC_ID").toDouble(), 0); }},
+        {"class of 23 digits is no class", withGood(marcLine({{2, QStringLiteral("701")}, {9, QStringLiteral("12345678901234567890123")}})),
+         {{2, "NDC_ID", false}, {2, "biko", false}}, [&] { EXPECT_EQ(book(701).value("NDC_ID").toDouble(), 0); }},
+        // A character the catalogue cannot hold costs its field one mark, not the line.
         {"character Shift-JIS lacks",
-         QString(kGoodLine + QStringLiteral("\r\n") + marcLine({{2, QStringLiteral("701")}, {3, QStringLiteral(u"Caf\u00e9")}})).toUtf8(),
-         {{2, "", true}}, {}},
-        {"control character", withGood(marcLine({{2, QStringLiteral("701")}, {3, QStringLiteral(u"A\u0007B")}})), {{2, "", true}}, {}},
+         QString(kGoodLine + QStringLiteral("\r\n") + marcLine({{2, QStringLiteral("701")}, {3, QStringLiteral(u"Caf\u00e9 \U0001F600")}})).toUtf8(),
+         {{2, "syomei2", false}}, [&] { EXPECT_EQ(text(701, "syomei2"), u"Caf〓 〓"); }},
+        {"control character", withGood(marcLine({{2, QStringLiteral("701")}, {15, QStringLiteral(u"A\u0007B")}})), {{2, "syuppansya", false}},
+         [&] { EXPECT_EQ(text(701, "syuppansya"), u"A〓B"); }},
         {"blank lines between", cp932::encode(QString(kGoodLine + QStringLiteral("\r\n\r\n   \r\n") + marcLine({{2, QStringLiteral("701")}}))), {}, {}},
     };
     for (const Case &c : cases) {

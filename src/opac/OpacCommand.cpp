@@ -1,0 +1,105 @@
+#include "opac/OpacCommand.h"
+
+#include "core/db/DbError.h"
+#include "core/startup/CommandData.h"
+#include "core/startup/TDM.h"
+#include "core/ui/ConsolePrompter.h"
+#include "opac/CatalogueQuery.h"
+#include "opac/OpacHttp.h"
+#include "opac/OpacServer.h"
+#include "search/WordIndex.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+namespace soramiru::opac {
+
+namespace {
+
+// What a teacher types into a tablet: every address this computer has on a
+// network, or the one it was told to listen on.
+QStringList addressesToType(const QHostAddress &bound, quint16 port)
+{
+    QList<QHostAddress> hosts;
+    if (bound == QHostAddress(QHostAddress::Any) || bound == QHostAddress(QHostAddress::AnyIPv4)) {
+        for (const QHostAddress &a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+                hosts << a;
+        if (hosts.isEmpty())
+            hosts << QHostAddress(QHostAddress::LocalHost);
+    } else {
+        hosts << bound;
+    }
+    QStringList out;
+    for (const QHostAddress &h : hosts) {
+        const QString host = h.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + h.toString() + u']' : h.toString();
+        out << QStringLiteral("http://%1:%2/").arg(host).arg(port);
+    }
+    return out;
+}
+
+}  // namespace
+
+QString opacUsage()
+{
+    return QStringLiteral("       soramiru opac [--workdir DIR] [--port N] [--bind ADDRESS]\n");
+}
+
+int opacCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString workdir = QDir::currentPath();
+    int port = kDefaultPort;
+    QHostAddress bind(QHostAddress::Any);
+    for (int i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == u"--workdir" && i + 1 < args.size())
+            workdir = QFileInfo(args[++i]).absoluteFilePath();
+        else if (args[i] == u"--port" && i + 1 < args.size())
+            port = args[++i].toInt(&ok);
+        else if (args[i] == u"--bind" && i + 1 < args.size())
+            ok = bind.setAddress(args[++i]);
+        else
+            ok = false;
+        if (!ok || port < 0 || port > 65535) {
+            err << "usage:" << opacUsage().mid(6);
+            return 2;
+        }
+    }
+    ConsolePrompter prompter;
+    TDM dm;
+    QString error;
+    if (!startup::openForCommand(dm, workdir, prompter, &error)) {
+        err << error << '\n';
+        return 1;
+    }
+    try {
+        // The catalogue only reads: the engine refuses any write on this
+        // connection, so the desks' locks are never taken.
+        dm.data().exec(dm.data().dialect().readOnlySessionSql());
+    } catch (const DbError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    search::WordIndex index;
+    index.setReadOnly(true);
+    CatalogueQuery query(dm.data(), &index);
+    OpacServer server(query);
+    OpacHttp http(server);
+    auto *listener = new OpacListener(&http);
+    if (!listener->listen(bind, quint16(port))) {
+        err << "Cannot listen on " << bind.toString() << " port " << port << ": " << listener->errorString() << '\n';
+        return 1;
+    }
+    http.bind(listener);
+    out << "The pupils' catalogue of " << QDir::toNativeSeparators(workdir) << " is served. Type into the tablets:\n";
+    for (const QString &address : addressesToType(bind, listener->serverPort()))
+        out << "  " << address << '\n';
+    out << "Stop it with Ctrl+C.\n";
+    out.flush();
+    return QCoreApplication::exec();
+}
+
+}  // namespace soramiru::opac

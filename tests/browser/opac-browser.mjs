@@ -1,0 +1,202 @@
+// The pupils' catalogue in a real browser: Debian's Chromium, driven by
+// playwright-core, against "soramiru opac" on 127.0.0.1 over the fixture
+// catalogue (tests/opac/OpacFixture.h, made by opac_fixture). At the three
+// sizes of the school's tablets: search by word and by reading, a class
+// button, the new books, a book's page, the help when nothing is found, a
+// title with markup shown as text, keyboard use, and axe-core with no
+// serious or critical finding; then a loan at the "desk" shows on the page.
+//   node opac-browser.mjs --program SORAMIRU_CMD --fixture OPAC_FIXTURE --chromium PATH --screenshots DIR
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, readFileSync, existsSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const require = createRequire(import.meta.url);
+if (!existsSync(join(here, 'node_modules', 'playwright-core'))) {
+  console.error(`playwright-core is not installed: run scripts/install-deps.sh (npm ci in ${here})`);
+  process.exit(1);
+}
+const { chromium } = require('playwright-core');
+const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
+);
+for (const needed of ['program', 'fixture', 'chromium', 'screenshots'])
+  if (!args[needed]) throw new Error(`--${needed} is missing`);
+mkdirSync(args.screenshots, { recursive: true });
+
+const XSS_TITLE = '<img src=x onerror=alert(1)>';
+const SIZES = [
+  [1024, 768],
+  [768, 1024],
+  [1366, 768],
+];
+
+let failures = 0;
+function check(ok, what) {
+  if (ok) {
+    console.log(`ok   ${what}`);
+  } else {
+    failures += 1;
+    console.log(`FAIL ${what}`);
+  }
+}
+
+// The server prints the address to type into the tablets; the test reads it from there.
+function startServer(workdir) {
+  const child = spawn(args.program, ['opac', '--workdir', workdir, '--bind', '127.0.0.1', '--port', '0'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    let err = '';
+    const timer = setTimeout(() => reject(new Error(`no address printed in 30 s: ${out} ${err}`)), 30000);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ child, base: m[0] });
+      }
+    });
+    child.stderr.on('data', (chunk) => {
+      err += chunk;
+    });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`opac ended with ${code}: ${err}`));
+    });
+  });
+}
+
+async function axeFindings(page, what) {
+  // Evaluated through the browser's debugger, which the page's CSP does not govern.
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() => window.axe.run(document));
+  const bad = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+  for (const v of bad) console.log(`     ${v.impact} ${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(' ')})`);
+  check(bad.length === 0, `${what}: axe finds nothing serious or critical`);
+}
+
+async function search(page, text) {
+  await page.fill('#q', text);
+  await page.press('#q', 'Enter');
+  await page.waitForFunction(
+    (t) => document.getElementById('results-title').textContent.startsWith(`「${t}」`) &&
+      /さつ）$/.test(document.getElementById('results-title').textContent),
+    text,
+  );
+  return page.$$eval('#result-list .r-title', (nodes) => nodes.map((n) => n.textContent));
+}
+
+async function run() {
+  const workdir = mkdtempSync(join(tmpdir(), 'soramiru-opac-'));
+  let server;
+  let browser;
+  try {
+    execFileSync(args.fixture, ['make', workdir], { stdio: 'inherit' });
+    server = await startServer(workdir);
+    browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: ['--no-sandbox'] });
+
+    for (const [width, height] of SIZES) {
+      const size = `${width}x${height}`;
+      const context = await browser.newContext({ viewport: { width, height }, locale: 'ja-JP', hasTouch: true });
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+      page.on('console', (m) => m.type() === 'error' && problems.push(`console: ${m.text()}`));
+      page.on('dialog', async (d) => {
+        problems.push(`a dialog opened: ${d.message()}`);
+        await d.dismiss();
+      });
+      page.on('request', (r) => !r.url().startsWith(server.base) && problems.push(`fetched ${r.url()}`));
+
+      await page.goto(server.base);
+      await page.waitForSelector('#classes a');
+      check((await page.$$('#classes a')).length === 11, `${size}: ten classes and picture books as buttons`);
+      const small = await page.$$eval('#classes a, button.go, .list-buttons a', (nodes) =>
+        nodes.filter((n) => n.getBoundingClientRect().height < 48 || n.getBoundingClientRect().width < 48).length);
+      check(small === 0, `${size}: every button is at least 48 px each way`);
+      const wide = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+      check(wide, `${size}: nothing wider than the screen`);
+      await page.screenshot({ path: join(args.screenshots, `opac-home-${size}.png`) });
+      await axeFindings(page, `${size} home`);
+
+      check((await search(page, 'ぐり')).includes('ぐりとぐら'), `${size}: 「ぐり」 finds ぐりとぐら`);
+      check((await search(page, 'うちゅう')).includes('宇宙の図鑑'), `${size}: a reading finds a title in kanji`);
+      check(!(await page.isVisible('#prev')) && !(await page.isVisible('#next')), `${size}: one page, no page buttons`);
+      await page.screenshot({ path: join(args.screenshots, `opac-search-${size}.png`) });
+      await axeFindings(page, `${size} results`);
+
+      const markup = await search(page, 'img');
+      check(markup.length === 1 && markup[0] === XSS_TITLE, `${size}: a title with markup shows as its characters`);
+      check((await page.$$('#result-list img')).length === 0, `${size}: ... and makes no element`);
+
+      await search(page, 'ぞうきんがけ');
+      const help = await page.textContent('#results-help');
+      check(help.includes('みつかりませんでした'), `${size}: help when nothing is found`);
+      await page.screenshot({ path: join(args.screenshots, `opac-nothing-${size}.png`) });
+
+      await page.click('#home');
+      await page.click('text=しぜん・かがく');
+      await page.waitForFunction(() => /しぜん・かがく の 本（\d+さつ）/.test(document.getElementById('results-title').textContent));
+      const nature = await page.$$eval('#result-list .r-title', (n) => n.map((x) => x.textContent));
+      check(nature.join('|') === '宇宙の図鑑|こんちゅうの ひみつ', `${size}: the class button lists class 4`);
+
+      await page.click('#home');
+      await page.click('text=あたらしく はいった 本');
+      await page.waitForFunction(() => /あたらしく はいった 本（\d+さつ）/.test(document.getElementById('results-title').textContent));
+      const arrivals = await page.$$eval('#result-list .r-title', (n) => n.map((x) => x.textContent));
+      check(arrivals[0] === '宇宙の図鑑' && !arrivals.includes('ふるい ねこの 本'), `${size}: newest first, no discarded book`);
+
+      // By keyboard alone: the first result, then its page.
+      await page.focus('#results-title');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => !document.getElementById('book').hidden &&
+        document.getElementById('book-title').textContent.includes('宇宙の図鑑'));
+      check((await page.textContent('#book-title rt')) === 'うちゅうのずかん', `${size}: the title carries its reading as ruby`);
+      check((await page.textContent('#book-state')).startsWith('あります'), `${size}: the book is here`);
+      check((await page.textContent('#book-facts')).includes('440-ﾎｼ-'), `${size}: its call number`);
+      await page.screenshot({ path: join(args.screenshots, `opac-book-${size}.png`) });
+      await axeFindings(page, `${size} book page`);
+
+      await page.goto(`${server.base}#/book/4`);
+      await page.waitForFunction(() => document.getElementById('book-state').textContent.includes('かしだし中'));
+      const lent = await page.textContent('#book-state');
+      check(lent === 'かしだし中（1月15日までに かえってきます）　よやく 2にん', `${size}: lent, its due day and the queue`);
+
+      check(problems.length === 0, `${size}: no script error, no dialog, nothing fetched elsewhere ${problems.join('; ')}`);
+      await context.close();
+    }
+
+    // A loan at the desk on the same data shows on the next look.
+    const page = await browser.newPage();
+    await page.goto(`${server.base}#/book/1`);
+    await page.waitForFunction(() => document.getElementById('book-state').textContent.startsWith('あります'));
+    execFileSync(args.fixture, ['lend', workdir, '1', '2027-01-26'], { stdio: 'inherit' });
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('book-state').textContent.includes('かしだし中'));
+    check((await page.textContent('#book-state')).startsWith('かしだし中（1月26日までに かえってきます）'),
+      'a loan at the desk shows as lent');
+  } finally {
+    if (browser) await browser.close();
+    if (server) server.child.kill();
+    rmSync(workdir, { recursive: true, force: true });
+  }
+}
+
+run().then(
+  () => {
+    console.log(failures === 0 ? 'all passed' : `${failures} failed`);
+    process.exit(failures === 0 ? 0 : 1);
+  },
+  (e) => {
+    console.error(e);
+    process.exit(1);
+  },
+);
