@@ -81,17 +81,17 @@ bool BackupAction::execute(const QString &destination, const QString &target, Me
     return true;
 }
 
-bool BackupAction::restore(const QString &backupFolder, const QString &keepTarget)
+BackupAction::Restored BackupAction::restore(const QString &backupFolder, const QString &keepTarget)
 {
     const BackupInfo info = inspect(backupFolder);
     if (!info.ok) {
         prompter_.warn(info.error);
-        return false;
+        return Restored::No;
     }
     if (info.isDump != onServer()) {
         prompter_.warn(onServer() ? QStringLiteral("このバックアップはローカルのデータです。サーバには戻せません。")
                                   : QStringLiteral("このバックアップはサーバのデータです。ローカルのデータには戻せません。"));
-        return false;
+        return Restored::No;
     }
     auto confirm = [&](const Counts &counts) {
         const QString question =
@@ -104,7 +104,7 @@ bool BackupAction::restore(const QString &backupFolder, const QString &keepTarge
     Outcome o;
     if (onServer()) {
         if (!confirm(info.counts))
-            return false;
+            return Restored::No;
         o = restoreServer(dm_.data(), server(), backupFolder, keepTarget, prompter_);
     } else {
         // Asked with the counts of the very copy that goes in, once it is ready.
@@ -114,17 +114,24 @@ bool BackupAction::restore(const QString &backupFolder, const QString &keepTarge
         dm_.setData(std::move(data));
     }
     if (o.cancelled)
-        return false;
+        return Restored::No;
+    if (o.restoredButNotUpgraded) {
+        // Not a failure that changed nothing: the old data is now only in the kept copy.
+        prompter_.warn(QStringLiteral("データを復元しました。\n%1\n\n復元の前のデータは　%2　に保存してあります。\n"
+                                      "このプログラムを終わらせて、起動し直してください。")
+                           .arg(o.error, QDir::toNativeSeparators(o.folder)));
+        return Restored::ButNotUpgraded;
+    }
     if (!o.ok) {
         QString text = QStringLiteral("データを復元できませんでした。\n%1").arg(o.error);
         if (!o.folder.isEmpty())
             text += QStringLiteral("\n\n復元の前のデータは　%1　に保存してあります。").arg(QDir::toNativeSeparators(o.folder));
         prompter_.warn(text);
-        return false;
+        return Restored::No;
     }
     prompter_.inform(QStringLiteral("データを復元しました。（%1）\n復元前のデータは　%2　に保存しました。")
                          .arg(countsText(o.counts), QDir::toNativeSeparators(o.folder)));
-    return true;
+    return Restored::Yes;
 }
 
 void BackupAction::load(Database &settings, QString &target, Method &method)

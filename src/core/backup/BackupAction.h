@@ -22,8 +22,12 @@ public:
     bool execute(const QString &destination, const QString &target, Method method, const Progress &progress = {});
 
     // "復元" from backupFolder; the current data is first kept under keepTarget.
-    // True when the data was replaced.
-    bool restore(const QString &backupFolder, const QString &keepTarget);
+    enum class Restored {
+        No,                // nothing changed
+        Yes,               // the data is the backup's, in this version's tables
+        ButNotUpgraded,    // the data is the backup's; the next connection upgrades its tables
+    };
+    Restored restore(const QString &backupFolder, const QString &keepTarget);
 
     // Where a restore keeps today's data: the backup target folder chosen,
     // else the default one.

@@ -145,9 +145,17 @@ int restoreCommand(const QStringList &args, Prompter &prompter, QTextStream &out
     const QString keep = BackupAction::keepTarget(headrow::value(dm.settings(), QStringLiteral("PathName2")).toString());
     YesPrompter yes(prompter);
     BackupAction action(dm, a.yes ? static_cast<Prompter &>(yes) : prompter);
-    if (!action.restore(a.folder, keep)) {
+    switch (action.restore(a.folder, keep)) {
+    case BackupAction::Restored::No:
         err << "Restore not done.\n";
         return 1;
+    case BackupAction::Restored::ButNotUpgraded:
+        // The prompter has said where today's data was kept.
+        err << "Restored from " << QDir::toNativeSeparators(a.folder)
+            << ", but the tables are not upgraded yet: the next connection upgrades them.\n";
+        return 3;
+    case BackupAction::Restored::Yes:
+        break;
     }
     out << "Restored from " << QDir::toNativeSeparators(a.folder) << ": " << countsLine(countRows(dm.data())) << ".\n";
     return 0;

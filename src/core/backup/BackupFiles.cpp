@@ -2,6 +2,7 @@
 
 #include "core/backup/PgTools.h"
 #include "core/backup/SqliteSnapshot.h"
+#include "core/platform/ChildProcess.h"
 #include "core/platform/DataFolderUse.h"
 #include "core/platform/Files.h"
 #include "core/platform/NarrowPath.h"
@@ -200,8 +201,9 @@ bool runTool(const QString &program, const QStringList &args, const ServerSettin
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(server.connectTimeoutSeconds));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(executable, args);
-    if (!p.waitForStarted()) {
+    // Tied to this program: a tool left running after it was killed would
+    // go on without the lock the program held for it.
+    if (!platform::startTied(p, executable, args)) {
         *error = notFound;
         return false;
     }

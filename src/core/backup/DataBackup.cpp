@@ -129,7 +129,13 @@ Outcome backupLocal(Database &data, const QString &dataFolder, const QString &de
     return o;
 }
 
-Outcome backupServer(Database &data, const ServerSettings &server, const QString &destination)
+ServerStepHooks &serverStepHooks()
+{
+    static ServerStepHooks hooks;
+    return hooks;
+}
+
+Outcome backupServer(Database & /*data*/, const ServerSettings &server, const QString &destination)
 {
     const QString target = QDir(destination).filePath(server.database.isEmpty() ? QStringLiteral("Book") : server.database);
     if (!QDir().mkpath(target))
@@ -137,17 +143,36 @@ Outcome backupServer(Database &data, const ServerSettings &server, const QString
     Outcome o;
     o.folder = target;
     const QDateTime taken = QDateTime::currentDateTime();
-    o.counts = countRows(data);
     const QString part = QDir(target).filePath(dumpFileName() + QStringLiteral(".part"));
     QFile::remove(part);
     QString error;
+    // The counts and the dump come from one snapshot, held open by a
+    // connection of its own until pg_dump is done: counted apart, a loan
+    // made in between would be in the dump and not in the counts. The
+    // connection in use is left alone (it may be inside a transaction).
+    std::unique_ptr<Database> snapshot;
+    QString snapshotId;
+    try {
+        snapshot = Database::openPostgres(server, QStringLiteral("backup-snapshot"));
+        snapshot->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+        snapshotId = Query(*snapshot, QStringLiteral("SELECT pg_export_snapshot()")).scalar().toString();
+        o.counts = countRows(*snapshot);
+    } catch (const DbError &e) {
+        return failure(QStringLiteral("サーバのデータを書き出せませんでした。\n%1").arg(e.message()));
+    }
+    if (serverStepHooks().beforeDump)
+        serverStepHooks().beforeDump(target);
     if (!runTool(QStringLiteral("pg_dump"),
                  connectionArgs(server) + QStringList{QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
+                                                      QStringLiteral("--snapshot=") + snapshotId,
                                                       QStringLiteral("--file=") + toolPath(part)},
                  server, &error)) {
         QFile::remove(part);
         return failure(QStringLiteral("サーバのデータを書き出せませんでした。\n%1").arg(error));
     }
+    snapshot.reset();
+    if (serverStepHooks().afterDump)
+        serverStepHooks().afterDump(part);
     if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), toolPath(part)}, server, &error)) {
         QFile::remove(part);
         return failure(QStringLiteral("書き出したデータが正しくありません。\n%1").arg(error));

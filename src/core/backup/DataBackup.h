@@ -30,6 +30,10 @@ struct Counts {
 struct Outcome {
     bool ok = false;
     bool cancelled = false;
+    // A server restore whose data went in but whose tables were not brought
+    // to this version (the connection went away in between): not ok, yet
+    // not "nothing changed" either; the next connection upgrades them.
+    bool restoredButNotUpgraded = false;
     QString error;    // what went wrong, for the message
     QString folder;   // where the backup is (the data folder's copy, or the dump's folder)
     Counts counts;
@@ -62,8 +66,20 @@ Outcome backupLocal(Database &data, const QString &dataFolder, const QString &de
                     const Progress &progress = {});
 
 // Server data: destination/<database name>/data.dump by the server's dump tool,
-// checked by reading its table of contents.
+// checked by reading its table of contents; the counts are taken in the
+// dump's own snapshot. The dump runs on a connection of its own: data, the
+// connection in use, is left as it is.
 Outcome backupServer(Database &data, const ServerSettings &server, const QString &destination);
+
+// Points between the steps of a server backup and restore where a test acts
+// (another workstation writes, the dump is damaged, the connection is lost).
+// Unset in the program.
+struct ServerStepHooks {
+    std::function<void(const QString &folder)> beforeDump;  // counted, pg_dump not started
+    std::function<void(const QString &dump)> afterDump;     // written, not yet checked
+    std::function<void()> beforeUpgrade;                    // pg_restore committed, tables not upgraded
+};
+ServerStepHooks &serverStepHooks();
 
 // What a backup folder holds: its kind, time, counts. ok is false (with the
 // reason) when the folder holds no usable backup: a database that fails its
@@ -101,7 +117,9 @@ Outcome restoreLocal(std::unique_ptr<Database> &data, const QString &dataFolder,
 
 // Replaces the server's data by the dump in backupFolder in one transaction,
 // after dumping the current data into a new folder under keepTarget; needs
-// the server's data alone and upgrades the tables after.
+// the server's data alone and upgrades the tables after. When the upgrade
+// fails after the dump went in, the outcome says so (restoredButNotUpgraded,
+// with the kept folder): the data is the backup's then, not the old one.
 Outcome restoreServer(Database &data, const ServerSettings &server, const QString &backupFolder,
                       const QString &keepTarget, Prompter &prompter, const QDateTime &now = QDateTime::currentDateTime());
 

@@ -467,18 +467,26 @@ Outcome restoreServer(Database &data, const ServerSettings &server, const QStrin
         o.folder = kept.folder;
         return o;
     }
+    // From here the data is the backup's: pg_restore has committed.
     Outcome o;
     o.folder = kept.folder;
     data.forgetAllLayouts();
     data.forgetCachedQueries();
     try {
+        if (serverStepHooks().beforeUpgrade)
+            serverStepHooks().beforeUpgrade();
         upgrade(data, prompter);
         if (tables::exists(data, QStringLiteral("SRCHLOG"))) {
             markChangeLogRestored(data, top);
             data.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('srchlog', 'seq'), (SELECT MAX(seq) FROM srchlog))"));
         }
     } catch (const AppError &e) {
-        o.error = QStringLiteral("データは戻しましたが、今の版の表にできませんでした。\n%1").arg(e.message());
+        // Every connection upgrades the tables when it opens the data, so
+        // the next one finishes what this one could not.
+        o.restoredButNotUpgraded = true;
+        o.error = QStringLiteral("バックアップのデータに戻しましたが、そのあと今の版の表にできませんでした。\n%1\n\n"
+                                 "次にサーバに接続するときに、今の版の表にします。")
+                      .arg(e.message());
         return o;
     }
     o.ok = true;

@@ -16,4 +16,9 @@ bool makeFolderLink(const QString &target, const QString &link, QString *why);
 // or when the volume keeps none.
 QString shortSpelling(const QString &path);
 
+// Whether the process pid is still running (a zombie waiting for its parent
+// counts as gone), and a hard end for one a test left behind.
+bool processRunning(qint64 pid);
+void endProcess(qint64 pid);
+
 }  // namespace soramiru::platform::fortests

@@ -169,7 +169,7 @@ void TdataBackUpB::restoreClicked()
     const QString folder = chooseFolder_(target_->text());
     if (folder.isEmpty())
         return;
-    if (action_.restore(folder, backup::BackupAction::keepTarget(target_->text())))
+    if (action_.restore(folder, backup::BackupAction::keepTarget(target_->text())) != backup::BackupAction::Restored::No)
         accept();
 }
 

@@ -1,10 +1,13 @@
 #include "support/RecordingPrompter.h"
 #include "support/TestDatabases.h"
 
+#include "core/backup/BackupCommands.h"
 #include "core/backup/DataBackup.h"
 #include "core/backup/ServerUse.h"
 #include "core/db/Query.h"
 #include "core/schema/MakeTable.h"
+#include "core/startup/HeadRow.h"
+#include "core/startup/Installer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,8 +51,17 @@ protected:
             out << q.value(0).toString() + u'|' + q.value(1).toString();
         return out.join(u'\n');
     }
+    // Ends every connection to the test database but the admin's (which is
+    // on another one): the server went away for them.
+    void cutConnections()
+    {
+        admin->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'")
+                        .arg(settings.database));
+    }
+    QString keep() const { return QDir(dir.path()).filePath(QStringLiteral("kept")); }
     void TearDown() override
     {
+        serverStepHooks() = {};
         data.reset();
         if (admin)
             admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(settings.database));
@@ -158,6 +170,109 @@ TEST_F(ServerBackup, AnUnreachableServerIsAFailure)
     EXPECT_FALSE(o.ok);
     EXPECT_FALSE(o.error.isEmpty());
     EXPECT_FALSE(QFile::exists(QDir(o.folder).filePath(dumpFileName())));
+}
+
+TEST_F(ServerBackup, ARestoreCutOffBeforeTheUpgradeSaysTheDataIsTheBackupsAndWhereTodaysWasKept)
+{
+    const Outcome o = backupServer(*data, settings, dir.path());
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    data->exec(QStringLiteral("DELETE FROM BOOK WHERE Book_ID > 10"));
+    serverStepHooks().beforeUpgrade = [this] { cutConnections(); };
+
+    const Outcome r = restoreServer(*data, settings, o.folder, keep(), prompter);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.restoredButNotUpgraded);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("次にサーバに接続するとき"))) << r.error.toStdString();
+    EXPECT_EQ(inspect(r.folder).counts.books, 10);
+    auto next = Database::openPostgres(settings, QStringLiteral("next"));
+    EXPECT_EQ(countRows(*next).books, 300);
+}
+
+// The restore command and the window tell the same apart from a restore
+// that changed nothing.
+TEST_F(ServerBackup, TheRestoreCommandSaysARestoreCutOffBeforeTheUpgradeReplacedTheData)
+{
+    const Outcome o = backupServer(*data, settings, QDir(dir.path()).filePath(QStringLiteral("backup")));
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    data->exec(QStringLiteral("DELETE FROM BOOK WHERE Book_ID > 10"));
+    data.reset();  // the command is the only workstation
+    const QString work = QDir(dir.path()).filePath(QStringLiteral("work"));
+    ASSERT_TRUE(installer::initWorkingFolder(work, QDir(dir.path()).filePath(QStringLiteral("Book")), prompter).ok);
+    {
+        auto local = Database::openSqlite(QDir(work).filePath(QStringLiteral("settings.sqlite")), QStringLiteral("WWW"));
+        headrow::write(*local, {{QStringLiteral("PM4"), 1}, {QStringLiteral("HostName"), settings.host},
+                                {QStringLiteral("portNo"), settings.port}, {QStringLiteral("UserName"), settings.user},
+                                {QStringLiteral("DataBaseName"), settings.database},
+                                {QStringLiteral("PathName2"), keep()}});
+    }
+    serverStepHooks().beforeUpgrade = [this] { cutConnections(); };
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    prompter.entries.clear();
+    EXPECT_EQ(restoreCommand({o.folder, QStringLiteral("--yes"), QStringLiteral("--workdir"), work}, prompter, out, err), 3)
+        << errText.toStdString();
+    EXPECT_TRUE(errText.contains(QStringLiteral("next connection upgrades"))) << errText.toStdString();
+    const QString told = prompter.texts().join(u'\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("データを復元しました。"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(keep()))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("復元できませんでした"))) << told.toStdString();
+
+    serverStepHooks() = {};
+    outText.clear();
+    EXPECT_EQ(backupCommand({QStringLiteral("--workdir"), work}, prompter, out, err), 0) << errText.toStdString();
+    EXPECT_TRUE(outText.contains(QStringLiteral("300 books"))) << outText.toStdString();
+}
+
+TEST_F(ServerBackup, TheStoredCountsAreThoseOfTheDumpWhileAnotherWorkstationWrites)
+{
+    auto other = Database::openPostgres(settings, QStringLiteral("other"));
+    serverStepHooks().beforeDump = [&](const QString &) {
+        other->exec(QStringLiteral("INSERT INTO BOOK (Book_ID, syomei1) SELECT g, '新' || g FROM generate_series(301, 305) g"));
+        other->exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, kashidashiF) VALUES (8, '000002', '1')"));
+    };
+    const Outcome o = backupServer(*data, settings, QDir(dir.path()).filePath(QStringLiteral("backup")));
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    serverStepHooks() = {};
+    other.reset();
+    const Counts stored = inspect(o.folder).counts;
+
+    const Outcome r = restoreServer(*data, settings, o.folder, keep(), prompter);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const Counts dumped = countRows(*data);
+    EXPECT_EQ(stored.books, dumped.books);
+    EXPECT_EQ(stored.loans, dumped.loans);
+    EXPECT_EQ(stored.patrons, dumped.patrons);
+    EXPECT_EQ(stored.reservations, dumped.reservations);
+}
+
+TEST_F(ServerBackup, ADumpDamagedAfterItWasWrittenFailsTheBackup)
+{
+    serverStepHooks().afterDump = [](const QString &dump) {
+        QFile f(dump);
+        ASSERT_TRUE(f.resize(f.size() / 3));
+    };
+    const Outcome o = backupServer(*data, settings, dir.path());
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("書き出したデータが正しくありません"))) << o.error.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(settings.database + u'/' + dumpFileName())));
+}
+
+TEST_F(ServerBackup, ARestoreWhoseCopyOfTodaysDataCannotBeWrittenChangesNothing)
+{
+    const Outcome o = backupServer(*data, settings, QDir(dir.path()).filePath(QStringLiteral("backup")));
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    data->exec(QStringLiteral("DELETE FROM BOOK WHERE Book_ID > 10"));
+    // The kept copy's folder becomes a file: pg_dump cannot write into it, also as root.
+    serverStepHooks().beforeDump = [](const QString &folder) {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    };
+    const Outcome r = restoreServer(*data, settings, o.folder, keep(), prompter);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.restoredButNotUpgraded);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("今のデータを保存できなかった"))) << r.error.toStdString();
+    EXPECT_EQ(countRows(*data).books, 10);
 }
 
 }  // namespace
