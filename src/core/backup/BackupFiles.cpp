@@ -150,18 +150,38 @@ Counts ReadOnlyFile::counts()
     });
 }
 
+bool standsAlone(const QString &db)
+{
+    for (const char *side : {"-wal", "-journal"})
+        if (QFileInfo::exists(db + QLatin1String(side)))
+            return false;
+    QFile f(db);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    // Bytes 18 and 19 of the header are the write and read versions: 1 for
+    // the rollback journal, 2 for the write-ahead log.
+    const QByteArray header = f.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 1 && header[19] == 1;
+}
+
+QString readBackupDatabaseInPlace(const QString &backupDb, Counts *counts)
+{
+    const QString bad = QStringLiteral("バックアップのデータベースが正しくありません。\n%1");
+    ReadOnlyFile read(backupDb);
+    if (const QString problem = read.check(); !problem.isEmpty())
+        return bad.arg(problem);
+    *counts = read.counts();
+    if (counts->books < 0)
+        return QStringLiteral("このフォルダのデータベースは図書館のデータではありません。");
+    return {};
+}
+
 QString readBackupDatabase(const QString &backupDb, const QString &copy, Counts *counts)
 {
     const QString bad = QStringLiteral("バックアップのデータベースが正しくありません。\n%1");
     if (const QString error = foldedCopy(backupDb, copy); !error.isEmpty())
         return bad.arg(error);
-    ReadOnlyFile file(copy);
-    if (const QString problem = file.check(); !problem.isEmpty())
-        return bad.arg(problem);
-    *counts = file.counts();
-    if (counts->books < 0)
-        return QStringLiteral("このフォルダのデータベースは図書館のデータではありません。");
-    return {};
+    return readBackupDatabaseInPlace(copy, counts);
 }
 
 namespace {

@@ -45,6 +45,12 @@ private:
 // the message that says why it cannot be restored.
 QString readBackupDatabase(const QString &backupDb, const QString &copy, Counts *counts);
 
+// Whether a database file needs none of the files beside it: no write-ahead
+// log or rollback journal there, and its header not in log mode.
+bool standsAlone(const QString &db);
+// As readBackupDatabase, reading a file that stands alone where it is.
+QString readBackupDatabaseInPlace(const QString &backupDb, Counts *counts);
+
 // Runs one of the server's tools; the password comes from the libpq password
 // file or the environment, never from the command line.
 bool runTool(const QString &program, const QStringList &args, const ServerSettings &server, QString *error);

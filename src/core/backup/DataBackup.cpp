@@ -216,8 +216,16 @@ BackupInfo inspect(const QString &backupFolder)
     }
     if (!info.taken.isValid())
         info.taken = QFileInfo(db).lastModified();
-    // A private copy: what a restore would bring, with the log of a folder
-    // copied by hand, and nothing written into the backup's folder.
+    // A file that stands alone (no log beside it, not in log mode) is read
+    // where it is: a read-only open of such a file writes nothing, and the
+    // automatic backup inspects every generation at each run.
+    if (standsAlone(db)) {
+        info.error = readBackupDatabaseInPlace(db, &info.counts);
+        info.ok = info.error.isEmpty();
+        return info;
+    }
+    // Otherwise a private copy: what a restore would bring, with the log of
+    // a folder copied by hand, and nothing written into the backup's folder.
     const QTemporaryDir work;
     if (!work.isValid()) {
         info.error = QStringLiteral("作業用のフォルダを作れません。\n%1").arg(work.errorString());

@@ -1,5 +1,6 @@
 #include "support/DataFixtures.h"
 
+#include "core/backup/BackupFiles.h"
 #include "core/backup/BackupPlan.h"
 #include "core/backup/DataBackup.h"
 #include "core/db/Query.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -46,6 +48,26 @@ TEST(BackupPlan, DestinationByMethodAndItsProblems)
     EXPECT_EQ(destinationProblem(QStringLiteral("/x/2024年04月05日13時07分"), QStringLiteral("/")),
               QStringLiteral("保存先のデータパス名を確かめてみてください。"));
     EXPECT_FALSE(destinationProblem(QStringLiteral("C:\\BookBackUp"), QStringLiteral("C:\\BookBackUp")));
+}
+
+TEST(BackupFiles, OnlyAFileWithoutALogAndOutOfLogModeStandsAlone)
+{
+    QTemporaryDir dir;
+    const QString live = QDir(dir.path()).filePath(databaseFileName());
+    {
+        auto db = Database::openSqlite(live, QStringLiteral("standsAlone"));
+        db->exec(QStringLiteral("CREATE TABLE t (x)"));
+        db->exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        EXPECT_FALSE(files::standsAlone(live));  // its log is beside it
+    }
+    ASSERT_FALSE(QFile::exists(live + QStringLiteral("-wal")));
+    EXPECT_FALSE(files::standsAlone(live));  // still in log mode: a reader would make a -shm
+    EXPECT_FALSE(files::standsAlone(QDir(dir.path()).filePath(QStringLiteral("missing.sqlite"))));
+    QFile text(QDir(dir.path()).filePath(QStringLiteral("note.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("SQLite format 3 is what this says, not what it is");
+    text.close();
+    EXPECT_FALSE(files::standsAlone(text.fileName()));
 }
 
 // A data folder with its database, a letter text and a logo in a subfolder.
@@ -123,9 +145,18 @@ TEST_F(LocalBackup, CopiesEveryFileAndAVerifiedDatabaseThatRestoresExactly)
     EXPECT_TRUE(QFile::exists(o.folder + QStringLiteral("/logo/mark.png")));
     EXPECT_FALSE(QFile::exists(o.folder + QStringLiteral("/data.sqlite.part")));
 
+    // The copy needs no file beside it, so reading it (as the automatic
+    // backup does with every generation at each run) copies nothing and
+    // writes nothing into the backup.
+    const QString copy = QDir(o.folder).filePath(databaseFileName());
+    EXPECT_TRUE(files::standsAlone(copy));
+    const QStringList before = QDir(o.folder).entryList(QDir::Files | QDir::Hidden);
+    const QDateTime modified = QFileInfo(copy).lastModified();
     const BackupInfo info = inspect(o.folder);
     ASSERT_TRUE(info.ok) << info.error.toStdString();
     EXPECT_EQ(info.counts.loans, 1);
+    EXPECT_EQ(QDir(o.folder).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(QFileInfo(copy).lastModified(), modified);
 
     // Changes after the backup go away again; what was there comes back.
     data->exec(QStringLiteral("DELETE FROM BOOK WHERE Book_ID > 100"));
