@@ -1,6 +1,7 @@
 #include "core/db/Database.h"
 
 #include "core/db/DbError.h"
+#include "core/db/EngineMessage.h"
 #include "core/db/Query.h"
 #include "core/db/SqlScript.h"
 
@@ -136,8 +137,7 @@ void Database::throwFailure(const QSqlError &error)
         cachedQueries_.clear();
         throw ConnectionLost(error.text().trimmed());
     }
-    const QString text = error.text().trimmed();
-    throw DbError(text.isEmpty() ? QStringLiteral("データベースの操作が出来ませんでした。") : text);
+    throw DbError(engineMessage(error));
 }
 
 QString Database::describe() const
@@ -186,7 +186,7 @@ const std::vector<FieldInfo> &Database::fields(const QString &table)
         safe.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_$]")));
         QSqlQuery q(handle());
         if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(safe)))
-            throw DbError(q.lastError().text());
+            throw DbError(engineMessage(q.lastError()));
         while (q.next()) {
             const QString type = q.value(2).toString();
             const bool autoinc = q.value(5).toInt() > 0 && type.compare(u"INTEGER", Qt::CaseInsensitive) == 0
