@@ -147,20 +147,40 @@ bool CatalogueQuery::isKana(const QString &input)
     return any;
 }
 
-bool CatalogueQuery::indexUsable()
+QVariant CatalogueQuery::databaseVersion()
+{
+    // Moves with every commit: SQLite counts those of other connections
+    // (data_version) and of this one (total_changes); every commit on
+    // PostgreSQL moves its write-ahead log on. Null: not allowed to ask.
+    try {
+        return Query(db_, db_.dialect().isSQLite()
+                              ? QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version()) || '/' || "
+                                               "total_changes()")
+                              : QStringLiteral("SELECT CAST(pg_current_wal_lsn() AS TEXT)"))
+            .scalar();
+    } catch (const DbError &) {
+        return {};
+    }
+}
+
+bool CatalogueQuery::indexUsable(const QVariant &version)
 {
     if (!index_)
         return false;
+    // Nothing was committed since the index last followed the desk.
+    if (version.isValid() && !version.isNull() && version == indexVersion_)
+        return indexWasUsable_;
+    indexVersion_ = version;
     try {
-        if (!index_->available(db_))
-            return false;
-        index_->refresh(db_);
-        return true;
+        indexWasUsable_ = index_->available(db_);
+        if (indexWasUsable_)
+            index_->refresh(db_);
     } catch (const DbError &) {
         // The desk's change log is not whole (or went meanwhile): the plain
         // statements give the same answers.
-        return false;
+        indexWasUsable_ = false;
     }
+    return indexWasUsable_;
 }
 
 // The index answers each book once; the desk's rows by index add a row for
@@ -194,8 +214,11 @@ QJsonObject CatalogueQuery::search(const QString &input, int page)
     const std::optional<QStringList> words = search::wordSlots(input.trimmed());
     if (!words || words->isEmpty())
         return pageOf({}, page, 0);
+    // Read before the index and the discarded books, so a commit meanwhile
+    // has them read again at the next search.
+    const QVariant version = databaseVersion();
     // The index follows the desk once a search, not once a look-up.
-    const bool fast = indexUsable();
+    const bool fast = indexUsable(version);
     QList<qint64> ids = wordRows(*words, fast);
     if (isKana(input)) {
         QString typed = input;
@@ -205,30 +228,19 @@ QJsonObject CatalogueQuery::search(const QString &input, int page)
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     // Discarded books are few: taken out of the answer.
-    const QSet<qint64> &hidden = hiddenBooks();
+    const QSet<qint64> &hidden = hiddenBooks(version);
     if (!hidden.isEmpty())
         ids.removeIf([&](qint64 id) { return hidden.contains(id); });
     const int total = int(ids.size());
     return pageOf(ids.mid(qsizetype(page - 1) * Limits::kPageSize, Limits::kPageSize), page, total);
 }
 
-const QSet<qint64> &CatalogueQuery::hiddenBooks()
+const QSet<qint64> &CatalogueQuery::hiddenBooks(const QVariant &version)
 {
     // Reading them is a scan of the whole book table (no index on the flag):
     // 11 ms a search at 100,000 books, most of its time. They are read again
-    // only once the database has changed since: SQLite counts the commits of
-    // other connections (data_version) and of this one (total_changes);
-    // every commit on PostgreSQL moves its write-ahead log on.
-    QVariant version;
-    try {
-        version = Query(db_, db_.dialect().isSQLite()
-                                 ? QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version()) || '/' || "
-                                                  "total_changes()")
-                                 : QStringLiteral("SELECT CAST(pg_current_wal_lsn() AS TEXT)"))
-                      .scalar();
-    } catch (const DbError &) {
-        // Not allowed to ask: read them every time.
-    }
+    // only once the database has changed since (read every time when the
+    // version cannot be asked).
     if (!version.isValid() || version.isNull() || version != hiddenVersion_) {
         hidden_.clear();
         Query q(db_, QStringLiteral("SELECT BOOK_ID FROM BOOK WHERE NOT (") + kShown + u')');

@@ -92,15 +92,19 @@ private:
     QJsonObject pageOf(const QList<qint64> &ids, int page, int total);
     QJsonObject listPage(const QString &from, const QString &order, const QVariantMap &params, int page, int cap);
     QList<QJsonObject> summaries(const QList<qint64> &ids);
-    bool indexUsable();
+    // What the database's commits have come to (see the .cpp); null when unknown.
+    QVariant databaseVersion();
+    bool indexUsable(const QVariant &version);
     // The discarded books, read again only after the database changed.
-    const QSet<qint64> &hiddenBooks();
+    const QSet<qint64> &hiddenBooks(const QVariant &version);
 
     Database &db_;
     search::WordIndex *index_;
     std::function<QDate()> today_;
     QSet<qint64> hidden_;
     QVariant hiddenVersion_;  // of the database when hidden_ was read
+    QVariant indexVersion_;   // when the index last followed the desk
+    bool indexWasUsable_ = false;
 };
 
 }  // namespace opac
