@@ -95,8 +95,11 @@ void run(Database &writer, const std::function<std::unique_ptr<Database>()> &ope
     t.start();
     test::opacfixture::fillMany(writer, books, today);
     search::WordIndex::installChangeLog(writer);
+    // A catalogue at rest, as a school's is between desk commits: a vacuum
+    // running meanwhile moves the write-ahead log, which the search takes for
+    // a commit.
     if (writer.kind() == EngineKind::PostgreSQL)
-        writer.exec(QStringLiteral("ANALYZE"));
+        writer.exec(QStringLiteral("VACUUM ANALYZE"));
     std::printf("%s: %d books made in %.1f s\n", engine, books, double(t.elapsed()) / 1000.0);
 
     auto reader = openReader();
