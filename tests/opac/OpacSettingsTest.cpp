@@ -1,4 +1,5 @@
-// 「校内OPACの設定」: the settings as stored and checked, and the QR code
+// 「校内OPACの設定」: the settings as stored and checked, the catalogue the
+// program serves with them (a real socket on 127.0.0.1), and the QR code
 // sheet read back by a reader.
 
 #include "opac/OpacFixture.h"
@@ -10,7 +11,9 @@
 #include "core/schema/MakeTable.h"
 #include "core/startup/TDM.h"
 #include "opac/OpacQrSheet.h"
+#include "opac/OpacService.h"
 #include "opac/OpacSettings.h"
+#include "opac/OpacSettingsPanel.h"
 #include "reports/Document.h"
 #include "reports/QrCode.h"
 #include "reports/Renderer.h"
@@ -28,6 +31,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -42,6 +46,42 @@ using namespace soramiru::opac;
 namespace fx = soramiru::test::opacfixture;
 
 namespace {
+
+const QHostAddress kLoopback(QHostAddress::LocalHost);
+
+// A port nothing listens on now, found by the system.
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(kLoopback, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+struct Served {
+    int status = 0;
+    QByteArray body;
+};
+
+Served fetch(const QString &url)
+{
+    QNetworkAccessManager net;
+    QNetworkReply *reply = net.get(QNetworkRequest(QUrl(url)));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        done.wait(30000);
+    Served s{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    delete reply;
+    return s;
+}
+
+// Whether anything accepts a connection on the port.
+bool listening(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(kLoopback, quint16(port));
+    return socket.waitForConnected(10000);
+}
 
 class OpacSettingsTest : public ::testing::Test {
 protected:
@@ -102,6 +142,81 @@ TEST(OpacSettingsCheck, PortAndAddressOfThisComputer)
     }
 }
 
+TEST_F(OpacSettingsTest, OnTheCatalogueStartsWithTheProgramAndSharesTheDesksData)
+{
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    storeSettings(dm.settings(), {true, port, QStringLiteral("127.0.0.1")});
+    OpacService service;
+    QSignalSpy ready(&service, &OpacService::ready);
+    startWithProgram(service, dm, prompter);
+    ASSERT_TRUE(ready.wait(30000));
+    const Started started = ready.first().first().value<Started>();
+    ASSERT_TRUE(started.ok) << started.problem.toStdString();
+    EXPECT_EQ(started.addresses, QStringList{QStringLiteral("http://127.0.0.1:%1/").arg(port)});
+    EXPECT_TRUE(service.isRunning());
+
+    const QString base = started.addresses.first();
+    const Served page = fetch(base);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("<html")) << page.body.left(200).toStdString();
+    const Served found = fetch(base + QStringLiteral("api/search?q=%E3%81%90%E3%82%8A"));
+    EXPECT_TRUE(found.body.contains(QStringLiteral("ぐりとぐら").toUtf8())) << found.body.toStdString();
+    // The desk lends on its own connection; the catalogue sees it.
+    EXPECT_EQ(LoanStore(dm.data()).lend(fx::patronTexts()[5], {fx::Guri}, fx::today(), QDate(2027, 1, 26)).kind,
+              LendResult::Lent);
+    const Served after = fetch(base + QStringLiteral("api/book?id=1"));
+    EXPECT_EQ(QJsonDocument::fromJson(after.body).object().value(QStringLiteral("availability")).toString(),
+              QStringLiteral("かしだし中（1月26日までに かえってきます）"));
+    EXPECT_TRUE(prompter.entries.empty());
+
+    // At the close nothing listens any more.
+    service.stop();
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_FALSE(listening(port));
+}
+
+TEST_F(OpacSettingsTest, OffNothingListens)
+{
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    storeSettings(dm.settings(), {false, port, QStringLiteral("127.0.0.1")});
+    OpacService service;
+    QSignalSpy ready(&service, &OpacService::ready);
+    startWithProgram(service, dm, prompter);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_TRUE(ready.isEmpty());
+    EXPECT_FALSE(listening(port));
+    EXPECT_TRUE(prompter.entries.empty());
+}
+
+// Another program holds the port: told once, naming the port, and the
+// program goes on (the start returned at once; nothing else waits on it).
+TEST_F(OpacSettingsTest, ATakenPortIsToldOnceAndTheProgramGoesOn)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(kLoopback, 0));
+    const int port = other.serverPort();
+    storeSettings(dm.settings(), {true, port, QStringLiteral("127.0.0.1")});
+    OpacService service;
+    QSignalSpy ready(&service, &OpacService::ready);
+    startWithProgram(service, dm, prompter);
+    ASSERT_TRUE(ready.wait(30000));
+    EXPECT_FALSE(ready.first().first().value<Started>().ok);
+    EXPECT_FALSE(service.isRunning());
+    ASSERT_EQ(prompter.entries.size(), 1u);
+    EXPECT_EQ(prompter.entries[0].kind, test::RecordingPrompter::Entry::Warn);
+    EXPECT_TRUE(prompter.entries[0].text.contains(QStringLiteral("ポート %1 は、ほかのプログラムが使っています").arg(port)))
+        << prompter.entries[0].text.toStdString();
+    // A later start that works tells nothing: the failure was told once.
+    other.close();
+    startWithProgram(service, dm, prompter);
+    ASSERT_TRUE(ready.wait(30000));
+    EXPECT_TRUE(ready.last().first().value<Started>().ok);
+    EXPECT_EQ(prompter.entries.size(), 1u);
+}
+
 TEST(OpacQrSheet, LaidOutWithTheAddressAndTheWords)
 {
     const QStringList addresses{QStringLiteral("http://192.168.10.23:8080/"), QStringLiteral("http://10.1.2.3:8080/")};
@@ -155,6 +270,65 @@ TEST(OpacQrSheet, TheCodeInThePdfReadsBackAsTheAddress)
     QDir().mkpath(shots);
     QFile::remove(shots + QStringLiteral("/opac-qr.pdf"));
     QFile::copy(pdf, shots + QStringLiteral("/opac-qr.pdf"));
+}
+
+TEST_F(OpacSettingsTest, ThePanelShowsTheAddressAndAppliesAtOnce)
+{
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    OpacService service;
+    QDialog dialog;
+    dialog.setWindowTitle(OpacSettingsPanel::caption());
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *panel = new OpacSettingsPanel(dm, &service, prompter, &dialog);
+    layout->addWidget(panel);
+    layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog), 0, Qt::AlignRight);
+    auto *on = panel->findChild<QCheckBox *>();
+    auto *portBox = panel->findChild<QSpinBox *>();
+    auto *address = panel->findChild<QComboBox *>();
+    QLabel *shown = nullptr;
+    for (QLabel *l : panel->findChildren<QLabel *>())
+        if (l->accessibleName() == u"タブレットで開くアドレス")
+            shown = l;
+    ASSERT_TRUE(on && portBox && address && shown);
+    EXPECT_FALSE(on->isChecked());
+    EXPECT_EQ(portBox->value(), 8080);
+
+    address->setCurrentText(QStringLiteral("192.0.2.1"));  // a documentation address, never this PC's
+    EXPECT_TRUE(panel->store().contains(QStringLiteral("このパソコンのアドレスではありません")));
+    EXPECT_EQ(loadSettings(dm.settings()), Settings{});
+
+    on->setChecked(true);
+    portBox->setValue(port);
+    address->setCurrentText(QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(shown->text(), QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    QSignalSpy ready(&service, &OpacService::ready);
+    EXPECT_EQ(panel->store(), QString());
+    EXPECT_EQ(loadSettings(dm.settings()), (Settings{true, port, QStringLiteral("127.0.0.1")}));
+    ASSERT_TRUE(ready.wait(30000));
+    EXPECT_TRUE(service.isRunning());
+    EXPECT_EQ(fetch(shown->text()).status, 200);
+
+    // For a look: the panel as the settings window opens it, on a 1366×768 screen.
+    dialog.show();
+    dialog.adjustSize();
+    QImage screen(1366, 768, QImage::Format_RGB32);
+    screen.fill(QColor(0x3a, 0x6e, 0xa5));
+    {
+        QPainter p(&screen);
+        const QPixmap shot = dialog.grab();
+        p.drawPixmap((screen.width() - shot.width()) / 2, (screen.height() - shot.height()) / 2, shot);
+    }
+    EXPECT_LE(dialog.width(), 1366);
+    EXPECT_LE(dialog.height(), 768);
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(screen.save(shots + QStringLiteral("/opac-settings.png")));
+
+    on->setChecked(false);
+    EXPECT_EQ(panel->store(), QString());
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_FALSE(listening(port));
 }
 
 }  // namespace
