@@ -92,7 +92,7 @@ void deletionFigures(Database &db, bool discardedOnly)
     const batch::DeletionResult r = deletion.execute(kRangeFrom, kRangeTo, discardedOnly);
     const double runMs = ms(t);
     out() << "  range deletion" << (discardedOnly ? " (discarded only)" : "") << ": " << r.books
-          << " books, " << r.loans << " loan rows (" << p.openLoans << " open): count and question " << qRound(planMs)
+          << " books, " << r.loansClosed << " open loans closed (" << p.openLoans << " counted): count and question " << qRound(planMs)
           << " ms, deletion in one transaction " << qRound(runMs) << " ms\n";
 }
 

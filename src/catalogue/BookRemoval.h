@@ -1,6 +1,7 @@
 #pragma once
-// Deleting books takes their lending-register rows with them, and a borrower
-// of a book still out then holds one book fewer: the range deletion and the
+// Deleting books keeps their lending history (the returned loans stay, so
+// the statistics of past years do not shrink); a loan still open is closed
+// and its borrower then holds one book fewer: the range deletion and the
 // deletion of marked books both go through here.
 
 #include "core/db/Database.h"
@@ -22,11 +23,11 @@ struct BookSelection {
 
 struct BookRemovalCount {
     qint64 books = 0;
-    qint64 loans = 0;  // kashibo rows deleted, open or closed
+    qint64 loans = 0;  // open loans closed (returned on the day of the deletion)
 };
 
-// One transaction: the books go, with their register rows and reservations;
-// each borrower's count falls by the open loans removed (never below 0).
+// One transaction: the books go with their reservations, their open loans
+// are closed and each borrower's count falls by them (never below 0).
 BookRemovalCount removeBooks(Database &db, const BookSelection &books);
 
 }  // namespace soramiru::catalogue

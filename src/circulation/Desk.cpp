@@ -373,6 +373,10 @@ bool Desk::executeLoan()
         for (const LoanLine &line : selection())
             books << line.bookId;
         result = LoanStore(data_).lend(patronField_, books, lendingDate, dueDate, hooks.betweenBooks);
+    } catch (const ConnectionLost &) {
+        // Nothing was lent; the patron and the chosen books stay, so the
+        // same ACTION lends them once the desk is connected again.
+        throw;
     } catch (const DbError &) {
         failed = true;
     }
@@ -456,6 +460,10 @@ Next Desk::enterReturn(const QString &text, bool cancelMode)
     std::optional<ClosedLoan> closed;
     try {
         closed = LoanStore(data_).close(id, QDate::currentDate(), cancelMode ? CloseHow::Cancel : CloseHow::Return);
+    } catch (const ConnectionLost &) {
+        // Told by the window, which keeps the code in the field for the retry.
+        panel_ = ReturnPanel{};
+        throw;
     } catch (const DbError &) {
         panel_ = ReturnPanel{};
         refuse(deskmsg::returnFailed());

@@ -4,6 +4,7 @@
 #include "circulation/DeskReports.h"
 #include "controls/grid/TLibXGrid.h"
 #include "controls/range/RangeDialogs.h"
+#include "core/db/DbError.h"
 #include "core/platform/WaitMs.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/TDM.h"
@@ -161,8 +162,19 @@ TFgyoumu1::TFgyoumu1(RunContext &run, QWidget *parent)
 
     auto *enter = EnterOrder::install(this, {patron_, book_, return_, loanCheck_, resBook_, resPatron_, statusPatron_, statusBook_});
     const auto scan = [this, enter](QLineEdit *edit, std::function<void()> work) {
-        enter->setBeforeLeave(edit, [this, work] {
-            guarded(run_.prompter, work);
+        enter->setBeforeLeave(edit, [this, edit, work] {
+            // A scan cut by a lost server connection goes back into its
+            // field (some entries clear it first): Enter again does it on
+            // the new connection.
+            const QString scanned = edit->text();
+            guarded(run_.prompter, [&] {
+                try {
+                    work();
+                } catch (const ConnectionLost &) {
+                    edit->setText(scanned);
+                    throw;
+                }
+            });
             return false;
         });
     };

@@ -80,6 +80,32 @@ Band &titleBand(Band &band, double width, const QString &title, const QString &o
 
 QString figure(qint64 v) { return QString::number(v); }
 
+// The ISBN a deleted book's loans were stored with (its last loan's): the
+// register keeps the loans of deleted books, and the rankings by ISBN count
+// them under it. One seek in the BOOK_ID index per book, remembered.
+class GoneBookIsbns {
+public:
+    explicit GoneBookIsbns(Database &db)
+        : q_(db, QStringLiteral("SELECT ISBN_ID FROM kashibo WHERE BOOK_ID = :PM1 AND COALESCE(ISBN_ID, '') <> '' "
+                                "ORDER BY LOAN_ID DESC LIMIT 1"))
+    {
+    }
+    QString of(qint64 id)
+    {
+        if (const auto it = known_.constFind(id); it != known_.constEnd())
+            return it.value();
+        q_.bind(QStringLiteral("PM1"), id).exec();
+        const QString isbn = q_.next() ? keyText(q_.value(0)) : QString();
+        q_.finish();
+        known_.insert(id, isbn);
+        return isbn;
+    }
+
+private:
+    Query q_;
+    QHash<qint64, QString> known_;
+};
+
 // The books whose loans make up the wanted groups, or nothing when a group
 // also holds loans no book number names (loans of a missing or deleted book
 // under the empty title): those are found only by reading every loan.
@@ -210,6 +236,12 @@ std::shared_ptr<RowTable> rankBooks(Database &data, const LendingInputs &in)
                 books.insert(id, {q.value(1), q.value(2)});
         }
     }
+    if (in.key == RankKey::Isbn) {
+        GoneBookIsbns gone(data);
+        for (auto it = perBook.cbegin(); it != perBook.cend(); ++it)
+            if (it.key() != kNoBook && !books.contains(it.key()))
+                books.insert(it.key(), {gone.of(it.key()), QVariant()});
+    }
     // Groups are sorted on plain values; the printed values are made only
     // for the groups that reach the minimum.
     struct Group {
@@ -281,6 +313,29 @@ std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Databas
         for (int r = 0; r < groups->rowCount(); ++r)
             wanted.insert(keyText(groups->value(r, c)));
     }
+    // Deleted books count under their stored ISBN (see GoneBookIsbns); those
+    // of the wanted groups are found through the register's ISBN index.
+    GoneBookIsbns gone(data);
+    if (in.key == RankKey::Isbn && groups) {
+        const QStringList isbns(wanted.cbegin(), wanted.cend());
+        constexpr qsizetype kBound = 500;
+        for (qsizetype at = 0; at < isbns.size(); at += kBound) {
+            const QStringList part = isbns.mid(at, kBound);
+            QStringList holders;
+            for (qsizetype i = 0; i < part.size(); ++i)
+                holders << QStringLiteral(":PM%1").arg(i + 1);
+            Query q(data, QStringLiteral("SELECT DISTINCT BOOK_ID FROM kashibo WHERE ISBN_ID IN (") + holders.join(u',') + u')');
+            for (qsizetype i = 0; i < part.size(); ++i)
+                q.bind(QStringLiteral("PM%1").arg(i + 1), part[i]);
+            q.exec();
+            QList<qint64> found;
+            while (q.next())
+                found << q.value(0).toLongLong();
+            for (const qint64 id : found)
+                if (!keyOfBook.contains(id))
+                    keyOfBook.insert(id, gone.of(id));
+        }
+    }
     const QString onlyTheirs = groups ? loansOfBooks(wantedBooks(in.key, wanted, keyOfBook)) : QString();
     QHash<QString, QString> names;
     {
@@ -299,7 +354,12 @@ std::shared_ptr<QHash<QString, std::shared_ptr<RowTable>>> bookBorrowers(Databas
         bindLoans(q, in);
         q.exec();
         while (q.next()) {
-            const QString key = in.key == RankKey::BookNumber ? keyText(q.value(0)) : keyOfBook.value(q.value(0).toLongLong());
+            const qint64 book = q.value(0).toLongLong();
+            const auto known = keyOfBook.constFind(book);
+            const QString key = in.key == RankKey::BookNumber ? keyText(q.value(0))
+                                : known != keyOfBook.constEnd()  ? known.value()
+                                : in.key == RankKey::Isbn        ? gone.of(book)
+                                                                 : QString();
             if (groups && !wanted.contains(key))
                 continue;
             byKey[key].push_back({q.value(1).toString(), names.value(q.value(2).toString()),

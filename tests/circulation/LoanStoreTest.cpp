@@ -10,12 +10,9 @@
 #include "core/books/BookStore.h"
 #include "core/loans/LoanStore.h"
 #include "core/loans/ReservationStore.h"
-
-#include <QElapsedTimer>
-#include <QThread>
+#include "support/OtherWorkstation.h"
 
 #include <atomic>
-#include <thread>
 
 using namespace soramiru;
 using namespace soramiru::circulation;
@@ -109,11 +106,12 @@ TEST_P(LoanStoreTest, EveryWriterKeepsTheDerivedValuesInStep)
     EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Name_ID = '000001'")));
     expectConsistent();
 
-    // Deleting a lent, reserved book: its loan, the borrower's count and its reservations go with it.
+    // Deleting a lent, reserved book: its loan is closed and stays, the
+    // borrower's count falls, its reservations go.
     desk->hooks.reservations = [](qint64, const QString &, bool) { return true; };
     lend(*desk, QStringLiteral("000003"), {"2"});
     EXPECT_TRUE(BookStore(*db).remove(2));
-    EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = 2")));
+    EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = 2 AND COALESCE(kashidashiF, '') = ''")));
     EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID = 2")));
     EXPECT_EQ(0, count(QStringLiteral("000003")));
     expectConsistent();
@@ -208,20 +206,15 @@ TEST_P(LoanStoreTest, ClosingTheDeskWithChosenBooksAsksFirst)
 }
 
 // A desk on another connection returns a book while the readjustment runs:
-// the return waits for it (or comes after it), and the derived values agree
-// with the register afterwards.
+// the return waits for it, and the derived values agree with the register
+// afterwards.
 TEST_P(LoanStoreTest, ReadjustmentShutsOutADeskReturningDuringTheRun)
 {
     auto desk = makeDesk();
     desk->options.confirmLoan = false;
     lend(*desk, QStringLiteral("000001"), {"1", "2"});
-    const bool sqlite = db->kind() == EngineKind::SQLite;
-    const QString target = sqlite ? db->filePath() : Query(*db, QStringLiteral("SELECT current_schema()")).scalar().toString();
-    const auto server = test::testServer();
-
     struct ReturnDuringPass final : Progress {
         std::function<void()> atPass;
-        int passes = 0;
         void step(qint64 done, qint64, const QString &) override
         {
             // After the open loans have been read, before the flags are rebuilt from them.
@@ -231,43 +224,20 @@ TEST_P(LoanStoreTest, ReadjustmentShutsOutADeskReturningDuringTheRun)
         bool cancelled() const override { return false; }
     } progress;
 
+    std::unique_ptr<test::OtherWorkstation> other;
     std::atomic<bool> returned{false};
-    std::atomic<bool> failed{false};
-    std::thread other;
-    // Joined however the run ends: a thread still joinable at its end ends the whole binary.
-    struct JoinAtEnd {
-        std::thread &thread;
-        ~JoinAtEnd()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joinAtEnd{other};
+    auto observer = scratch->openAnother();
     progress.atPass = [&] {
-        other = std::thread([&] {
-            try {
-                std::unique_ptr<Database> second;
-                if (sqlite)
-                    second = Database::openSqlite(target, QStringLiteral("second"));
-                else {
-                    second = Database::openPostgres(*server, QStringLiteral("second"));
-                    second->exec(QStringLiteral("SET search_path TO ") + target);
-                }
-                returned = LoanStore(*second).close(1, QDate::currentDate(), CloseHow::Return).has_value();
-            } catch (const std::exception &) {
-                failed = true;
-            }
+        other = std::make_unique<test::OtherWorkstation>(*scratch, [&](Database &second) {
+            returned = LoanStore(second).close(1, QDate::currentDate(), CloseHow::Return).has_value();
         });
-        // Give the return every chance to land inside the run.
-        QElapsedTimer t;
-        t.start();
-        while (!returned && !failed && t.elapsed() < 1500)
-            QThread::msleep(20);
+        // The return has begun and waits for the run.
+        ASSERT_TRUE(other->waitUntilBlocked(*observer)) << (other->ended() ? "it ended first" : "it never waited");
+        EXPECT_FALSE(returned);
     };
     readjust(*db, &progress);
-    ASSERT_TRUE(other.joinable()) << "the run never reached the pass the return waits for";
-    other.join();
-    ASSERT_FALSE(failed);
+    ASSERT_TRUE(other) << "the run never reached the pass the return waits for";
+    ASSERT_EQ(other->finish(), QString());
     ASSERT_TRUE(returned);
     EXPECT_FALSE(lent(1));
     EXPECT_TRUE(lent(2));

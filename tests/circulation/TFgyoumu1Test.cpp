@@ -316,20 +316,102 @@ TEST_P(DeskWindowTest, ACardReadDuringTheLoanIsKeptAndEscAsksFirst)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(last(), deskmsg::closeWithChosenBooks());
     prompter.entries.clear();
-    // The reader reads ACTION twice and the next card while the loan is shown as done.
-    QTimer::singleShot(100, [this] {
+    // The reader reads ACTION twice and the next card while the loan is shown
+    // as done: the window's own "貸出完了" moment, with the scans inside it.
+    auto &hooks = window->desk().hooks;
+    hooks.loanDone = [this, shown = hooks.loanDone] {
         scan(QStringLiteral("ACTION"));
         scan(QStringLiteral("000002"));
-    });
+        shown();
+    };
     scan(QStringLiteral("ACTION"));
-    QTest::qWait(200);
+    // The kept card makes the second child's patron entry once the desk is
+    // ready: the desk then waits for her books.
+    QTRY_COMPARE(focusName(), QStringLiteral("図書番号"));
+    EXPECT_EQ(window->desk().patron().nameId, QStringLiteral("000002"));
     EXPECT_TRUE(prompter.entries.empty()) << last().toStdString();
     EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = '000001'")));
-    // The kept card made second child's patron entry: the desk waits for her books.
-    EXPECT_EQ(focusName(), QStringLiteral("図書番号"));
 }
 
 SORAMIRU_ON_BOTH_ENGINES(DeskWindowTest);
+
+// The server restarts under the open desk (each step below ends the desk's
+// session first): the scan it was handling says so in words and stays in
+// its field, and Enter again does it on a new connection. A file has no
+// session to lose, so this runs on the server only.
+class DeskWindowOnServer : public DeskWindowTest {
+protected:
+    void endDeskSession()
+    {
+        const qint64 pid = Query(dm.data(), QStringLiteral("SELECT pg_backend_pid()")).scalar().toLongLong();
+        Query kill(*db, QStringLiteral("SELECT pg_terminate_backend(:PM1)"));
+        ASSERT_TRUE(kill.bind(QStringLiteral("PM1"), pid).scalar().toBool());
+        prompter.entries.clear();
+    }
+    // The failed scan was told as a lost connection and left its code in the field.
+    void expectToldAndKept(const QString &code)
+    {
+        ASSERT_EQ(prompter.entries.size(), 1u);
+        EXPECT_EQ(prompter.entries[0].kind, test::RecordingPrompter::Entry::Warn);
+        EXPECT_TRUE(prompter.entries[0].text.startsWith(QStringLiteral("サーバとの接続が切れました。")))
+            << prompter.entries[0].text.toStdString();
+        auto *field = qobject_cast<QLineEdit *>(window->focusWidget());
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), code);
+        prompter.entries.clear();
+    }
+    void enterAgain() { QTest::keyClick(window->focusWidget(), Qt::Key_Return); }
+};
+
+TEST_P(DeskWindowOnServer, EveryScanCutByALostConnectionIsToldKeptAndDoneOnReconnect)
+{
+    endDeskSession();
+    scan(QStringLiteral("10101"));
+    expectToldAndKept(QStringLiteral("10101"));
+    enterAgain();
+    ASSERT_EQ(focusName(), QStringLiteral("図書番号")) << last().toStdString();
+    EXPECT_EQ(window->desk().patron().name, QStringLiteral("山田太郎"));
+
+    endDeskSession();
+    scan(QStringLiteral("1"));
+    expectToldAndKept(QStringLiteral("1"));
+    enterAgain();
+    ASSERT_EQ(window->selectionList()->rowCount(), 1) << last().toStdString();
+
+    // The loan: nothing lent, the patron and the chosen book stay for the same ACTION.
+    endDeskSession();
+    scan(QStringLiteral("ACTION"));
+    expectToldAndKept(QStringLiteral("ACTION"));
+    EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")));
+    enterAgain();
+    EXPECT_TRUE(prompter.entries.empty()) << last().toStdString();
+    EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = '000001' AND kashidashiF = '1'")));
+
+    scan(QStringLiteral("RETURN"));
+    ASSERT_EQ(focusName(), window->returnEdit()->accessibleName());
+    endDeskSession();
+    scan(QStringLiteral("1"));
+    expectToldAndKept(QStringLiteral("1"));
+    enterAgain();
+    EXPECT_TRUE(prompter.entries.empty()) << last().toStdString();
+    EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashidashiF = '1'")));
+
+    // The reservation page empties its patron field before it looks the
+    // patron up: the cut scan is put back.
+    window->pages()->setCurrentIndex(2);
+    ASSERT_EQ(window->focusWidget(), window->reserveBookEdit());
+    scan(QStringLiteral("2"));
+    ASSERT_EQ(window->focusWidget(), window->reservePatronEdit()) << last().toStdString();
+    endDeskSession();
+    scan(QStringLiteral("10102"));
+    expectToldAndKept(QStringLiteral("10102"));
+    enterAgain();
+    EXPECT_EQ(last(), QStringLiteral("予約が完了しました。"));
+    EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID = 2 AND Name_ID = '000002'")));
+    expectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, DeskWindowOnServer, ::testing::Values(test::Engine::PostgreSQL), test::EngineParamName());
 
 // The confirmation's hidden input takes a plain "y"; a reservation memo takes Japanese.
 TEST(DeskInputModes, ConfirmationKeyIsPlainAndMemoCellsTakeJapanese)

@@ -4,6 +4,7 @@
 
 #include "ledgers/LendingFixtures.h"
 
+#include "core/books/BookStore.h"
 #include "ledgers/LendingStats.h"
 #include "reports/Document.h"
 
@@ -99,6 +100,35 @@ TEST_P(LendingStats, BookRankingGroupsByEachKey)
     }
     // The title groups of equal count are all there.
     EXPECT_EQ(rankBooks(*db, year(2, RankKey::Title))->rowCount(), 3);
+}
+
+// Deleting books keeps their loans: the rankings of the year still count
+// them, under the book's number and under the ISBN the loans stored, each
+// group with a borrower line per loan.
+TEST_P(LendingStats, DeletedBooksStayInTheRankingsUnderTheirNumberAndStoredIsbn)
+{
+    ASSERT_EQ(BookStore(*db).removeMany({1, 3}), 2);
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    EXPECT_EQ(sorted(groups(*rankBooks(*db, year()))), sorted({"1:3", "2:2", "4:2", "3:1", "8:1"}));
+    EXPECT_EQ(sorted(groups(*rankBooks(*db, year(1, RankKey::Isbn)))), sorted({"978483400001:5", "978483400002:1"}));
+    for (const int minimum : {1, 2}) {
+        const LendingInputs in = year(minimum, RankKey::Isbn);
+        const auto rows = rankBooks(*db, in);
+        const auto borrowers = bookBorrowers(*db, in, rows.get());
+        const int k = rows->column(QStringLiteral("KEYV")), c = rows->column(QStringLiteral("cnt"));
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            const auto lines = borrowers->value(rows->value(r, k).toString());
+            ASSERT_TRUE(lines) << rows->value(r, k).toString().toStdString();
+            EXPECT_EQ(lines->rowCount(), rows->value(r, c).toInt()) << rows->value(r, k).toString().toStdString();
+        }
+    }
+    // Unrestricted, the borrowers of every group.
+    const auto all = bookBorrowers(*db, year(1, RankKey::Isbn), nullptr);
+    ASSERT_TRUE(all->value(QStringLiteral("978483400001")));
+    EXPECT_EQ(all->value(QStringLiteral("978483400001"))->rowCount(), 5);
 }
 
 TEST_P(LendingStats, ByTitleAMissingAndAnEmptyTitleAreOneGroupWithItsOwnLines)

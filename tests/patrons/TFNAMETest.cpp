@@ -6,6 +6,7 @@
 #include "support/DataFixtures.h"
 #include "support/TestDatabases.h"
 
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/schema/MakeTable.h"
@@ -342,11 +343,11 @@ TEST(TFNAMEOnServer, AConnectionDroppedDuringTheWindowsWorkIsToldNotFatal)
     ASSERT_EQ(prompter.entries.size(), 2u);
     EXPECT_EQ(prompter.entries[0].text, patrons::blankRowsQuestion());
     EXPECT_EQ(prompter.entries[1].kind, RecordingPrompter::Entry::Warn);
-    EXPECT_FALSE(prompter.entries[1].text.isEmpty());
-    // Closing tries its tidy-up, tells its failure and closes.
+    EXPECT_TRUE(prompter.entries[1].text.startsWith(ConnectionLost::lead())) << prompter.entries[1].text.toStdString();
+    // Closing does its tidy-up on a new connection and closes.
     ASSERT_NO_THROW(window.accept());
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 2);
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1);
 }
 
 TEST_F(TFNAMETest, EnterOnAnEmptyRegistryBeginsTheFirstRow)

@@ -1,5 +1,5 @@
-// The search window when the server goes away under it: the lists, the
-// detail navigator and the export say so and the window goes on; nothing
+// The search window when the server goes away under it: the lists say so
+// and the window goes on, its next actions on a new connection; nothing
 // reaches the event loop (the test main fails a test that lets it).
 
 #include "search/Catalogue.h"
@@ -9,6 +9,7 @@
 #include "support/TestDatabases.h"
 
 #include "controls/grid/TLibXGrid.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/schema/MakeTable.h"
 #include "core/startup/TDM.h"
@@ -26,7 +27,7 @@ using namespace soramiru::test;
 
 namespace {
 
-TEST(SearchOnAServer, AKilledConnectionWhileTheListsScrollIsReportedAndTheWindowGoesOn)
+TEST(SearchOnAServer, AKilledConnectionWhileTheListsScrollIsReportedAndTheNextActionsConnectAgain)
 {
     ScratchDatabase scratch(Engine::PostgreSQL);
     SORAMIRU_REQUIRE_DB(scratch);
@@ -51,25 +52,28 @@ TEST(SearchOnAServer, AKilledConnectionWhileTheListsScrollIsReportedAndTheWindow
     Query kill(*scratch.get(), QStringLiteral("SELECT pg_terminate_backend(:PM1)"));
     kill.bind(QStringLiteral("PM1"), pid).exec();
 
-    // The lists share their rows: one message for the failed read, blank
-    // cells meanwhile, not a message on every paint.
+    // The lists share their rows: one message for the failed read, saying
+    // the connection was lost, blank cells meanwhile, not a message on every paint.
     for (TLibXGrid *list : {w.list1, w.list2}) {
         w.tabs->setCurrentWidget(list);
         list->scrollToBottom();
         list->viewport()->repaint();
         QApplication::processEvents();
     }
-    int warnings = 1;
-    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), warnings) << "the lists";
+    ASSERT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1) << "the lists";
+    EXPECT_TRUE(prompter.entries[0].text.startsWith(ConnectionLost::lead())) << prompter.entries[0].text.toStdString();
+    // The next actions run on a new connection: the navigator moves without
+    // a message, and the export reads every row (here only opening the sheet
+    // finds no spreadsheet program).
     w.tabs->setCurrentIndex(2);
     QTest::mouseClick(w.lastButton, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), ++warnings) << "the navigator";
-
-    // An export over rows that cannot be read fails whole, with the message.
+    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), 1) << "the navigator";
     w.tabs->setCurrentIndex(0);
+    const std::size_t before = prompter.entries.size();
     QTest::mouseClick(w.exportButton, Qt::LeftButton);
-    EXPECT_EQ(prompter.count(RecordingPrompter::Entry::Warn), ++warnings) << "the export";
+    for (std::size_t i = before; i < prompter.entries.size(); ++i)
+        EXPECT_FALSE(prompter.entries[i].text.startsWith(ConnectionLost::lead())) << "the export";
     EXPECT_TRUE(w.isVisible());
 }
 

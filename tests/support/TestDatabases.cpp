@@ -53,7 +53,7 @@ ScratchDatabase::ScratchDatabase(Engine engine) : engine_(engine)
     db_ = Database::openPostgres(*server, QStringLiteral("test"));
     db_->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema_));
     db_->exec(QStringLiteral("CREATE SCHEMA %1").arg(schema_));
-    db_->exec(QStringLiteral("SET search_path TO %1").arg(schema_));
+    db_->addSessionStatement(QStringLiteral("SET search_path TO %1").arg(schema_));
 }
 
 ScratchDatabase::~ScratchDatabase()
@@ -71,7 +71,7 @@ std::unique_ptr<Database> ScratchDatabase::openAnother() const
     if (engine_ == Engine::SQLite)
         return Database::openSqlite(dir_.filePath(QStringLiteral("data.sqlite")), QStringLiteral("test2"));
     auto other = Database::openPostgres(*testServer(), QStringLiteral("test2"));
-    other->exec(QStringLiteral("SET search_path TO %1").arg(schema_));
+    other->addSessionStatement(QStringLiteral("SET search_path TO %1").arg(schema_));
     return other;
 }
 

@@ -183,6 +183,13 @@ const QString &deletionQuestion()
     return q;
 }
 
+const QString &keptHistoryNote()
+{
+    // The statistics of past years count the loans of deleted books too.
+    static const QString n = QStringLiteral(u"貸出簿の記録は残ります（貸出中の図書は返却済みになります）。");
+    return n;
+}
+
 namespace {
 
 // The books of the range as a subquery; :PM1 and :PM2 are the range.
@@ -201,17 +208,12 @@ Query &range(Query &q, qint64 from, qint64 to)
 
 DeletionPlan RangeDeletion::plan(qint64 from, qint64 to, bool discardedOnly)
 {
-    DeletionPlan p{from, to, discardedOnly, 0, 0, 0, 0, {}};
+    DeletionPlan p{from, to, discardedOnly, 0, 0, 0, {}};
     Query books(data_, QStringLiteral("SELECT COUNT(*) FROM (") + booksOfRange(discardedOnly) + QStringLiteral(") b"));
     p.books = int(range(books, from, to).scalar().toLongLong());
-    Query loans(data_, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN ") + openLoanSql()
-                           + QStringLiteral(" THEN 1 ELSE 0 END), 0) FROM kashibo WHERE BOOK_ID IN (") +
-                           booksOfRange(discardedOnly) + u')');
-    range(loans, from, to).exec();
-    if (loans.next()) {
-        p.loans = loans.value(0).toInt();
-        p.openLoans = loans.value(1).toInt();
-    }
+    Query loans(data_, QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE ") + openLoanSql()
+                           + QStringLiteral(" AND BOOK_ID IN (") + booksOfRange(discardedOnly) + u')');
+    p.openLoans = int(range(loans, from, to).scalar().toLongLong());
     if (p.openLoans > 0) {
         Query lent(data_, QStringLiteral("SELECT DISTINCT BOOK_ID FROM kashibo WHERE ") + openLoanSql() + QStringLiteral(" AND BOOK_ID IN (") +
                               booksOfRange(discardedOnly) + QStringLiteral(") ORDER BY BOOK_ID"));
@@ -251,9 +253,7 @@ DeletionResult RangeDeletion::run(const QString &fromText, const QString &toText
         prompter_.inform(QStringLiteral(u"指定した範囲に削除する図書はありません。"));
         return {DeletionResult::Nothing, 0, 0};
     }
-    QString question = deletionQuestion() + QStringLiteral(u"\n\n削除する図書：%1冊\n同時に削除する貸出簿の記録：%2件")
-                                                .arg(p.books)
-                                                .arg(p.loans);
+    QString question = deletionQuestion() + QStringLiteral(u"\n\n削除する図書：%1冊\n%2").arg(p.books).arg(keptHistoryNote());
     if (p.openLoans > 0) {
         QStringList named;
         for (qint64 id : p.lent)
@@ -265,7 +265,10 @@ DeletionResult RangeDeletion::run(const QString &fromText, const QString &toText
     if (prompter_.ask(question, AskButtons::YesNo, Tone::Warning) != Answer::Yes)
         return {DeletionResult::Declined, 0, 0};
     const DeletionResult r = execute(p.from, p.to, discardedOnly);
-    prompter_.inform(QStringLiteral(u"%1冊の図書と貸出簿の記録%2件を削除しました。").arg(r.books).arg(r.loans));
+    QString done = QStringLiteral(u"%1冊の図書を削除しました。").arg(r.books);
+    if (r.loansClosed > 0)
+        done += QStringLiteral(u"\n貸出中だった%1件の貸出は返却済みにしました。").arg(r.loansClosed);
+    prompter_.inform(done);
     return r;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The book batch work without widgets: scan-and-set (TFBook_WK6, TFBook_WK7),
-// code conversion over a number range (TFBook_wk4) and range deletion with the
-// books' loans (TFBOOK_DEL). The windows only carry their answers to widgets.
+// code conversion over a number range (TFBook_wk4) and range deletion, which
+// closes the books' open loans and keeps their history (TFBOOK_DEL). The windows only carry their answers to widgets.
 
 #include "core/db/Database.h"
 
@@ -95,8 +95,7 @@ struct DeletionPlan {
     qint64 from = 0, to = 0;
     bool discardedOnly = true;
     int books = 0;
-    int loans = 0;        // kashibo rows of those books, open or closed
-    int openLoans = 0;    // of them still on loan
+    int openLoans = 0;    // loans of those books still open, closed by the deletion
     int lentBooks = 0;    // books on loan among the books
     QList<qint64> lent;   // the first few of them, lowest first
 };
@@ -104,10 +103,12 @@ struct DeletionPlan {
 struct DeletionResult {
     enum Outcome { Refused, Nothing, Declined, Deleted } outcome = Refused;
     int books = 0;
-    int loans = 0;
+    int loansClosed = 0;
 };
 
 const QString &deletionQuestion();  // "データを削除します。ほんとうに削除してもよいですか。"
+// What becomes of the books' loans, under the window's choices and in its question.
+const QString &keptHistoryNote();
 
 class RangeDeletion {
 public:
@@ -118,8 +119,8 @@ public:
     DeletionResult run(const QString &from, const QString &to, bool discardedOnly);
 
     DeletionPlan plan(qint64 from, qint64 to, bool discardedOnly);
-    // Deletes what plan() counts: the loans of the books, then the books; a
-    // borrower's count of books on loan drops by the open loans removed.
+    // Deletes what plan() counts: the books, their open loans closed (a
+    // borrower's count of books on loan drops by them), their history kept.
     DeletionResult execute(qint64 from, qint64 to, bool discardedOnly);
 
 private:

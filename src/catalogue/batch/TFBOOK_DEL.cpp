@@ -49,7 +49,7 @@ TFBOOK_DEL::TFBOOK_DEL(RunContext &run, QWidget *parent) : QDialog(parent), ctx_
     choiceLayout->addWidget(all_);
     choiceLayout->addWidget(discarded_);
     layout->addWidget(choice);
-    auto *note = new QLabel(QStringLiteral(u"貸出簿マスターも同時に削除されます。"), this);
+    auto *note = new QLabel(batch::keptHistoryNote(), this);
     note->setStyleSheet(QStringLiteral("color: #c00000;"));
     layout->addWidget(note);
 

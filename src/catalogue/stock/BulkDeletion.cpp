@@ -50,7 +50,7 @@ QString question(qint64 marked, const QStringList &onLoan, qint64 onLoanCount)
 {
     QString text = kQuestion + QStringLiteral(u"\r削除する図書：%1冊").arg(marked);
     if (onLoanCount > 0) {
-        text += QStringLiteral(u"\rうち貸出中：%1冊（貸出簿の記録も削除されます）").arg(onLoanCount);
+        text += QStringLiteral(u"\rうち貸出中：%1冊（返却済みになります。貸出簿の記録は残ります）").arg(onLoanCount);
         for (const QString &line : onLoan)
             text += QStringLiteral(u"\r　") + line;
         if (onLoanCount > onLoan.size())

@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/loans/LoanStore.h"
+#include "core/loans/TableLock.h"
 #include "core/loans/ReservationStore.h"
 #include "core/tables/TableExport.h"
 #include "core/tables/TextFile.h"
@@ -43,6 +44,9 @@ LeaverDeletion deleteLeavers(Database &db, const QString &from, const QString &t
     LeaverDeletion done;
     Transaction tx(db);
     done.loans = LoanStore(db).removeReturnedOfNumbers(from, to);
+    // The leavers' rows first, so a loan a desk is making for one of them is
+    // seen by the test below once committed (see lockRows).
+    lockRows(db, QStringLiteral("name"), QStringLiteral("seito_No >= :PM1 AND seito_No <= :PM2"), {from, to});
     // A patron who still holds a book stays, whatever a drifted count says.
     done.patrons = run(db,
                        QStringLiteral("DELETE FROM name WHERE seito_No >= :PM1 AND seito_No <= :PM2 "

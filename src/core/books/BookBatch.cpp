@@ -1,6 +1,7 @@
 #include "core/books/BookBatch.h"
 
 #include "core/db/DbError.h"
+#include "core/db/EngineMessage.h"
 #include "core/schema/Schema.h"
 
 #include <QSqlError>
@@ -141,7 +142,7 @@ QSqlQuery &BookBatchInsert::kept(std::pair<quint64, int> key, const std::functio
         return *q;
     auto made = std::make_shared<QSqlQuery>(db_.handle());
     if (!made->prepare(sql())) {
-        const QString error = made->lastError().text();
+        const QString error = engineMessage(made->lastError());
         statements_.remove(key);
         throw DbError(error);
     }
@@ -194,7 +195,7 @@ bool BookBatchInsert::update(const EngineBook &book)
     }
     q.bindValue(pos, book.id);
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw DbError(engineMessage(q.lastError()));
     const bool found = q.numRowsAffected() > 0;
     q.finish();
     if (found)
@@ -218,7 +219,7 @@ void BookBatchInsert::send(std::size_t from, std::size_t count, quint64 fields)
         }
     }
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw DbError(engineMessage(q.lastError()));
     q.finish();
 }
 
@@ -294,7 +295,7 @@ void BookBatchInsert::sendUpdates(std::size_t from, std::size_t count)
         for (const QVariant &v : updates_[r].values)
             q.bindValue(pos++, v);
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw DbError(engineMessage(q.lastError()));
     const int changed = q.numRowsAffected();
     q.finish();
     if (changed != int(count))

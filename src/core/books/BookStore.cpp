@@ -358,13 +358,13 @@ qint64 BookStore::setFlag(const QList<qint64> &ids, const QString &field, bool v
     return found;
 }
 
-qint64 BookStore::removeMany(const QList<qint64> &ids, qint64 *loansRemoved)
+qint64 BookStore::removeMany(const QList<qint64> &ids, qint64 *loansClosed)
 {
     qint64 removed = 0;
     Transaction tx(db_);
     const qint64 loans = LoanStore(db_).forgetBooks(ids);
-    if (loansRemoved)
-        *loansRemoved = loans;
+    if (loansClosed)
+        *loansClosed = loans;
     for (qsizetype at = 0; at < ids.size(); at += kBatch) {
         const QList<qint64> part = ids.mid(at, kBatch);
         Query q(db_, QStringLiteral("DELETE FROM BOOK WHERE BOOK_ID IN ") + inList(int(part.size())));
@@ -437,14 +437,12 @@ int BookStore::replaceCode(const QString &field, const QVariant &oldCode, const 
 int BookStore::removeRange(qint64 from, qint64 to, bool discardedOnly)
 {
     Transaction tx(db_);
+    // Exactly the books whose loans were closed: a book another workstation
+    // registers in the range meanwhile is not deleted with loans of its own.
     const QList<qint64> ids = idsInRange(from, to, discardedOnly);
-    LoanStore(db_).forgetBooks(ids);
-    Query q(db_, QStringLiteral("DELETE FROM BOOK") + rangeWhere(discardedOnly));
-    q.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).exec();
-    if (!ids.isEmpty())
-        notify(ids);
+    const qint64 removed = ids.isEmpty() ? 0 : removeMany(ids);
     tx.commit();
-    return int(ids.size());
+    return int(removed);
 }
 
 namespace books_detail {

@@ -4,8 +4,9 @@
 // derived from the catalogue is told about every change inside the same
 // transaction as the change itself. The two flags derived from circulation,
 // kashidashiF and yoyakuF, are written by LoanStore and ReservationStore
-// with the rows they derive from; a deleted book takes its loans and
-// reservations with it, and a renumbered one carries them along.
+// with the rows they derive from; a deleted book closes its open loans
+// (its returned ones stay as history) and takes its reservations with it,
+// and a renumbered one carries them along.
 
 #include "core/AppError.h"
 #include "core/db/Database.h"
@@ -78,8 +79,8 @@ public:
     // exist among ids; unknown numbers change nothing.
     qint64 setFlag(const QList<qint64> &ids, const QString &field, bool value);
     // Many books at once, in one Transaction; answers how many were deleted
-    // (and, in loansRemoved, how many register rows went with them).
-    qint64 removeMany(const QList<qint64> &ids, qint64 *loansRemoved = nullptr);
+    // (and, in loansClosed, how many open loans were closed with them).
+    qint64 removeMany(const QList<qint64> &ids, qint64 *loansClosed = nullptr);
     // Rows left without a number, and null flags read as false.
     void tidy();
 

@@ -1,6 +1,7 @@
 #include "core/db/Database.h"
 
 #include "core/db/DbError.h"
+#include "core/db/EngineMessage.h"
 #include "core/db/Query.h"
 #include "core/db/SqlScript.h"
 
@@ -85,8 +86,58 @@ std::unique_ptr<Database> Database::openPostgres(const ServerSettings &server, c
         if (!db.open())
             throw DbError(db.lastError().text());
     }
-    d->exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    d->addSessionStatement(QStringLiteral("SET client_min_messages TO WARNING"));
     return d;
+}
+
+ConnectionLost::ConnectionLost(const QString &detail)
+    : DbError(lead() + QStringLiteral("もう一度つなぎますので、同じ操作をもう一度してください。")
+              + (detail.isEmpty() ? QString() : QChar(u'\n') + detail))
+{
+}
+
+QString ConnectionLost::lead()
+{
+    return QStringLiteral("サーバとの接続が切れました。");
+}
+
+void Database::addSessionStatement(const QString &sql)
+{
+    exec(sql);
+    sessionStatements_ << sql;
+}
+
+void Database::ensureConnected()
+{
+    if (kind() != EngineKind::PostgreSQL)
+        return;
+    QSqlDatabase db = handle();
+    // The driver answers from libpq's own state of the connection, which
+    // turns bad once a statement has met the closed socket.
+    if (!lost_ && db.isOpen())
+        return;
+    lost_ = true;
+    // Statements prepared on the old connection are gone with it.
+    cachedQueries_.clear();
+    layouts_.clear();
+    if (transactionDepth_ > 0)
+        throw ConnectionLost();
+    db.close();
+    if (!db.open())
+        throw ConnectionLost(db.lastError().text().trimmed());
+    lost_ = false;
+    for (const QString &sql : sessionStatements_)
+        exec(sql);
+}
+
+void Database::throwFailure(const QSqlError &error)
+{
+    if (kind() == EngineKind::PostgreSQL && !handle().isOpen()) {
+        lost_ = true;
+        cachedQueries_.clear();
+        throw ConnectionLost(error.text().trimmed());
+    }
+    throw DbError(engineMessage(error));
 }
 
 QString Database::describe() const
@@ -98,9 +149,10 @@ QString Database::describe() const
 
 void Database::exec(const QString &sql)
 {
+    ensureConnected();
     QSqlQuery q(handle());
     if (!q.exec(sql))
-        throw DbError(q.lastError().text());
+        throwFailure(q.lastError());
 }
 
 void Database::execScript(const QString &script, const QVariantMap &params)
@@ -134,7 +186,7 @@ const std::vector<FieldInfo> &Database::fields(const QString &table)
         safe.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_$]")));
         QSqlQuery q(handle());
         if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(safe)))
-            throw DbError(q.lastError().text());
+            throw DbError(engineMessage(q.lastError()));
         while (q.next()) {
             const QString type = q.value(2).toString();
             const bool autoinc = q.value(5).toInt() > 0 && type.compare(u"INTEGER", Qt::CaseInsensitive) == 0

@@ -7,7 +7,9 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
@@ -74,6 +76,21 @@ public:
 
     int transactionDepth() const { return transactionDepth_; }
 
+    // A statement of the session's set-up (a search path, a message level):
+    // run now and again on every new connection to the server.
+    void addSessionStatement(const QString &sql);
+    // The server connection has gone (see ConnectionLost). The next
+    // statement outside a transaction connects again; inside one it fails,
+    // the transaction being gone with the old connection.
+    bool connectionLost() const { return lost_; }
+    // Connects again when the server connection has gone; throws
+    // ConnectionLost when that is impossible now (a transaction was open, or
+    // the server does not answer).
+    void ensureConnected();
+    // Throws for a failed statement: ConnectionLost when the failure was the
+    // loss of the server connection, else DbError with the engine's text.
+    [[noreturn]] void throwFailure(const QSqlError &error);
+
     // A statement prepared once and kept for this connection, for writes
     // repeated thousands of times (an import): on a server every fresh
     // statement costs a prepare and a deallocate round trip besides its
@@ -92,6 +109,8 @@ private:
     QString filePath_;
     ServerSettings server_;
     int transactionDepth_ = 0;
+    bool lost_ = false;
+    QStringList sessionStatements_;
     QHash<QString, std::vector<FieldInfo>> layouts_;
     QHash<QString, std::shared_ptr<Query>> cachedQueries_;
 };

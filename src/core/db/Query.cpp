@@ -67,13 +67,13 @@ QVariant forEngine(const QVariant &v)
 
 }  // namespace value
 
-Query::Query(Database &db, const QString &sql) : db_(db), query_(db.handle()), sql_(sql)
+Query::Query(Database &db, const QString &sql) : db_(db), query_((db.ensureConnected(), db.handle())), sql_(sql)
 {
     // PostgreSQL streams a forward-only answer row by row and loses the rest
     // when another statement runs on the connection; there the answer is read whole.
     query_.setForwardOnly(db.kind() == EngineKind::SQLite);
     if (!query_.prepare(sql))
-        throw DbError(query_.lastError().text());
+        db_.throwFailure(query_.lastError());
 }
 
 Query &Query::bind(const QString &name, const QVariant &v)
@@ -90,8 +90,12 @@ Query &Query::bindText(const QString &name, const QString &text, int maxBytes)
 
 Query &Query::exec()
 {
+    // A statement prepared on a connection that has gone cannot run on the
+    // next one.
+    if (db_.connectionLost())
+        throw ConnectionLost();
     if (!query_.exec())
-        throw DbError(query_.lastError().text());
+        db_.throwFailure(query_.lastError());
     return *this;
 }
 

@@ -1,6 +1,7 @@
 #include "core/db/TableKeys.h"
 
 #include "core/db/DbError.h"
+#include "core/db/EngineMessage.h"
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 
@@ -17,7 +18,7 @@ std::vector<KeyColumn> primaryKey(Database &db, const QString &table)
     if (db.kind() == EngineKind::SQLite) {
         QSqlQuery q(db.handle());
         if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(checkedName(table))))
-            throw DbError(q.lastError().text());
+            throw DbError(engineMessage(q.lastError()));
         bool integerKey = false;
         while (q.next()) {
             const int position = q.value(5).toInt();

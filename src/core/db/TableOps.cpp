@@ -1,6 +1,7 @@
 #include "core/db/TableOps.h"
 
 #include "core/db/DbError.h"
+#include "core/db/EngineMessage.h"
 #include "core/db/Query.h"
 #include "core/text/Cp932.h"
 
@@ -37,14 +38,14 @@ std::vector<IndexInfo> sqliteIndexes(Database &db, const QString &table)
     std::vector<IndexInfo> out;
     QSqlQuery q(db.handle());
     if (!q.exec(QStringLiteral("PRAGMA index_list(\"%1\")").arg(checkedName(table))))
-        throw DbError(q.lastError().text());
+        throw DbError(engineMessage(q.lastError()));
     while (q.next()) {
         if (q.value(3).toString() != u"c")  // origin: c = CREATE INDEX
             continue;
         IndexInfo info{q.value(1).toString(), {}, q.value(2).toInt() != 0};
         QSqlQuery cols(db.handle());
         if (!cols.exec(QStringLiteral("PRAGMA index_info(\"%1\")").arg(checkedName(info.name))))
-            throw DbError(cols.lastError().text());
+            throw DbError(engineMessage(cols.lastError()));
         while (cols.next())
             info.columns << cols.value(2).toString();
         out.push_back(info);

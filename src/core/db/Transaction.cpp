@@ -65,6 +65,10 @@ void Transaction::rollback()
         Database &db;
         ~Forget() { db.forgetAllLayouts(); }
     } forget{db_};
+    // The server dropped the transaction with the connection; the next
+    // statement outside it connects again.
+    if (db_.connectionLost())
+        return;
     if (level_ == 0) {
         db_.exec(QStringLiteral("ROLLBACK"));
     } else {

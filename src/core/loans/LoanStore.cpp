@@ -120,6 +120,9 @@ std::optional<ClosedLoan> LoanStore::close(qint64 bookId, const QDate &on, Close
                               "THEN mihenkyakuSU - 1 ELSE 0 END WHERE NAME_ID = :PM1"))
         .bind(QStringLiteral("PM1"), closed.nameId)
         .exec();
+    // Whether another open loan keeps the book lent is judged once the book
+    // is ours (see lockRows).
+    lockRows(db_, QStringLiteral("BOOK"), QStringLiteral("BOOK_ID = :PM1"), {bookId});
     Query(db_, QStringLiteral("UPDATE BOOK SET kashidashiF = CASE WHEN EXISTS (SELECT 1 FROM kashibo WHERE "
                               "kashibo.BOOK_ID = :PM1 AND %1) THEN TRUE ELSE FALSE END WHERE BOOK_ID = :PM2")
                    .arg(openLoanSql()))
@@ -202,13 +205,17 @@ constexpr int kBatch = 500;
 
 }  // namespace
 
-qint64 LoanStore::forgetBooks(const QList<qint64> &ids)
+qint64 LoanStore::forgetBooks(const QList<qint64> &ids, const QDate &on)
 {
     Transaction t(db_);
     lockForWrite();
-    qint64 removed = 0;
+    qint64 closed = 0;
     for (int at = 0; at < ids.size(); at += kBatch) {
         const QString in = inList(ids, at, int(std::min<qsizetype>(kBatch, ids.size() - at)));
+        // The books first: a desk lending one of them holds it, and its loan
+        // is read below once committed; a desk that comes later finds the
+        // book gone (see lockRows).
+        lockRows(db_, QStringLiteral("BOOK"), QStringLiteral("BOOK_ID IN ") + in);
         QList<std::pair<QString, qint64>> borrowers;
         {
             Query q(db_, QStringLiteral("SELECT NAME_ID, COUNT(*) FROM kashibo WHERE ") + openLoanSql()
@@ -221,13 +228,14 @@ qint64 LoanStore::forgetBooks(const QList<qint64> &ids)
                                         "THEN COALESCE(mihenkyakuSU, 0) - :PM3 ELSE 0 END WHERE NAME_ID = :PM1"));
         for (const auto &[nameId, count] : borrowers)
             lower.bind(QStringLiteral("PM1"), nameId).bind(QStringLiteral("PM2"), count).bind(QStringLiteral("PM3"), count).exec();
-        Query del(db_, QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID IN ") + in);
-        del.exec();
-        removed += del.rowsAffected();
+        Query closing(db_, QStringLiteral("UPDATE kashibo SET kashidashiF = '', henkyakubi = :PM1 WHERE ") + openLoanSql()
+                               + QStringLiteral(" AND BOOK_ID IN ") + in);
+        closing.bind(QStringLiteral("PM1"), on).exec();
+        closed += closing.rowsAffected();
     }
     ReservationStore(db_).forgetBooks(ids);
     t.commit();
-    return removed;
+    return closed;
 }
 
 void LoanStore::carryBook(qint64 from, qint64 to)
@@ -336,12 +344,18 @@ LoanStore::RowEdit LoanStore::addRow(const QVariantMap &fields, qint64 *key)
         }
     Transaction t(db_);
     lockRegister();
-    Query q(db_, QStringLiteral("INSERT INTO kashibo (%1) VALUES (%2)").arg(names.join(u','), holders.join(u',')));
+    // The key of this row, not the highest one: another workstation may add
+    // a row meanwhile.
+    Query q(db_, QStringLiteral("INSERT INTO kashibo (%1) VALUES (%2) RETURNING LOAN_ID")
+                     .arg(names.join(u','), holders.join(u',')));
     for (const QString &f : names)
         bindField(q, f, f, fields.value(f));
     q.exec();
+    if (!q.next())
+        throw DbError(QStringLiteral("the new register row gave no key"));
     if (key)
-        *key = Query(db_, QStringLiteral("SELECT MAX(LOAN_ID) FROM kashibo")).scalar().toLongLong();
+        *key = q.value(0).toLongLong();
+    q.finish();
     resync({fields.value(QStringLiteral("BOOK_ID")).toLongLong()}, {fields.value(QStringLiteral("NAME_ID")).toString().trimmed()});
     t.commit();
     return RowEdit::Done;
@@ -423,16 +437,23 @@ void LoanStore::tidyCounts()
 
 void LoanStore::resync(const QList<qint64> &bookIds, const QStringList &nameIds)
 {
-    Query book(db_, QStringLiteral("UPDATE BOOK SET kashidashiF = CASE WHEN EXISTS (SELECT 1 FROM kashibo WHERE "
-                                   "kashibo.BOOK_ID = :PM1 AND %1) THEN TRUE ELSE FALSE END WHERE BOOK_ID = :PM2")
-                        .arg(openLoanSql()));
-    for (const qint64 id : bookIds)
-        book.bind(QStringLiteral("PM1"), id).bind(QStringLiteral("PM2"), id).exec();
+    // Each row is locked before its value is counted, so a loan or return
+    // another desk commits meanwhile is counted (see lockRows). Patrons
+    // before books, in the order the desk takes them.
     Query count(db_, QStringLiteral("UPDATE name SET mihenkyakuSU = (SELECT COUNT(*) FROM kashibo WHERE "
                                     "kashibo.NAME_ID = :PM1 AND %1) WHERE NAME_ID = :PM2")
                          .arg(openLoanSql()));
-    for (const QString &id : nameIds)
+    for (const QString &id : nameIds) {
+        lockRows(db_, QStringLiteral("name"), QStringLiteral("NAME_ID = :PM1"), {id});
         count.bind(QStringLiteral("PM1"), id).bind(QStringLiteral("PM2"), id).exec();
+    }
+    Query book(db_, QStringLiteral("UPDATE BOOK SET kashidashiF = CASE WHEN EXISTS (SELECT 1 FROM kashibo WHERE "
+                                   "kashibo.BOOK_ID = :PM1 AND %1) THEN TRUE ELSE FALSE END WHERE BOOK_ID = :PM2")
+                        .arg(openLoanSql()));
+    for (const qint64 id : bookIds) {
+        lockRows(db_, QStringLiteral("BOOK"), QStringLiteral("BOOK_ID = :PM1"), {id});
+        book.bind(QStringLiteral("PM1"), id).bind(QStringLiteral("PM2"), id).exec();
+    }
 }
 
 }  // namespace soramiru

@@ -92,11 +92,14 @@ public:
     // operational number; loans of patrons no longer registered are left out.
     std::vector<OpenLoan> openLoansOfIsbn(const QString &isbn12);
 
-    // Deleted books take their register rows (open and returned) and their
-    // reservations with them; each borrower's count falls by the open loans
-    // removed. In the caller's transaction, or one of its own. Answers how
-    // many register rows went.
-    qint64 forgetBooks(const QList<qint64> &ids);
+    // Deleted books keep their history: the returned loans stay in the
+    // register under the book's number and stored ISBN, so the statistics
+    // of past years still count them (the year end's removal of returned
+    // loans is the one way to drop them). An open loan is closed, returned
+    // on the given day, and its borrower's count falls; the reservations
+    // go. In the caller's transaction, or one of its own. Answers how many
+    // open loans were closed.
+    qint64 forgetBooks(const QList<qint64> &ids, const QDate &on = QDate::currentDate());
     // A renumbered book keeps its loans and reservations (call in the
     // transaction that renumbers it, after lockForWrite()).
     void carryBook(qint64 from, qint64 to);

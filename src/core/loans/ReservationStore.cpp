@@ -5,7 +5,7 @@
 #include "core/db/Transaction.h"
 #include "core/loans/TableLock.h"
 
-#include <vector>
+#include <set>
 
 namespace soramiru {
 
@@ -26,6 +26,9 @@ void ReservationStore::lock(Database &db, bool exclusiveOfWriters)
 
 void ReservationStore::recomputeFlag(qint64 bookId)
 {
+    // The book first: a reservation being made holds it, and is seen here
+    // once committed (see lockRows).
+    lockRows(db_, QStringLiteral("BOOK"), QStringLiteral("BOOK_ID = :PM1"), {bookId});
     const auto q = db_.cachedQuery(QStringLiteral(
         "UPDATE BOOK SET yoyakuF = CASE WHEN EXISTS (SELECT 1 FROM yoyaku WHERE yoyaku.Book_ID = :PM1) "
         "THEN TRUE ELSE FALSE END WHERE BOOK_ID = :PM2"));
@@ -34,7 +37,7 @@ void ReservationStore::recomputeFlag(qint64 bookId)
 
 ReservationStore::Result ReservationStore::reserve(qint64 bookId, const ReservingPatron &patron,
                                                    std::optional<QString> isbn, bool refuseDuplicate,
-                                                   const QDateTime &now)
+                                                   const QDateTime &now, const std::function<void()> &beforeCommit)
 {
     try {
         Transaction t(db_);
@@ -66,7 +69,11 @@ ReservationStore::Result ReservationStore::reserve(qint64 bookId, const Reservin
         Query(db_, QStringLiteral("UPDATE BOOK SET yoyakuF = TRUE WHERE BOOK_ID = :PM1"))
             .bind(QStringLiteral("PM1"), bookId)
             .exec();
+        if (beforeCommit)
+            beforeCommit();
         t.commit();
+    } catch (const ConnectionLost &) {
+        throw;  // told as such; the next entry connects again
     } catch (const DbError &) {
         return Result::Failed;
     }
@@ -107,16 +114,17 @@ qint64 ReservationStore::removeOfNumbers(const QString &from, const QString &to)
 {
     Transaction t(db_);
     lock(db_);
-    std::vector<qint64> copies;
-    {
-        Query q(db_, QStringLiteral("SELECT DISTINCT Book_ID FROM yoyaku WHERE Seito_No >= :PM1 AND Seito_No <= :PM2"));
-        q.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).exec();
-        while (q.next())
-            copies.push_back(q.value(0).toLongLong());
-    }
-    Query del(db_, QStringLiteral("DELETE FROM yoyaku WHERE Seito_No >= :PM1 AND Seito_No <= :PM2"));
+    // The copies of exactly the rows deleted, not of those read before: a
+    // reservation made in between is deleted too, and its copy's flag follows.
+    Query del(db_, QStringLiteral("DELETE FROM yoyaku WHERE Seito_No >= :PM1 AND Seito_No <= :PM2 RETURNING Book_ID"));
     del.bind(QStringLiteral("PM1"), from).bind(QStringLiteral("PM2"), to).exec();
-    const qint64 n = del.rowsAffected();
+    qint64 n = 0;
+    std::set<qint64> copies;
+    while (del.next()) {
+        ++n;
+        copies.insert(del.value(0).toLongLong());
+    }
+    del.finish();
     for (const qint64 copy : copies)
         recomputeFlag(copy);
     t.commit();
@@ -125,18 +133,15 @@ qint64 ReservationStore::removeOfNumbers(const QString &from, const QString &to)
 
 void ReservationStore::endForLoan(qint64 bookId, const QString &isbn12, const QString &nameId)
 {
-    const auto own = db_.cachedQuery(QStringLiteral("SELECT DISTINCT Book_ID FROM yoyaku WHERE (Book_ID = :PM1 OR "
-                                                    "(ISBN_ID <> '' AND ISBN_ID = :PM2)) AND Name_ID = :PM3"));
-    own->bind(QStringLiteral("PM1"), bookId).bind(QStringLiteral("PM2"), isbn12).bind(QStringLiteral("PM3"), nameId).exec();
-    std::vector<qint64> copies;
-    while (own->next())
-        copies.push_back(own->value(0).toLongLong());
-    own->finish();
-    if (copies.empty())
-        return;
+    // The copies of exactly the rows deleted (see removeOfNumbers).
     const auto del = db_.cachedQuery(QStringLiteral("DELETE FROM yoyaku WHERE (Book_ID = :PM1 OR "
-                                                    "(ISBN_ID <> '' AND ISBN_ID = :PM2)) AND Name_ID = :PM3"));
+                                                    "(ISBN_ID <> '' AND ISBN_ID = :PM2)) AND Name_ID = :PM3 "
+                                                    "RETURNING Book_ID"));
     del->bind(QStringLiteral("PM1"), bookId).bind(QStringLiteral("PM2"), isbn12).bind(QStringLiteral("PM3"), nameId).exec();
+    std::set<qint64> copies;
+    while (del->next())
+        copies.insert(del->value(0).toLongLong());
+    del->finish();
     for (const qint64 copy : copies)
         recomputeFlag(copy);
 }

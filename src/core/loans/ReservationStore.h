@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace soramiru {
@@ -28,8 +29,9 @@ public:
     // and flags the copy, in one transaction. isbn: the stored ISBN to
     // record; when nullopt it is taken from the copy. refuseDuplicate: the
     // patron may hold one reservation of the copy only.
+    // beforeCommit runs inside the transaction once the reservation is written (tests).
     Result reserve(qint64 bookId, const ReservingPatron &patron, std::optional<QString> isbn, bool refuseDuplicate,
-                   const QDateTime &now = QDateTime::currentDateTime());
+                   const QDateTime &now = QDateTime::currentDateTime(), const std::function<void()> &beforeCommit = {});
     void setMemo(qint64 bookId, int number, const QString &memo);
     // Every reservation of the patron for the copy; the copy's flag follows.
     void remove(qint64 bookId, const QString &nameId);

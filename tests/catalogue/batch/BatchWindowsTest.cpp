@@ -196,7 +196,11 @@ TEST_F(BatchWindows, RangeDeletionByKeys)
     EXPECT_TRUE(prompter.texts()[0].contains(QStringLiteral("削除する図書：1冊")));
     EXPECT_TRUE(prompter.texts()[0].contains(QStringLiteral("貸出中の図書が1冊含まれています（0000004）")));
     EXPECT_EQ(BookStore(dm.data()).idsInRange(0, 100), (QList<qint64>{1, 2, 3, 5, 6}));
-    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM kashibo")).scalar().toInt(), 0);
+    // The loan stays as history, returned.
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE COALESCE(kashidashiF, '') = ''"))
+                  .scalar()
+                  .toInt(),
+              1);
     EXPECT_EQ(w.result(), QDialog::Accepted);
 }
 

@@ -204,12 +204,13 @@ protected:
     }
 };
 
-TEST_P(RangeDeletionTest, DiscardedOnlyTakesTheirLoansAndKeepsTheRest)
+// The deleted books' loans stay as history (the statistics of past years
+// count them); the open one is returned on the day.
+TEST_P(RangeDeletionTest, DiscardedOnlyClosesTheirOpenLoansAndKeepsTheirHistoryAndTheRest)
 {
     RangeDeletion deletion(*db, prompter);
     const DeletionPlan p = deletion.plan(1, 5, true);
     EXPECT_EQ(p.books, 2);
-    EXPECT_EQ(p.loans, 2);
     EXPECT_EQ(p.openLoans, 1);
     EXPECT_EQ(p.lent, QList<qint64>{2});
 
@@ -217,16 +218,17 @@ TEST_P(RangeDeletionTest, DiscardedOnlyTakesTheirLoansAndKeepsTheRest)
     const DeletionResult r = deletion.run(QStringLiteral("1"), QStringLiteral("5"), true);
     EXPECT_EQ(r.outcome, DeletionResult::Deleted);
     EXPECT_EQ(r.books, 2);
-    EXPECT_EQ(r.loans, 2);
+    EXPECT_EQ(r.loansClosed, 1);
     ASSERT_EQ(prompter.entries.size(), 2u);
     EXPECT_EQ(prompter.entries[0].kind, RecordingPrompter::Entry::Ask);
-    EXPECT_EQ(prompter.entries[0].text, deletionQuestion() +
-                                            QStringLiteral("\n\n削除する図書：2冊\n同時に削除する貸出簿の記録：2件"
-                                                           "\n\n貸出中の図書が1冊含まれています（0000002）。"));
-    EXPECT_EQ(prompter.entries[1].text, QStringLiteral("2冊の図書と貸出簿の記録2件を削除しました。"));
+    EXPECT_EQ(prompter.entries[0].text, deletionQuestion() + QStringLiteral("\n\n削除する図書：2冊\n") + keptHistoryNote()
+                                            + QStringLiteral("\n\n貸出中の図書が1冊含まれています（0000002）。"));
+    EXPECT_EQ(prompter.entries[1].text, QStringLiteral("2冊の図書を削除しました。\n貸出中だった1件の貸出は返却済みにしました。"));
     EXPECT_EQ(books(), (QList<qint64>{1, 3, 5, 6, 1678901}));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID IN (2, 4)")), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID IN (2, 4) AND kashidashiF = '1'")), 0);
+    Query closed(*db, QStringLiteral("SELECT henkyakubi FROM kashibo WHERE BOOK_ID = 2"));
+    EXPECT_EQ(value::toDate(closed.scalar()), QDate::currentDate());
     // The borrower of the deleted lent book holds one book fewer; the other none fewer.
     EXPECT_EQ(onLoan("000001"), 1);
     EXPECT_EQ(onLoan("000002"), 2);
@@ -240,11 +242,11 @@ TEST_P(RangeDeletionTest, WholeRangeNamesTheLentBooksAndNeverGoesBelowZero)
     prompter.answers = {Answer::Yes};
     const DeletionResult r = RangeDeletion(*db, prompter).run(QStringLiteral("1"), QStringLiteral("6"), false);
     EXPECT_EQ(r.books, 6);
-    EXPECT_EQ(r.loans, 7);
+    EXPECT_EQ(r.loansClosed, 6);
     // Six lent books: five named, the rest summed up.
     EXPECT_TRUE(prompter.entries[0].text.endsWith(
-        QStringLiteral("削除する図書：6冊\n同時に削除する貸出簿の記録：7件\n\n"
-                       "貸出中の図書が6冊含まれています（0000001、0000002、0000003、0000004、0000005 ほか）。")))
+        QStringLiteral("削除する図書：6冊\n") + keptHistoryNote() +
+        QStringLiteral("\n\n貸出中の図書が6冊含まれています（0000001、0000002、0000003、0000004、0000005 ほか）。")))
         << prompter.entries[0].text.toStdString();
     EXPECT_EQ(books(), QList<qint64>{1678901});
     EXPECT_EQ(onLoan("000001"), 0);

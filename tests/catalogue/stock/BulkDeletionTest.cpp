@@ -42,7 +42,7 @@ TEST_P(BulkDeletionTest, EachChoiceMarksItsGroupFromScratch)
     EXPECT_EQ(del.count(), 4);
 }
 
-TEST_P(BulkDeletionTest, DeletionAsksWithCountsAndRemovesTheBooksWithTheirRegisterRows)
+TEST_P(BulkDeletionTest, DeletionAsksWithCountsAndRemovesTheBooksClosingTheirLoans)
 {
     BulkDeletion del(*db, prompter);
     // Without a choice nothing happens.
@@ -62,18 +62,20 @@ TEST_P(BulkDeletionTest, DeletionAsksWithCountsAndRemovesTheBooksWithTheirRegist
     prompter.answers = {Answer::Yes};
     EXPECT_EQ(del.deleteMarked(), 3);
     EXPECT_EQ(books(), (QList<qint64>{1, 2, 3, 4, 6}));
-    // The loans of deleted books go with them; the borrower has one book fewer out.
-    EXPECT_EQ(column("SELECT BOOK_ID FROM kashibo ORDER BY BOOK_ID"), (QList<qint64>{1}));
+    // The loans of deleted books stay as history, the open one closed; the
+    // borrower has one book fewer out.
+    EXPECT_EQ(column("SELECT BOOK_ID FROM kashibo ORDER BY BOOK_ID"), (QList<qint64>{1, 5, 8}));
+    EXPECT_EQ(column("SELECT BOOK_ID FROM kashibo WHERE kashidashiF = '1' ORDER BY BOOK_ID"), (QList<qint64>{1}));
     EXPECT_EQ(scalar("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000001'"), 1);
     EXPECT_EQ(del.item(), -1);
     EXPECT_EQ(del.deleteMarked(), 0);  // the choice is cleared
 }
 
-// Fails on the deletion of books, after the register rows were gone.
+// Fails on the deletion of books, after their open loan was closed.
 struct FailingListener : BookChangeListener {
     void booksChanged(Database &d, const QList<qint64> &) override
     {
-        if (Query(d, "SELECT COUNT(*) FROM kashibo").exec().scalar().toInt() == 1)
+        if (Query(d, "SELECT COUNT(*) FROM kashibo WHERE kashidashiF = '1'").exec().scalar().toInt() == 1)
             throw AppError(QStringLiteral("disk full"));
     }
 };
@@ -89,6 +91,7 @@ TEST_P(BulkDeletionTest, AFailureHalfWayLeavesBooksRegisterAndCountsAsTheyWere)
     BookStore::removeListener(*db, &failing);
     EXPECT_EQ(books().size(), 8);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM kashibo"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kashibo WHERE kashidashiF = '1'"), 2);
     EXPECT_EQ(scalar("SELECT mihenkyakuSU FROM name WHERE NAME_ID = '000001'"), 2);
     EXPECT_EQ(marks(), (QList<qint64>{5, 6, 7, 8}));
 }

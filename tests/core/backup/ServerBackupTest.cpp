@@ -52,17 +52,23 @@ protected:
         return out.join(u'\n');
     }
     // Ends every connection to the test database but the admin's (which is
-    // on another one): the server went away for them.
+    // on another one), and refuses new ones until letIn(): the server went
+    // away for them (a connection that is merely cut connects again at its
+    // next statement).
     void cutConnections()
     {
+        admin->exec(QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS false").arg(settings.database));
         admin->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'")
                         .arg(settings.database));
     }
+    void letIn() { admin->exec(QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(settings.database)); }
     QString keep() const { return QDir(dir.path()).filePath(QStringLiteral("kept")); }
     void TearDown() override
     {
         serverStepHooks() = {};
         data.reset();
+        if (admin)
+            letIn();
         if (admin)
             admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(settings.database));
     }
@@ -184,6 +190,7 @@ TEST_F(ServerBackup, ARestoreCutOffBeforeTheUpgradeSaysTheDataIsTheBackupsAndWhe
     EXPECT_TRUE(r.restoredButNotUpgraded);
     EXPECT_TRUE(r.error.contains(QStringLiteral("次にサーバに接続するとき"))) << r.error.toStdString();
     EXPECT_EQ(inspect(r.folder).counts.books, 10);
+    letIn();
     auto next = Database::openPostgres(settings, QStringLiteral("next"));
     EXPECT_EQ(countRows(*next).books, 300);
 }
@@ -218,6 +225,7 @@ TEST_F(ServerBackup, TheRestoreCommandSaysARestoreCutOffBeforeTheUpgradeReplaced
     EXPECT_FALSE(told.contains(QStringLiteral("復元できませんでした"))) << told.toStdString();
 
     serverStepHooks() = {};
+    letIn();
     outText.clear();
     EXPECT_EQ(backupCommand({QStringLiteral("--workdir"), work}, prompter, out, err), 0) << errText.toStdString();
     EXPECT_TRUE(outText.contains(QStringLiteral("300 books"))) << outText.toStdString();

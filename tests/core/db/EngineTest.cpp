@@ -270,6 +270,67 @@ TEST_P(EngineTest, TwoConnectionsSeeEachOthersCommittedWork)
 
 SORAMIRU_ON_BOTH_ENGINES(EngineTest);
 
+qint64 backendOf(Database &db)
+{
+    return Query(db, QStringLiteral("SELECT pg_backend_pid()")).scalar().toLongLong();
+}
+
+void endSession(Database &by, qint64 pid)
+{
+    Query kill(by, QStringLiteral("SELECT pg_terminate_backend(:PM1)"));
+    ASSERT_TRUE(kill.bind(QStringLiteral("PM1"), pid).scalar().toBool());
+}
+
+// The server ends the session (a restart does the same to every session):
+// the next statement says so in words, never with an empty text, and the
+// one after runs on a new connection with the session's set-up again.
+TEST(EngineOnServer, ALostConnectionIsToldAndTheNextStatementConnectsAgain)
+{
+    ScratchDatabase scratch(Engine::PostgreSQL);
+    SORAMIRU_REQUIRE_DB(scratch);
+    tables::create(*scratch.get(), sampleTable());
+    auto desk = scratch.openAnother();
+    const qint64 before = backendOf(*desk);
+    endSession(*scratch.get(), before);
+    try {
+        Query(*desk, QStringLiteral("SELECT COUNT(*) FROM Sample")).scalar();
+        FAIL() << "a statement ran on an ended session";
+    } catch (const ConnectionLost &e) {
+        EXPECT_TRUE(e.message().startsWith(ConnectionLost::lead())) << e.message().toStdString();
+    }
+    EXPECT_TRUE(desk->connectionLost());
+    // The table is found again: the search path came back with the session.
+    EXPECT_EQ(Query(*desk, QStringLiteral("SELECT COUNT(*) FROM Sample")).scalar().toInt(), 0);
+    EXPECT_NE(backendOf(*desk), before);
+    EXPECT_FALSE(desk->connectionLost());
+}
+
+// Lost inside a transaction: the rest of it fails (its work is gone with the
+// session, running on would write half of it), the rollback does not throw,
+// and after it the connection comes back with nothing of the transaction.
+TEST(EngineOnServer, ATransactionCutByTheLossFailsWholeAndTheNextOneWorks)
+{
+    ScratchDatabase scratch(Engine::PostgreSQL);
+    SORAMIRU_REQUIRE_DB(scratch);
+    tables::create(*scratch.get(), sampleTable());
+    auto desk = scratch.openAnother();
+    {
+        Transaction t(*desk);
+        tables::insertRecord(*desk, QStringLiteral("Sample"), {{QStringLiteral("ID"), 1}});
+        endSession(*scratch.get(), backendOf(*desk));
+        EXPECT_THROW(tables::insertRecord(*desk, QStringLiteral("Sample"), {{QStringLiteral("ID"), 2}}), ConnectionLost);
+        EXPECT_THROW(tables::insertRecord(*desk, QStringLiteral("Sample"), {{QStringLiteral("ID"), 3}}), ConnectionLost);
+        EXPECT_THROW(t.commit(), ConnectionLost);
+    }
+    EXPECT_EQ(desk->transactionDepth(), 0);
+    {
+        Transaction t(*desk);
+        tables::insertRecord(*desk, QStringLiteral("Sample"), {{QStringLiteral("ID"), 4}});
+        t.commit();
+    }
+    EXPECT_EQ(Query(*scratch.get(), QStringLiteral("SELECT SUM(ID) FROM Sample")).scalar().toInt(), 4);
+}
+
 TEST(EngineNames, ParametersPrintAsTheEngineName)
 {
     // ctest shows this after each test name.
