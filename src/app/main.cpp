@@ -48,6 +48,7 @@
 #include "lookup/imports/ImportCommands.h"
 #include "lookup/imports/ImportWindows.h"
 #include "opac/OpacCommand.h"
+#include "opac/TFyoyakuReq.h"
 #include "patrons/PatronRegistry.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
@@ -265,6 +266,7 @@ int runProgram(int &argc, char **argv)
     registerOverdueWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
+    opac::registerRequestWindow();
     registerCirculationWindows();
     lookup::registerLookupSettingsPanel();
     imports::registerImportWindows();
