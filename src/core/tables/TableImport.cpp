@@ -9,6 +9,7 @@
 #include "core/loans/LoanStore.h"
 #include "core/loans/ReservationStore.h"
 #include "core/tables/CsvParser.h"
+#include "core/tables/DerivedFields.h"
 #include "core/tables/TextFile.h"
 #include "core/text/Cp932.h"
 
@@ -354,17 +355,6 @@ namespace {
 
 std::vector<int> columnsOf(const TableFile &file, const std::vector<FieldInfo> &fields, const ReadOptions &options,
                            ImportReview &review, QString *error);
-
-// The values the lending register and the reservations decide: their stores
-// keep them in step, and a file (an old export) would only put them out of it.
-bool derivedField(const QString &table, const QString &field)
-{
-    if (table.compare(u"BOOK", Qt::CaseInsensitive) == 0)
-        return field.compare(u"kashidashiF", Qt::CaseInsensitive) == 0 || field.compare(u"yoyakuF", Qt::CaseInsensitive) == 0;
-    if (table.compare(u"name", Qt::CaseInsensitive) == 0)
-        return field.compare(u"mihenkyakuSU", Qt::CaseInsensitive) == 0;
-    return false;
-}
 
 // For each column of the file, the field it fills (-1: not read), and the
 // columns left unread listed once in the review.

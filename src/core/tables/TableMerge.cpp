@@ -4,7 +4,10 @@
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
+#include "core/loans/LoanStore.h"
+#include "core/loans/ReservationStore.h"
 #include "core/schema/Schema.h"
+#include "core/tables/DerivedFields.h"
 #include "core/startup/TDM.h"
 
 #include <QDir>
@@ -12,6 +15,32 @@
 #include <QScopeGuard>
 
 namespace soramiru::tableio {
+
+namespace {
+
+// The lent and reserved flags of the books written, the open loans of the
+// patrons written, from this catalogue's own register.
+void recount(Database &target, const QString &table, const QVariantList &keys)
+{
+    if (keys.isEmpty())
+        return;
+    if (table.compare(u"BOOK", Qt::CaseInsensitive) == 0) {
+        QList<qint64> books;
+        for (const QVariant &k : keys)
+            books << k.toLongLong();
+        LoanStore(target).resync(books, {});
+        ReservationStore reservations(target);
+        for (const qint64 id : books)
+            reservations.recomputeFlag(id);
+    } else if (table.compare(u"name", Qt::CaseInsensitive) == 0) {
+        QStringList patrons;
+        for (const QVariant &k : keys)
+            patrons << k.toString();
+        LoanStore(target).resync({}, patrons);
+    }
+}
+
+}  // namespace
 
 ImportResult mergeTable(Database &target, const QString &sourceFolder, const QString &table, MergeMode mode,
                         Progress *progress)
@@ -45,7 +74,12 @@ ImportResult mergeTable(Database &target, const QString &sourceFolder, const QSt
         const std::vector<FieldInfo> targetFields = target.fields(table);
         const int count = static_cast<int>(std::min(sourceFields.size(), targetFields.size()));
         QStringList names, params, sets;
-        for (int i = 0; i < count; ++i) {
+        // The register's own values are recounted here after, not taken.
+        std::vector<int> copied;
+        for (int i = 0; i < count; ++i)
+            if (!derivedField(table, targetFields[i].name))
+                copied.push_back(i);
+        for (const int i : copied) {
             names << targetFields[i].name;
             params << QStringLiteral(":v%1").arg(i);
             sets << QStringLiteral("%1 = :v%2").arg(targetFields[i].name).arg(i);
@@ -67,6 +101,7 @@ ImportResult mergeTable(Database &target, const QString &sourceFolder, const QSt
         Query rows(*source, QStringLiteral("SELECT * FROM %1").arg(tables::checkedName(table)));
         rows.exec();
         qint64 seen = 0;
+        QVariantList written;
         while (rows.next()) {
             if (progress) {
                 progress->step(seen++, total);
@@ -79,7 +114,7 @@ ImportResult mergeTable(Database &target, const QString &sourceFolder, const QSt
             if (found && mode == MergeMode::Add)
                 continue;
             Query &q = found ? update : insert;
-            for (int i = 0; i < count; ++i)
+            for (const int i : copied)
                 q.bind(QStringLiteral("v%1").arg(i), rows.value(i));
             if (found)
                 q.bind(QStringLiteral("PM1"), rows.value(0));
@@ -88,11 +123,13 @@ ImportResult mergeTable(Database &target, const QString &sourceFolder, const QSt
                 q.exec();
                 row.commit();
                 ++result.rows;
+                written << rows.value(0);
             } catch (const DbError &) {
                 row.rollback();
                 ++result.skipped;
             }
         }
+        recount(target, table, written);
         t.commit();
     } catch (const DbError &e) {
         result.error = e.message();

@@ -16,7 +16,9 @@ enum class MergeMode {
 
 // The source is the data database file in sourceFolder; the target is the
 // table of the same name in target, created from the source's layout when
-// missing. Rows are matched on the first field and copied field by position;
+// missing. Rows are matched on the first field and copied field by position,
+// but for the values the register decides (see DerivedFields.h), which are
+// recounted from this catalogue's own loans and reservations;
 // rows the target would not take are skipped without a message, and error
 // says why a merge could not run. A cancel through progress (stepped by
 // source rows) keeps the rows merged before it.

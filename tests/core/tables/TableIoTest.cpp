@@ -643,6 +643,54 @@ TEST_P(TableIoTest, MergeFromAnotherCatalogue)
     EXPECT_FALSE(r.error.isEmpty());
 }
 
+// Another catalogue's books and patrons bring their own fields, never its
+// lent and reserved flags or counts: those follow this catalogue's register.
+TEST_P(TableIoTest, AMergeTakesNoValueTheRegisterDecides)
+{
+    QTemporaryDir other;
+    {
+        auto source = Database::openSqlite(QDir(other.path()).filePath(QStringLiteral("data.sqlite")));
+        MakeTable(prompter).createAndConvertDataTables(*source);
+        for (int id : {7, 8, 9})
+            tables::insertRecord(*source, QStringLiteral("BOOK"), {{QStringLiteral("BOOK_ID"), id}, {QStringLiteral("syomei2"), QStringLiteral("theirs")}});
+        source->exec(QStringLiteral("UPDATE BOOK SET kashidashiF = TRUE, yoyakuF = TRUE WHERE BOOK_ID IN (7, 9)"));
+        source->exec(QStringLiteral("UPDATE BOOK SET kashidashiF = FALSE, yoyakuF = FALSE WHERE BOOK_ID = 8"));
+        tables::insertRecord(*source, QStringLiteral("name"), {{QStringLiteral("NAME_ID"), QStringLiteral("000001")},
+                                                               {QStringLiteral("NAME"), QStringLiteral("theirs")},
+                                                               {QStringLiteral("mihenkyakuSU"), 0}});
+        tables::insertRecord(*source, QStringLiteral("name"), {{QStringLiteral("NAME_ID"), QStringLiteral("000002")},
+                                                               {QStringLiteral("mihenkyakuSU"), 5}});
+    }
+    // Here book 8 is lent to patron 1 and reserved; 7 and 9 are new.
+    tables::insertRecord(*db, QStringLiteral("BOOK"), {{QStringLiteral("BOOK_ID"), 8}, {QStringLiteral("syomei2"), QStringLiteral("mine")}});
+    tables::insertRecord(*db, QStringLiteral("name"), {{QStringLiteral("NAME_ID"), QStringLiteral("000001")}, {QStringLiteral("mihenkyakuSU"), 1}});
+    tables::insertRecord(*db, QStringLiteral("kashibo"), {{QStringLiteral("BOOK_ID"), 8}, {QStringLiteral("NAME_ID"), QStringLiteral("000001")},
+                                                          {QStringLiteral("kashidashiF"), QStringLiteral("1")}});
+    tables::insertRecord(*db, QStringLiteral("yoyaku"), {{QStringLiteral("Book_ID"), 8}, {QStringLiteral("yoyaku_No"), 1},
+                                                         {QStringLiteral("Name_ID"), QStringLiteral("000002")}});
+    db->exec(QStringLiteral("UPDATE BOOK SET kashidashiF = TRUE, yoyakuF = TRUE WHERE BOOK_ID = 8"));
+
+    auto r = tableio::mergeTable(*db, other.path(), QStringLiteral("BOOK"), tableio::MergeMode::Update);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.rows, 3);
+    r = tableio::mergeTable(*db, other.path(), QStringLiteral("name"), tableio::MergeMode::Update);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.rows, 2);
+
+    QStringList books;
+    Query q(*db, QStringLiteral("SELECT BOOK_ID, syomei2, kashidashiF, yoyakuF FROM BOOK ORDER BY BOOK_ID"));
+    q.exec();
+    while (q.next())
+        books << QStringLiteral("%1 %2 %3%4").arg(q.value(0).toString(), q.value(1).toString()).arg(q.value(2).toBool()).arg(q.value(3).toBool());
+    EXPECT_EQ(books, QStringList({QStringLiteral("7 theirs 00"), QStringLiteral("8 theirs 11"), QStringLiteral("9 theirs 00")}));
+    QStringList counts;
+    Query n(*db, QStringLiteral("SELECT NAME_ID, mihenkyakuSU FROM name ORDER BY NAME_ID"));
+    n.exec();
+    while (n.next())
+        counts << QStringLiteral("%1=%2").arg(n.value(0).toString(), n.value(1).toString());
+    EXPECT_EQ(counts, QStringList({QStringLiteral("000001=1"), QStringLiteral("000002=0")}));
+}
+
 SORAMIRU_ON_BOTH_ENGINES(TableIoTest);
 
 TEST(TableRepair, AsksThenRepairsWhatIsThereAndSaysItEnded)
