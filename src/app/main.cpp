@@ -49,6 +49,7 @@
 #include "lookup/imports/ImportWindows.h"
 #include "opac/OpacCommand.h"
 #include "opac/OpacSettingsPanel.h"
+#include "opac/TFyoyakuReq.h"
 #include "patrons/PatronRegistry.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
@@ -266,6 +267,7 @@ int runProgram(int &argc, char **argv)
     registerOverdueWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
+    opac::registerRequestWindow();
     registerCirculationWindows();
     lookup::registerLookupSettingsPanel();
     imports::registerImportWindows();
