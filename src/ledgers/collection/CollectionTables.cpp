@@ -163,11 +163,11 @@ FigureTable lendingTable(const CollectionFigures &f)
 
 FigureTable surveyTable(const CollectionFigures &f, const CollectionSettings &s)
 {
-    FigureTable t = make(Section::Survey, {QStringLiteral(u"項目"), QStringLiteral(u"値")}, {80, 45}, {false, true});
+    FigureTable t = make(Section::Survey, {QStringLiteral(u"項目"), QStringLiteral(u"値")}, {70, 60}, {false, true});
     const SurveyFigures &v = f.survey;
     const QString end = QStringLiteral(u"%1年3月31日").arg(v.year + 1);
     t.title += QStringLiteral(u"（%1年度）").arg(v.year);
-    t.rows.push_back({QStringLiteral(u"年度"), QStringLiteral(u"%1年度（%1年4月1日～%2）").arg(v.year).arg(end)});
+    t.rows.push_back({QStringLiteral(u"%1年度").arg(v.year), QStringLiteral(u"%1/04/01～%2/03/31").arg(v.year).arg(v.year + 1)});
     t.rows.push_back({QStringLiteral(u"学校種別"), schoolKindName(s.kind)});
     t.rows.push_back({QStringLiteral(u"学級数"), s.classes > 0 ? QString::number(s.classes) : QString()});
     t.rows.push_back({end + QStringLiteral(u"の蔵書冊数"), count(v.heldAtEnd)});
