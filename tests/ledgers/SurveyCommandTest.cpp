@@ -73,8 +73,18 @@ TEST_F(SurveyCommand, WritesTheCsvAndThePage)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1], QStringLiteral(u"\"ひまわり小学校\",\"2026\",\"小学校\",\"18\",\"8\",\"2\",\"0\",\"10360\",\"0.1\","
                                        u"\"25％未満\",\"4\",\"3\",\"5\",\"0.8\",\"2027/05/10\""));
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5) == "%PDF-");
+}
 
+TEST_F(SurveyCommand, ThePdfReadsBackAsThePage)
+{
     SORAMIRU_REQUIRE_TOOL("pdftotext");
+    const QString pdf = file(QStringLiteral(u"調査.pdf"));
+    const Ran r = survey({QStringLiteral("--year"), QStringLiteral("2026"), QStringLiteral("--pdf"), pdf,
+                          QStringLiteral("--workdir"), work.path()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QString text = pdfText(pdf);
     QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
     QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/zosyo-survey.pdf"));
