@@ -7,6 +7,7 @@
 //   soramiru init [DIR] [--data FOLDER]      make DIR a working folder with its data folder
 //   soramiru init-server [DIR]               make the server database of DIR's settings ready
 //   soramiru print control-codes [--pdf FILE]   the desk's control code sheet (preview, or a PDF file)
+//   soramiru print survey --year YYYY [--csv FILE] [--pdf FILE] [--workdir DIR]   the yearly survey's figures
 //   soramiru marc-db import FILE [--workdir DIR] [--dry-run]   add a MARC text file to the MARC database
 //   soramiru backup [--workdir DIR] [--to FOLDER]  back the data up (default: the automatic backup)
 //   soramiru restore FOLDER [--workdir DIR] [--yes]   bring a backup back
@@ -41,6 +42,7 @@
 #include "core/widgets/MessageBoxPrompter.h"
 #include "core/widgets/TMain.h"
 #include "ledgers/TSyukei.h"
+#include "ledgers/collection/SurveyCommand.h"
 #include "lookup/LookupServices.h"
 #include "lookup/LookupSettings.h"
 #include "lookup/LookupSettingsPanel.h"
@@ -48,6 +50,8 @@
 #include "lookup/imports/ImportCommands.h"
 #include "lookup/imports/ImportWindows.h"
 #include "opac/OpacCommand.h"
+#include "opac/OpacSettingsPanel.h"
+#include "opac/TFyoyakuReq.h"
 #include "patrons/PatronRegistry.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
@@ -73,7 +77,8 @@ int usage()
                            "       soramiru init [DIR] [--data FOLDER]\n"
                            "       soramiru init-server [DIR]\n"
                            "       soramiru print control-codes [--pdf FILE]\n"
-                           "       soramiru marc-db import FILE [--workdir DIR] [--dry-run]\n"
+                        << ledgers::collection::surveyUsage()
+                        << "       soramiru marc-db import FILE [--workdir DIR] [--dry-run]\n"
                            "       soramiru backup [--workdir DIR] [--to FOLDER]\n"
                            "       soramiru restore FOLDER [--workdir DIR] [--yes]\n"
                         << tableio::importUsage() << opac::opacUsage();
@@ -177,6 +182,13 @@ int runPrint(int &argc, char **argv)
 {
     // The flags decide which application object is needed; they are plain ASCII.
     const auto argIs = [&](int i, const char *text) { return i < argc && std::strcmp(argv[i], text) == 0; };
+    if (argIs(2, "survey")) {
+        chooseHeadlessPlatform();
+        QGuiApplication app(argc, argv);
+        report::addShippedFonts();
+        QTextStream out(stdout), err(stderr);
+        return ledgers::collection::surveyCommand(commandArgs().mid(1), out, err);
+    }
     if (!argIs(2, "control-codes") || !(argc == 3 || (argc == 5 && argIs(3, "--pdf"))))
         return usage();
     if (argc == 5) {
@@ -265,12 +277,16 @@ int runProgram(int &argc, char **argv)
     registerOverdueWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
+    opac::registerRequestWindow();
     registerCirculationWindows();
     lookup::registerLookupSettingsPanel();
     imports::registerImportWindows();
     TDM dm;
     dm.values.workingFolder = workdir;
     MessageBoxPrompter prompter;
+    // The pupils' catalogue the program serves while it runs, when set so.
+    opac::OpacService catalogue;
+    opac::registerOpacSettingsPanel(&catalogue, prompter);
     TMain main(dm, prompter);
     // Made once for the run and handed to every window through the context:
     // the list exports write their work file in the working folder, the range
@@ -291,8 +307,13 @@ int runProgram(int &argc, char **argv)
         lookups = std::make_unique<LookupServices>(dm.settings(), prompter, &main);
         started.lookups = lookups.get();
         search::prepareWordIndex(dm);
+        opac::startWithProgram(catalogue, dm, prompter);
     });
-    main.setOnClosing([&] { runDueAutoBackup(dm, prompter, &main); });
+    main.setOnClosing([&] {
+        // Its connection is closed before the backup reads the data.
+        catalogue.stop();
+        runDueAutoBackup(dm, prompter, &main);
+    });
     main.show();
     return app.exec();
 }

@@ -1,14 +1,19 @@
 #include "opac/OpacCommand.h"
 
+#include "core/backup/ServerUse.h"
 #include "core/db/DbError.h"
 #include "core/platform/Paths.h"
 #include "core/startup/CommandData.h"
+#include "core/startup/DataOpening.h"
+#include "core/startup/HeadRow.h"
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
 #include "opac/CatalogueQuery.h"
 #include "opac/OpacExport.h"
 #include "opac/OpacHttp.h"
 #include "opac/OpacServer.h"
+#include "opac/OpacSettings.h"
+#include "opac/RequestIntake.h"
 #include "search/WordIndex.h"
 
 #include <QCoreApplication>
@@ -20,28 +25,6 @@
 namespace soramiru::opac {
 
 namespace {
-
-// What a teacher types into a tablet: every address this computer has on a
-// network, or the one it was told to listen on.
-QStringList addressesToType(const QHostAddress &bound, quint16 port)
-{
-    QList<QHostAddress> hosts;
-    if (bound == QHostAddress(QHostAddress::Any) || bound == QHostAddress(QHostAddress::AnyIPv4)) {
-        for (const QHostAddress &a : QNetworkInterface::allAddresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-                hosts << a;
-        if (hosts.isEmpty())
-            hosts << QHostAddress(QHostAddress::LocalHost);
-    } else {
-        hosts << bound;
-    }
-    QStringList out;
-    for (const QHostAddress &h : hosts) {
-        const QString host = h.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + h.toString() + u']' : h.toString();
-        out << QStringLiteral("http://%1:%2/").arg(host).arg(port);
-    }
-    return out;
-}
 
 // The catalogue read over a read-only session: the desks' locks are never taken.
 bool openReadOnly(TDM &dm, const QString &workdir, QTextStream &err)
@@ -140,13 +123,49 @@ int opacCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             return 2;
         }
     }
+    ConsolePrompter prompter;
     TDM dm;
-    if (!openReadOnly(dm, workdir, err))
+    QString error;
+    if (!startup::openForCommand(dm, workdir, prompter, &error)) {
+        err << error << '\n';
         return 1;
+    }
+    // The requests' own connection, opened before the catalogue's turns
+    // read-only: the one thing the page writes goes through it alone.
+    std::unique_ptr<Database> writer;
+    try {
+        writer = dm.data().kind() == EngineKind::SQLite
+                     ? Database::openSqlite(dm.data().filePath(), QStringLiteral("OPACREQ"))
+                     : Database::openPostgres(headrow::server(headrow::read(dm.settings())), QStringLiteral("OPACREQ"));
+        // A restore waits for this connection as for every other user.
+        if (writer->kind() == EngineKind::PostgreSQL && !backup::serveruse::share(*writer)) {
+            err << startup::serverRestoringMessage() << '\n';
+            return 1;
+        }
+    } catch (const DbError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    try {
+        // The catalogue only reads: the engine refuses any write on this
+        // connection, so the desks' locks are never taken.
+        dm.data().exec(dm.data().dialect().readOnlySessionSql());
+    } catch (const DbError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
     search::WordIndex index;
     index.setReadOnly(true);
     CatalogueQuery query(dm.data(), &index);
     OpacServer server(query);
+    std::unique_ptr<RequestIntake> requests;
+    try {
+        requests = std::make_unique<RequestIntake>(*writer, query, RequestSettings::read(dm.settings()));
+    } catch (const DbError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    server.setRequests(requests.get());
     OpacHttp http(server);
     auto *listener = new OpacListener(&http);
     if (!listener->listen(bind, quint16(port))) {
