@@ -146,6 +146,7 @@ async function run() {
       const asOf = await page.textContent('#as-of');
       check(/^\d{4}年\d{1,2}月\d{1,2}日 \d\d:\d\d の ようすです/.test(asOf) && (await page.isVisible('#as-of')),
         `${name}: the book's page says when its availability is of: ${asOf}`);
+      check(!(await page.isVisible('#request-form')), `${name}: no request form: the pages have nobody to send it to`);
       await page.screenshot({ path: join(args.screenshots, `opac-export-book-${name}.png`) });
       await axeFindings(page, `${name} export book page`);
 
@@ -179,6 +180,8 @@ async function run() {
     for (const path of paths) {
       const served = await fetch(server.base + path.slice(1));
       const body = await served.json();
+      // Whether the server takes requests: the pages take none (they have no server).
+      delete body.requests;
       const wanted = canonical(served.ok ? body : { error: body.error });
       const got = canonical(await page.evaluate((p) => window.soramiruOffline(p).catch((e) => ({ error: e.message })), path));
       if (JSON.stringify(got) !== JSON.stringify(wanted)) differ.push(`${path}: ${JSON.stringify(got)} != ${JSON.stringify(wanted)}`);
