@@ -7,6 +7,8 @@
 //   soramiru init [DIR] [--data FOLDER]      make DIR a working folder with its data folder
 //   soramiru init-server [DIR]               make the server database of DIR's settings ready
 //   soramiru print control-codes [--pdf FILE]   the desk's control code sheet (preview, or a PDF file)
+//   soramiru print passbook (--patron NAME_ID | --class CLASS) [--from DATE | --from-start] [--no-pages]
+//                           [--pdf FILE] [--workdir DIR]   the pupils' reading passbooks
 //   soramiru marc-db import FILE [--workdir DIR] [--dry-run]   add a MARC text file to the MARC database
 //   soramiru backup [--workdir DIR] [--to FOLDER]  back the data up (default: the automatic backup)
 //   soramiru restore FOLDER [--workdir DIR] [--yes]   bring a backup back
@@ -20,6 +22,7 @@
 #include "circulation/TFgyoumu1.h"
 #include "circulation/TFyoyaku.h"
 #include "circulation/overdue/OverdueWindows.h"
+#include "circulation/passbook/PassbookCommand.h"
 #include "circulation/register/RegisterWindows.h"
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
@@ -73,6 +76,7 @@ int usage()
                            "       soramiru init [DIR] [--data FOLDER]\n"
                            "       soramiru init-server [DIR]\n"
                            "       soramiru print control-codes [--pdf FILE]\n"
+                        << circulation::passbookUsage() <<
                            "       soramiru marc-db import FILE [--workdir DIR] [--dry-run]\n"
                            "       soramiru backup [--workdir DIR] [--to FOLDER]\n"
                            "       soramiru restore FOLDER [--workdir DIR] [--yes]\n"
@@ -177,6 +181,32 @@ int runPrint(int &argc, char **argv)
 {
     // The flags decide which application object is needed; they are plain ASCII.
     const auto argIs = [&](int i, const char *text) { return i < argc && std::strcmp(argv[i], text) == 0; };
+    if (argIs(2, "passbook")) {
+        const QStringList rest = [&] {
+            // Only for checking the flags: the paths are read again from the application.
+            QStringList all;
+            for (int i = 3; i < argc; ++i)
+                all << QString::fromLocal8Bit(argv[i]);
+            return all;
+        }();
+        QTextStream out(stdout), err(stderr);
+        // Wrong arguments are told before a window system is asked for.
+        int status = 0;
+        if (const QString problem = circulation::passbookArgsError(rest, &status); !problem.isEmpty()) {
+            err << problem << '\n';
+            return status;
+        }
+        if (rest.contains(QStringLiteral("--pdf"))) {
+            chooseHeadlessPlatform();
+            QGuiApplication app(argc, argv);
+            report::addShippedFonts();
+            return circulation::passbookCommand(commandArgs().mid(1), out, err);
+        }
+        QApplication app(argc, argv);
+        report::addShippedFonts();
+        QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));
+        return circulation::passbookCommand(commandArgs().mid(1), out, err);
+    }
     if (!argIs(2, "control-codes") || !(argc == 3 || (argc == 5 && argIs(3, "--pdf"))))
         return usage();
     if (argc == 5) {
