@@ -23,6 +23,7 @@
 #include "circulation/TFyoyaku.h"
 #include "circulation/overdue/OverdueWindows.h"
 #include "circulation/passbook/PassbookCommand.h"
+#include "circulation/passbook/TFtsucho.h"
 #include "circulation/register/RegisterWindows.h"
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
@@ -292,6 +293,7 @@ int runProgram(int &argc, char **argv)
     registerBatchWindows();
     registerLabelWindows();
     registerRegisterWindows();
+    registerPassbookWindow();
     registerOverdueWindows();
     search::registerSearchWindows();
     registerLedgerWindows();

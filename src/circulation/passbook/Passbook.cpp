@@ -3,6 +3,8 @@
 #include "core/db/Query.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
+#include "core/ui/Prompter.h"
+#include "reports/ReportPresenter.h"
 
 #include <QRegularExpression>
 
@@ -179,6 +181,26 @@ void Passbook::remember(const std::vector<PassbookPupil> &pupils)
         add.bind(QStringLiteral("PM1"), p.nameId).bind(QStringLiteral("PM2"), p.lines.back().number).exec();
     }
     t.commit();
+}
+
+bool printPassbooks(Database &data, Prompter &prompter, report::ReportPresenter &presenter,
+                    const PassbookRequest &request, QWidget *parent)
+{
+    if (const auto problem = Passbook::requestError(request)) {
+        prompter.warn(*problem);
+        return false;
+    }
+    Passbook book(data);
+    const auto pupils = book.collect(request);
+    if (pupils.empty()) {
+        prompter.inform(request.start == PassbookRequest::Start::Continue
+                            ? QStringLiteral("前に印刷したあとの読書記録はありません。")
+                            : QStringLiteral("印刷する読書記録はありません。"));
+        return false;
+    }
+    presenter.present(Passbook::layout(pupils, request.pages), parent);
+    book.remember(pupils);
+    return true;
 }
 
 }  // namespace soramiru::circulation

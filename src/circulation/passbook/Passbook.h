@@ -15,6 +15,13 @@
 #include <optional>
 #include <vector>
 
+namespace soramiru {
+class Prompter;
+}
+namespace soramiru::report {
+class ReportPresenter;
+}
+
 namespace soramiru::circulation {
 
 struct PassbookRequest {
@@ -59,5 +66,11 @@ public:
 private:
     Database &db_;
 };
+
+// The window's print: a refused request is told, nothing new is told, else
+// the passbooks are handed to the presenter (the preview, from which they are
+// printed) and the last lines remembered. True when something was shown.
+bool printPassbooks(Database &data, Prompter &prompter, report::ReportPresenter &presenter,
+                    const PassbookRequest &request, QWidget *parent = nullptr);
 
 }  // namespace soramiru::circulation
