@@ -8,10 +8,10 @@
 #include "circulation/passbook/Passbook.h"
 #include "core/loans/LoanStore.h"
 #include "reports/Renderer.h"
+#include "reports/ExternalTools.h"
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 using namespace soramiru;
 using namespace soramiru::circulation;
@@ -62,8 +62,6 @@ protected:
         DeskFixture::SetUp();
         if (!db)
             return;
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
         addPatron(QStringLiteral("000001"), QStringLiteral("30101"), QStringLiteral("青木"));
         addPatron(QStringLiteral("000002"), QStringLiteral("30102"), QStringLiteral("井上"));
         addPatron(QStringLiteral("000003"), QStringLiteral("30201"), QStringLiteral("上田"));
@@ -102,6 +100,7 @@ protected:
 
 TEST_P(PassbookTest, AWholeRecordWithItsRunningCounts)
 {
+    SORAMIRU_REQUIRE_TOOL("pdftotext");
     read(QStringLiteral("000001"), 3, QDate(2026, 4, 10));
     PassbookRequest r;
     r.nameId = QStringLiteral("000001");
@@ -121,6 +120,7 @@ TEST_P(PassbookTest, AWholeRecordWithItsRunningCounts)
 
 TEST_P(PassbookTest, AContinuedRunPrintsBelowTheLastLineOnTheSamePage)
 {
+    SORAMIRU_REQUIRE_TOOL("pdftotext");
     read(QStringLiteral("000001"), 23, QDate(2026, 4, 10));
     PassbookRequest r;
     r.nameId = QStringLiteral("000001");
