@@ -5,6 +5,7 @@
 
 #include "DeskFixture.h"
 
+#include "circulation/passbook/Passbook.h"
 #include "circulation/register/NewSchoolYear.h"
 #include "core/books/BookStore.h"
 #include "core/db/TableOps.h"
@@ -162,11 +163,19 @@ TEST_P(ReadingRecordTest, TheYearEndKeepsTheRecordByTheFixedNumber)
     ASSERT_EQ(LendResult::Lent, lend(kInoue, {2}, QDate(2026, 5, 1)).kind);
     giveBack(1, QDate(2026, 5, 8));
     giveBack(2, QDate(2026, 5, 8));
+    for (const QString &who : {kAoki, kInoue}) {
+        circulation::PassbookRequest one;
+        one.nameId = who;
+        circulation::Passbook book(*db);
+        book.remember(book.collect(one));
+    }
+    ASSERT_EQ(2, scalar(QStringLiteral("SELECT COUNT(*) FROM dokusyo_insatsu")));
 
     // Spring 2027: grade 6 leaves, Aoki moves up to 60101.
     const auto gone = circulation::deleteLeavers(*db, QStringLiteral("60101"), QStringLiteral("69999"));
     EXPECT_EQ(1, gone.readingLines);
     EXPECT_TRUE(lines(kInoue).isEmpty());
+    EXPECT_EQ(0, scalar(QStringLiteral("SELECT COUNT(*) FROM dokusyo_insatsu WHERE NAME_ID = '000002'")));
     EXPECT_EQ(QString(), circulation::setNewNumber(*db, kAoki, QStringLiteral("60101")));
     EXPECT_EQ(1, circulation::applyNewNumbers(*db));
     ASSERT_EQ(LendResult::Lent, lend(kAoki, {3}, QDate(2027, 4, 10)).kind);

@@ -170,6 +170,13 @@ report::Report Passbook::layout(const std::vector<PassbookPupil> &pupils, bool p
     return r;
 }
 
+void Passbook::forgetLeavers(Database &data)
+{
+    if (tables::exists(data, printedTable().name))
+        data.exec(QStringLiteral("DELETE FROM dokusyo_insatsu WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM name WHERE name.NAME_ID = dokusyo_insatsu.NAME_ID)"));
+}
+
 void Passbook::remember(const std::vector<PassbookPupil> &pupils)
 {
     Transaction t(db_);

@@ -60,6 +60,8 @@ public:
     static report::Report layout(const std::vector<PassbookPupil> &pupils, bool pages);
     // Remembers the last line printed of each pupil (after a print).
     void remember(const std::vector<PassbookPupil> &pupils);
+    // The marks of pupils no longer registered (with their record, at the year end).
+    static void forgetLeavers(Database &data);
     // The running number of the last line printed for the pupil, 0 when none.
     int lastPrinted(const QString &nameId);
 

@@ -1,5 +1,6 @@
 #include "circulation/register/NewSchoolYear.h"
 
+#include "circulation/passbook/Passbook.h"
 #include "core/AppError.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -55,6 +56,8 @@ LeaverDeletion deleteLeavers(Database &db, const QString &from, const QString &t
                        from, to);
     done.reservations = ReservationStore(db).removeOfNumbers(from, to);
     done.readingLines = ReadingRecord(db).forgetLeavers(reading);
+    if (reading.removeOnLeaving)
+        Passbook::forgetLeavers(db);
     tx.commit();
     return done;
 }
