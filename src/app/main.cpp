@@ -52,6 +52,7 @@
 #include "lookup/imports/ImportCommands.h"
 #include "lookup/imports/ImportWindows.h"
 #include "opac/OpacCommand.h"
+#include "opac/OpacSettingsPanel.h"
 #include "patrons/PatronRegistry.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
@@ -303,6 +304,9 @@ int runProgram(int &argc, char **argv)
     TDM dm;
     dm.values.workingFolder = workdir;
     MessageBoxPrompter prompter;
+    // The pupils' catalogue the program serves while it runs, when set so.
+    opac::OpacService catalogue;
+    opac::registerOpacSettingsPanel(&catalogue, prompter);
     TMain main(dm, prompter);
     // Made once for the run and handed to every window through the context:
     // the list exports write their work file in the working folder, the range
@@ -323,8 +327,13 @@ int runProgram(int &argc, char **argv)
         lookups = std::make_unique<LookupServices>(dm.settings(), prompter, &main);
         started.lookups = lookups.get();
         search::prepareWordIndex(dm);
+        opac::startWithProgram(catalogue, dm, prompter);
     });
-    main.setOnClosing([&] { runDueAutoBackup(dm, prompter, &main); });
+    main.setOnClosing([&] {
+        // Its connection is closed before the backup reads the data.
+        catalogue.stop();
+        runDueAutoBackup(dm, prompter, &main);
+    });
     main.show();
     return app.exec();
 }

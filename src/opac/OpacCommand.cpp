@@ -7,6 +7,7 @@
 #include "opac/CatalogueQuery.h"
 #include "opac/OpacHttp.h"
 #include "opac/OpacServer.h"
+#include "opac/OpacSettings.h"
 #include "search/WordIndex.h"
 
 #include <QCoreApplication>
@@ -16,32 +17,6 @@
 #include <QNetworkInterface>
 
 namespace soramiru::opac {
-
-namespace {
-
-// What a teacher types into a tablet: every address this computer has on a
-// network, or the one it was told to listen on.
-QStringList addressesToType(const QHostAddress &bound, quint16 port)
-{
-    QList<QHostAddress> hosts;
-    if (bound == QHostAddress(QHostAddress::Any) || bound == QHostAddress(QHostAddress::AnyIPv4)) {
-        for (const QHostAddress &a : QNetworkInterface::allAddresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-                hosts << a;
-        if (hosts.isEmpty())
-            hosts << QHostAddress(QHostAddress::LocalHost);
-    } else {
-        hosts << bound;
-    }
-    QStringList out;
-    for (const QHostAddress &h : hosts) {
-        const QString host = h.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + h.toString() + u']' : h.toString();
-        out << QStringLiteral("http://%1:%2/").arg(host).arg(port);
-    }
-    return out;
-}
-
-}  // namespace
 
 QString opacUsage()
 {

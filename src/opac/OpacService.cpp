@@ -1,0 +1,150 @@
+#include "opac/OpacService.h"
+
+#include "core/AppError.h"
+#include "core/db/DbError.h"
+#include "core/platform/Paths.h"
+#include "core/startup/HeadRow.h"
+#include "core/startup/TDM.h"
+#include "opac/CatalogueQuery.h"
+#include "opac/OpacHttp.h"
+#include "opac/OpacServer.h"
+#include "search/WordIndex.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace soramiru::opac {
+
+DataSource dataSourceOf(TDM &desk)
+{
+    DataSource s;
+    s.engine = desk.data().kind();
+    if (s.engine == EngineKind::SQLite) {
+        s.file = desk.data().filePath();
+        s.rollbackJournal = platform::isOnNetworkShare(QFileInfo(s.file).absolutePath());
+    } else {
+        s.server = headrow::server(headrow::read(desk.settings()));
+    }
+    return s;
+}
+
+QString OpacService::portTakenMessage(int port)
+{
+    return QStringLiteral("校内OPACを始められませんでした。ポート %1 は、ほかのプログラムが使っています。\n"
+                          "初期設定の「校内OPACの設定」で、ほかのポート番号にしてください。\n"
+                          "（ソラミルは、このまま使えます。）")
+        .arg(port);
+}
+
+class OpacService::Thread : public QThread {
+public:
+    Thread(OpacService *owner, int generation, DataSource source, Settings settings)
+        : owner_(owner), generation_(generation), source_(std::move(source)), settings_(std::move(settings))
+    {
+    }
+
+protected:
+    void run() override
+    {
+        // Everything the catalogue uses is made, used and destroyed here: a
+        // Qt database connection belongs to the thread that opened it.
+        Started r;
+        std::unique_ptr<Database> db;
+        try {
+            db = source_.engine == EngineKind::SQLite
+                     ? Database::openSqlite(source_.file, QStringLiteral("OPAC"),
+                                            source_.rollbackJournal ? Database::Journal::Rollback
+                                                                    : Database::Journal::WriteAheadLog)
+                     : Database::openPostgres(source_.server, QStringLiteral("OPAC"));
+            // The engine refuses any write on this connection.
+            db->exec(db->dialect().readOnlySessionSql());
+        } catch (const AppError &e) {
+            r.problem = QStringLiteral("校内OPACを始められませんでした。データベースを開けません。\n%1\n"
+                                       "（ソラミルは、このまま使えます。）")
+                            .arg(e.message());
+            report(r);
+            return;
+        }
+        search::WordIndex index;
+        index.setReadOnly(true);
+        CatalogueQuery query(*db, &index);
+        OpacServer server(query);
+        OpacHttp http(server);
+        auto *listener = new OpacListener(&http);
+        const QHostAddress bind(settings_.address);
+        if (!listener->listen(bind, quint16(settings_.port))) {
+            r.problem = listener->serverError() == QAbstractSocket::AddressInUseError
+                            ? portTakenMessage(settings_.port)
+                            : QStringLiteral("校内OPACを始められませんでした。アドレス %1 のポート %2 で待てません。\n%3\n"
+                                             "（ソラミルは、このまま使えます。）")
+                                  .arg(settings_.address)
+                                  .arg(settings_.port)
+                                  .arg(listener->errorString());
+            report(r);
+            return;
+        }
+        http.bind(listener);
+        r.ok = true;
+        r.port = listener->serverPort();
+        r.addresses = addressesToType(bind, r.port);
+        report(r);
+        exec();
+    }
+
+private:
+    void report(const Started &r)
+    {
+        QMetaObject::invokeMethod(
+            owner_,
+            [owner = owner_, generation = generation_, r] {
+                // A start that was stopped since tells nothing.
+                if (generation != owner->generation_)
+                    return;
+                owner->last_ = r;
+                Q_EMIT owner->ready(r);
+            },
+            Qt::QueuedConnection);
+    }
+
+    OpacService *owner_;
+    int generation_;
+    DataSource source_;
+    Settings settings_;
+};
+
+OpacService::OpacService(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<Started>();
+}
+
+OpacService::~OpacService()
+{
+    stop();
+}
+
+void OpacService::start(const DataSource &source, const Settings &settings)
+{
+    stop();
+    last_ = {};
+    thread_ = std::make_unique<Thread>(this, ++generation_, source, settings);
+    thread_->start();
+}
+
+void OpacService::stop()
+{
+    if (!thread_)
+        return;
+    // Asked before its loop runs, the loop ends as soon as it starts.
+    thread_->quit();
+    thread_->wait();
+    thread_.reset();
+    ++generation_;
+    last_ = {};
+}
+
+bool OpacService::isRunning() const
+{
+    return thread_ && thread_->isRunning() && last_.ok;
+}
+
+}  // namespace soramiru::opac
