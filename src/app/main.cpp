@@ -9,6 +9,7 @@
 //   soramiru print control-codes [--pdf FILE]   the desk's control code sheet (preview, or a PDF file)
 //   soramiru print passbook (--patron NAME_ID | --class CLASS) [--from DATE | --from-start] [--no-pages]
 //                           [--pdf FILE] [--workdir DIR]   the pupils' reading passbooks
+//   soramiru print survey --year YYYY [--csv FILE] [--pdf FILE] [--workdir DIR]   the yearly survey's figures
 //   soramiru marc-db import FILE [--workdir DIR] [--dry-run]   add a MARC text file to the MARC database
 //   soramiru backup [--workdir DIR] [--to FOLDER]  back the data up (default: the automatic backup)
 //   soramiru restore FOLDER [--workdir DIR] [--yes]   bring a backup back
@@ -45,6 +46,7 @@
 #include "core/widgets/MessageBoxPrompter.h"
 #include "core/widgets/TMain.h"
 #include "ledgers/TSyukei.h"
+#include "ledgers/collection/SurveyCommand.h"
 #include "lookup/LookupServices.h"
 #include "lookup/LookupSettings.h"
 #include "lookup/LookupSettingsPanel.h"
@@ -53,6 +55,7 @@
 #include "lookup/imports/ImportWindows.h"
 #include "opac/OpacCommand.h"
 #include "opac/OpacSettingsPanel.h"
+#include "opac/TFyoyakuReq.h"
 #include "patrons/PatronRegistry.h"
 #include "patrons/TFNAME.h"
 #include "reports/ControlCodeSheet.h"
@@ -78,8 +81,8 @@ int usage()
                            "       soramiru init [DIR] [--data FOLDER]\n"
                            "       soramiru init-server [DIR]\n"
                            "       soramiru print control-codes [--pdf FILE]\n"
-                        << circulation::passbookUsage() <<
-                           "       soramiru marc-db import FILE [--workdir DIR] [--dry-run]\n"
+                        << circulation::passbookUsage() << ledgers::collection::surveyUsage()
+                        << "       soramiru marc-db import FILE [--workdir DIR] [--dry-run]\n"
                            "       soramiru backup [--workdir DIR] [--to FOLDER]\n"
                            "       soramiru restore FOLDER [--workdir DIR] [--yes]\n"
                         << tableio::importUsage() << opac::opacUsage();
@@ -209,6 +212,13 @@ int runPrint(int &argc, char **argv)
         QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));
         return circulation::passbookCommand(commandArgs().mid(1), out, err);
     }
+    if (argIs(2, "survey")) {
+        chooseHeadlessPlatform();
+        QGuiApplication app(argc, argv);
+        report::addShippedFonts();
+        QTextStream out(stdout), err(stderr);
+        return ledgers::collection::surveyCommand(commandArgs().mid(1), out, err);
+    }
     if (!argIs(2, "control-codes") || !(argc == 3 || (argc == 5 && argIs(3, "--pdf"))))
         return usage();
     if (argc == 5) {
@@ -298,6 +308,7 @@ int runProgram(int &argc, char **argv)
     registerOverdueWindows();
     search::registerSearchWindows();
     registerLedgerWindows();
+    opac::registerRequestWindow();
     registerCirculationWindows();
     lookup::registerLookupSettingsPanel();
     imports::registerImportWindows();

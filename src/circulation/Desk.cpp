@@ -3,7 +3,9 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/db/TableOps.h"
 #include "core/loans/LoanStore.h"
+#include "core/loans/RequestStore.h"
 #include "core/schema/SettingsRows.h"
 #include "core/startup/HeadRow.h"
 #include "core/text/Cp932.h"
@@ -100,6 +102,7 @@ void Desk::clearPatron()
     patronField_.clear();
     bookField_.clear();
     patron_ = {};
+    notice_.clear();
     countOnLoan_ = 0;
     openLoans_.clear();
 }
@@ -217,6 +220,9 @@ Next Desk::enterPatron(const QString &text)
     patronField_ = patron_.nameId;
     countOnLoan_ = patron_.onLoan;
     openLoans_ = openLoansOf(patron_.nameId);
+    const bool requested = tables::exists(data_, QStringLiteral("yoyakuReq"))
+                           && RequestStore(data_).waitingFor(patron_.seitoNo, patron_.nameId) > 0;
+    notice_ = requested ? requestNotice() : QString();
     accepted();
     return Next::BookField;
 }

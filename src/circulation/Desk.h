@@ -124,6 +124,9 @@ public:
     const QString &patronField() const { return patronField_; }
     const QString &bookField() const { return bookField_; }
     const Patron &patron() const { return patron_; }
+    // Said beside the patron: requests from the pupils' page wait under their card.
+    const QString &notice() const { return notice_; }
+    static QString requestNotice() { return QStringLiteral("予約リクエストがあります"); }
     int countOnLoan() const { return countOnLoan_; }
     bool busy() const { return busy_; }
     std::vector<LoanLine> selection();
@@ -173,6 +176,7 @@ private:
     std::optional<qint64> lentMeanwhile_;
     std::optional<QString> kept_;
     ReturnPanel panel_;
+    QString notice_;
 };
 
 }  // namespace soramiru::circulation

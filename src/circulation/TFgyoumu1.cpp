@@ -303,6 +303,12 @@ QWidget *TFgyoumu1::makeLendingPage()
     book_->setToolTip(QStringLiteral("図書登録を手入力する場合は、先頭に0を付けて７桁にしてください。"));
     form->addRow(QStringLiteral("図書番号\n(図書番号のバーコード)"), book_);
     layout->addLayout(form);
+    notice_ = new QLabel(page);
+    notice_->setAccessibleName(QStringLiteral("お知らせ"));
+    notice_->setStyleSheet(QStringLiteral("QLabel { color: #7f1d1d; font-weight: bold; }"));
+    // Kept in place while empty, so the page does not move under the scanner.
+    notice_->setMinimumHeight(notice_->fontMetrics().height());
+    layout->addWidget(notice_);
 
     auto *options = new QHBoxLayout;
     quick_ = choice(QStringLiteral("簡易登録の機能"), {QStringLiteral("有効"), QStringLiteral("無効")}, page);
@@ -650,6 +656,7 @@ void TFgyoumu1::go(Next next)
     patron_->setText(desk_->patronField());
     seito_->setText(desk_->patron().seitoNo);
     name_->setText(desk_->patron().name);
+    notice_->setText(desk_->notice());
     book_->setText(desk_->bookField());
     std::vector<QStringList> chosen;
     for (const auto &l : desk_->selection())

@@ -96,6 +96,7 @@ private:
     // Lending page.
     QDateEdit *lendDate_ = nullptr, *dueDate_ = nullptr;
     QLineEdit *patron_ = nullptr, *seito_ = nullptr, *name_ = nullptr, *book_ = nullptr;
+    QLabel *notice_ = nullptr;
     QComboBox *quick_ = nullptr, *confirmLoan_ = nullptr, *group_ = nullptr, *sound_ = nullptr;
     QTableWidget *selection_ = nullptr, *openLoans_ = nullptr;
     QPushButton *execute_ = nullptr, *cancel_ = nullptr;

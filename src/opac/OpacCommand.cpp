@@ -1,13 +1,17 @@
 #include "opac/OpacCommand.h"
 
+#include "core/backup/ServerUse.h"
 #include "core/db/DbError.h"
 #include "core/startup/CommandData.h"
+#include "core/startup/DataOpening.h"
+#include "core/startup/HeadRow.h"
 #include "core/startup/TDM.h"
 #include "core/ui/ConsolePrompter.h"
 #include "opac/CatalogueQuery.h"
 #include "opac/OpacHttp.h"
 #include "opac/OpacServer.h"
 #include "opac/OpacSettings.h"
+#include "opac/RequestIntake.h"
 #include "search/WordIndex.h"
 
 #include <QCoreApplication>
@@ -50,6 +54,22 @@ int opacCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         err << error << '\n';
         return 1;
     }
+    // The requests' own connection, opened before the catalogue's turns
+    // read-only: the one thing the page writes goes through it alone.
+    std::unique_ptr<Database> writer;
+    try {
+        writer = dm.data().kind() == EngineKind::SQLite
+                     ? Database::openSqlite(dm.data().filePath(), QStringLiteral("OPACREQ"))
+                     : Database::openPostgres(headrow::server(headrow::read(dm.settings())), QStringLiteral("OPACREQ"));
+        // A restore waits for this connection as for every other user.
+        if (writer->kind() == EngineKind::PostgreSQL && !backup::serveruse::share(*writer)) {
+            err << startup::serverRestoringMessage() << '\n';
+            return 1;
+        }
+    } catch (const DbError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
     try {
         // The catalogue only reads: the engine refuses any write on this
         // connection, so the desks' locks are never taken.
@@ -62,6 +82,14 @@ int opacCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     index.setReadOnly(true);
     CatalogueQuery query(dm.data(), &index);
     OpacServer server(query);
+    std::unique_ptr<RequestIntake> requests;
+    try {
+        requests = std::make_unique<RequestIntake>(*writer, query, RequestSettings::read(dm.settings()));
+    } catch (const DbError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    server.setRequests(requests.get());
     OpacHttp http(server);
     auto *listener = new OpacListener(&http);
     if (!listener->listen(bind, quint16(port))) {

@@ -47,6 +47,7 @@ bool OpacHttp::handleRequest(const QHttpServerRequest &request, QTcpSocket *sock
     const qint64 length = request.value("content-length").toLongLong(&ok);
     r.declaredLength = ok ? length : -1;
     r.client = request.remoteAddress().toString();
+    r.contentType = request.value("content-type");
 
     OpacListener::answered(socket);
     const Response answer = server_.handle(r);

@@ -108,7 +108,8 @@ const QList<QPair<QByteArray, QByteArray>> &OpacServer::securityHeaders()
 }
 
 OpacServer::OpacServer(CatalogueQuery &query, std::function<qint64()> nowMs)
-    : query_(query), limiter_(kBurst, kPerSecond, nowMs ? std::move(nowMs) : std::function<qint64()>(&steadyMs))
+    : query_(query), limiter_(kBurst, kPerSecond, nowMs ? nowMs : std::function<qint64()>(&steadyMs)),
+      requestLimiter_(kRequestBurst, kRequestsPerSecond, nowMs ? nowMs : std::function<qint64()>(&steadyMs))
 {
     for (const PageFile &f : kPageFiles) {
         QFile resource(QString::fromLatin1(f.resource));
@@ -124,6 +125,8 @@ Response OpacServer::handle(const Request &request)
             return refusal(429, QStringLiteral("すこし まってから もういちど おしてね。"));
         if (request.declaredLength > kMaxBody || request.body.size() > kMaxBody)
             return refusal(413, QStringLiteral("おくられた データが おおきすぎます。"));
+        if (request.method == "POST" && request.path == u"/api/request")
+            return this->request(request);
         if (request.method != "GET" && request.method != "HEAD") {
             Response refused = refusal(405, QStringLiteral("このページでは できません。"));
             refused.headers << qMakePair(QByteArray("Allow"), QByteArray("GET, HEAD"));
@@ -153,6 +156,24 @@ Response OpacServer::file(const QString &path) const
     return r;
 }
 
+Response OpacServer::request(const Request &request)
+{
+    // JSON only: a form on another site can post text/plain without asking,
+    // but never application/json.
+    if (!request.contentType.toLower().startsWith("application/json"))
+        return refusal(415, QStringLiteral("このページでは できません。"));
+    if (!requests_)
+        return refusal(403, RequestIntake::offMessage());
+    if (!requestLimiter_.allow(request.client))
+        return refusal(429, QStringLiteral("すこし まってから もういちど おしてね。"));
+    try {
+        const RequestIntake::Answer answer = requests_->submit(request.body);
+        return json(answer.status, {{answer.taken ? QStringLiteral("message") : QStringLiteral("error"), answer.message}});
+    } catch (const DbError &) {
+        return refusal(503, QStringLiteral("いま おくれません。すこし まってから もういちど ためしてね。"));
+    }
+}
+
 Response OpacServer::api(const QString &name, const QUrlQuery &query)
 {
     try {
@@ -176,7 +197,9 @@ Response OpacServer::api(const QString &name, const QUrlQuery &query)
             bool ok = text.size() <= 9 && !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
                 return c >= u'0' && c <= u'9';
             });
-            const auto answer = ok ? query_.book(text.toLongLong()) : std::nullopt;
+            auto answer = ok ? query_.book(text.toLongLong()) : std::nullopt;
+            if (answer)
+                answer->insert(QStringLiteral("requests"), requests_ && requests_->settings().enabled);
             return answer ? json(200, *answer) : refusal(404, QStringLiteral("その 本は みつかりません。"));
         }
         return refusal(404, QStringLiteral("そのページは ありません。"));

@@ -11,10 +11,12 @@
 //   GET /api/new?page=         by 受入日
 //   GET /api/popular?page=     this school year's loans, counted
 //   GET /api/book?id=
+//   POST /api/request          {"book": id, "card": "number"} (RequestIntake)
 //
 // Every answer carries a strict Content-Security-Policy and nosniff.
 
 #include "opac/CatalogueQuery.h"
+#include "opac/RequestIntake.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -37,6 +39,7 @@ struct Request {
     qint64 declaredLength = -1;
     // The client's address: each has its own allowance of requests.
     QString client;
+    QByteArray contentType;
 };
 
 struct Response {
@@ -73,6 +76,10 @@ public:
     explicit OpacServer(CatalogueQuery &query, std::function<qint64()> nowMs = {});
 
     Response handle(const Request &request);
+    // Takes reservation requests from now on (none without).
+    void setRequests(RequestIntake *intake) { requests_ = intake; }
+    // A pupil asks for a few books, not dozens a minute.
+    static constexpr double kRequestBurst = 5, kRequestsPerSecond = 0.1;
 
     // The security headers every answer carries.
     static const QList<QPair<QByteArray, QByteArray>> &securityHeaders();
@@ -80,9 +87,12 @@ public:
 private:
     Response api(const QString &name, const QUrlQuery &query);
     Response file(const QString &path) const;
+    Response request(const Request &request);
 
     CatalogueQuery &query_;
     RateLimiter limiter_;
+    RateLimiter requestLimiter_;
+    RequestIntake *requests_ = nullptr;
     struct File {
         QByteArray type, bytes;
     };

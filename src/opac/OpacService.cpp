@@ -38,8 +38,9 @@ QString OpacService::portTakenMessage(int port)
 
 class OpacService::Thread : public QThread {
 public:
-    Thread(OpacService *owner, int generation, DataSource source, Settings settings)
-        : owner_(owner), generation_(generation), source_(std::move(source)), settings_(std::move(settings))
+    Thread(OpacService *owner, int generation, DataSource source, Settings settings, RequestSettings requests)
+        : owner_(owner), generation_(generation), source_(std::move(source)), settings_(std::move(settings)),
+          requests_(requests)
     {
     }
 
@@ -49,15 +50,21 @@ protected:
         // Everything the catalogue uses is made, used and destroyed here: a
         // Qt database connection belongs to the thread that opened it.
         Started r;
-        std::unique_ptr<Database> db;
+        std::unique_ptr<Database> db, writer;
+        auto open = [this](const QString &role) {
+            return source_.engine == EngineKind::SQLite
+                       ? Database::openSqlite(source_.file, role,
+                                              source_.rollbackJournal ? Database::Journal::Rollback
+                                                                      : Database::Journal::WriteAheadLog)
+                       : Database::openPostgres(source_.server, role);
+        };
         try {
-            db = source_.engine == EngineKind::SQLite
-                     ? Database::openSqlite(source_.file, QStringLiteral("OPAC"),
-                                            source_.rollbackJournal ? Database::Journal::Rollback
-                                                                    : Database::Journal::WriteAheadLog)
-                     : Database::openPostgres(source_.server, QStringLiteral("OPAC"));
+            db = open(QStringLiteral("OPAC"));
             // The engine refuses any write on this connection.
             db->exec(db->dialect().readOnlySessionSql());
+            // The one thing the page writes, the requests, on a connection of their own.
+            if (requests_.enabled)
+                writer = open(QStringLiteral("OPACREQ"));
         } catch (const AppError &e) {
             r.problem = QStringLiteral("校内OPACを始められませんでした。データベースを開けません。\n%1\n"
                                        "（ソラミルは、このまま使えます。）")
@@ -69,6 +76,19 @@ protected:
         index.setReadOnly(true);
         CatalogueQuery query(*db, &index);
         OpacServer server(query);
+        std::unique_ptr<RequestIntake> intake;
+        if (writer) {
+            try {
+                intake = std::make_unique<RequestIntake>(*writer, query, requests_);
+            } catch (const AppError &e) {
+                r.problem = QStringLiteral("校内OPACを始められませんでした。予約リクエストの表を用意できません。\n%1\n"
+                                           "（ソラミルは、このまま使えます。）")
+                                .arg(e.message());
+                report(r);
+                return;
+            }
+            server.setRequests(intake.get());
+        }
         OpacHttp http(server);
         auto *listener = new OpacListener(&http);
         const QHostAddress bind(settings_.address);
@@ -110,11 +130,22 @@ private:
     int generation_;
     DataSource source_;
     Settings settings_;
+    RequestSettings requests_;
 };
 
 OpacService::OpacService(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<Started>();
+    holding_ = std::make_unique<dataholders::Registration>(dataholders::Holder{
+        [this] {
+            released_ = thread_ != nullptr;
+            stopThread();
+        },
+        [this](bool usable) {
+            if (released_ && usable && params_)
+                startThread();
+            released_ = false;
+        }});
 }
 
 OpacService::~OpacService()
@@ -122,15 +153,27 @@ OpacService::~OpacService()
     stop();
 }
 
-void OpacService::start(const DataSource &source, const Settings &settings)
+void OpacService::start(const DataSource &source, const Settings &settings, const RequestSettings &requests)
 {
-    stop();
-    last_ = {};
-    thread_ = std::make_unique<Thread>(this, ++generation_, source, settings);
-    thread_->start();
+    params_ = Params{source, settings, requests};
+    startThread();
 }
 
 void OpacService::stop()
+{
+    params_.reset();
+    stopThread();
+}
+
+void OpacService::startThread()
+{
+    stopThread();
+    last_ = {};
+    thread_ = std::make_unique<Thread>(this, ++generation_, params_->source, params_->settings, params_->requests);
+    thread_->start();
+}
+
+void OpacService::stopThread()
 {
     if (!thread_)
         return;

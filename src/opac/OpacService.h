@@ -5,13 +5,16 @@
 // own: a class of tablets searching never slows the desk, and a long step at
 // the desk (a backup, an import) never stalls the tablets.
 
+#include "core/db/DataHolders.h"
 #include "core/db/Database.h"
 #include "opac/OpacSettings.h"
+#include "opac/RequestIntake.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace soramiru {
 class TDM;
@@ -42,8 +45,9 @@ public:
     ~OpacService() override;
 
     // Returns at once; ready() follows in this object's thread. A running
-    // catalogue is stopped first.
-    void start(const DataSource &source, const Settings &settings);
+    // catalogue is stopped first. requests: whether and how the page takes
+    // reservation requests (on a writable connection of their own).
+    void start(const DataSource &source, const Settings &settings, const RequestSettings &requests = {});
     // Ends the catalogue's thread and waits for it (an answer being written
     // is finished first).
     void stop();
@@ -58,7 +62,19 @@ Q_SIGNALS:
 
 private:
     class Thread;
+    void startThread();
+    void stopThread();
     std::unique_ptr<Thread> thread_;
+    // A restore closes the catalogue's connections while it swaps the data's
+    // files, and starts it again on what it put in place.
+    std::unique_ptr<dataholders::Registration> holding_;
+    struct Params {
+        DataSource source;
+        Settings settings;
+        RequestSettings requests;
+    };
+    std::optional<Params> params_;
+    bool released_ = false;
     Started last_;
     int generation_ = 0;
 };

@@ -162,7 +162,14 @@ void startWithProgram(OpacService &service, TDM &dm, Prompter &prompter)
         if (!r.ok)
             prompter.warn(r.problem);
     });
-    service.start(dataSourceOf(dm), s);
+    RequestSettings requests;
+    try {
+        requests = RequestSettings::read(dm.settings());
+    } catch (const AppError &e) {
+        prompter.warn(QStringLiteral("予約リクエストの設定を読めませんでした。\n%1").arg(e.message()));
+        return;
+    }
+    service.start(dataSourceOf(dm), s, requests);
 }
 
 }  // namespace soramiru::opac

@@ -4,7 +4,9 @@
 // sizes of the school's tablets: search by word and by reading, a class
 // button, the new books, a book's page, the help when nothing is found, a
 // title with markup shown as text, keyboard use, and axe-core with no
-// serious or critical finding; then a loan at the "desk" shows on the page.
+// serious or critical finding; then a loan at the "desk" shows on the page,
+// and a reservation request sent from a book's page reaches the librarian's
+// list and becomes a reservation there.
 //   node opac-browser.mjs --program SORAMIRU_CMD --fixture OPAC_FIXTURE --chromium PATH --screenshots DIR
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, readFileSync, existsSync, mkdirSync } from 'node:fs';
@@ -93,6 +95,44 @@ async function search(page, text) {
   return page.$$eval('#result-list .r-title', (nodes) => nodes.map((n) => n.textContent));
 }
 
+// At one size: a number nobody has and a pupil's get the same words; the
+// librarian sees both, and accepting the pupil's makes a reservation.
+async function requestFromThePage(browser, server, workdir) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, locale: 'ja-JP', hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(`${server.base}#/book/6`);
+  await page.waitForSelector('#request-form:not([hidden])');
+  check((await page.getAttribute('#card', 'inputmode')) === 'numeric', 'request: the card number opens a number keypad');
+  const sizes = await page.$$eval('#card, #request-form button', (n) => n.map((x) => x.getBoundingClientRect().height));
+  check(sizes.every((h) => h >= 48), `request: the number and its button are big enough to touch (${sizes})`);
+  const send = async (card) => {
+    await page.evaluate(() => { document.getElementById('request-answer').textContent = ''; });
+    await page.fill('#card', card);
+    await page.tap('#request-form button');
+    await page.waitForFunction(() => {
+      const t = document.getElementById('request-answer').textContent;
+      return t !== '' && t !== 'おくっています…';
+    });
+    return page.textContent('#request-answer');
+  };
+  const wrong = await send('77777');
+  const right = await send('30417');
+  check(right.includes('たしかめる') && wrong === right, `request: a wrong number is answered as a right one (${right})`);
+  check(!right.includes('山田'), 'request: the answer names nobody');
+  await page.screenshot({ path: join(args.screenshots, 'opac-request-1024x768.png') });
+  await axeFindings(page, 'request form');
+
+  const listed = execFileSync(args.fixture, ['requests', workdir], { encoding: 'utf8' });
+  check(listed.includes('6\t77777\t該当なし') && listed.includes('6\t30417\t山田花子'),
+    `request: the librarian's list shows both, with the pupil the number matches (${listed.trim()})`);
+  const said = execFileSync(args.fixture, ['accept', workdir, '30417'], { encoding: 'utf8' });
+  check(said.includes('予約が完了しました。'), `request: accepted as a reservation (${said.trim()})`);
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById('book-state').textContent.includes('よやく'));
+  check((await page.textContent('#book-state')).includes('よやく 1にん'), 'request: the book now shows its reservation');
+  await context.close();
+}
+
 async function run() {
   const workdir = mkdtempSync(join(tmpdir(), 'soramiru-opac-'));
   let server;
@@ -119,7 +159,9 @@ async function run() {
       await page.waitForSelector('#classes a');
       check((await page.$$('#classes a')).length === 11, `${size}: ten classes and picture books as buttons`);
       const small = await page.$$eval('#classes a, button.go, .list-buttons a', (nodes) =>
-        nodes.filter((n) => n.getBoundingClientRect().height < 48 || n.getBoundingClientRect().width < 48).length);
+        // Those on screen: the book page's request button waits hidden.
+        nodes.filter((n) => n.getClientRects().length > 0 &&
+          (n.getBoundingClientRect().height < 48 || n.getBoundingClientRect().width < 48)).length);
       check(small === 0, `${size}: every button is at least 48 px each way`);
       const wide = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
       check(wide, `${size}: nothing wider than the screen`);
@@ -183,6 +225,8 @@ async function run() {
     await page.waitForFunction(() => document.getElementById('book-state').textContent.includes('かしだし中'));
     check((await page.textContent('#book-state')).startsWith('かしだし中（1月26日までに かえってきます）'),
       'a loan at the desk shows as lent');
+
+    await requestFromThePage(browser, server, workdir);
   } finally {
     if (browser) await browser.close();
     if (server) server.child.kill();

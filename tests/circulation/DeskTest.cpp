@@ -2,6 +2,7 @@
 
 #include "circulation/Codes.h"
 #include "circulation/Reservations.h"
+#include "core/loans/RequestStore.h"
 #include "core/db/Transaction.h"
 #include "circulation/DeskReports.h"
 #include "reports/Document.h"
@@ -500,6 +501,34 @@ TEST_P(DeskTest, DailyListsOfLendingAndReturn)
     EXPECT_TRUE(without.find(QStringLiteral("予約者　10101  山田太郎")).has_value());
     const auto with = reservationNotice(row, QStringLiteral("ぐりとぐら"), true).layout();
     EXPECT_TRUE(with.find(QStringLiteral("ぐりとぐら"), *with.find(QStringLiteral("ぐりとぐら"))).has_value());
+}
+
+TEST_P(DeskTest, ACardWithARequestWaitingIsToldAtTheDesk)
+{
+    // One request under the operational number, one under a printed card's
+    // fixed number; the third patron asked for nothing.
+    addPatron(QStringLiteral("000003"), QStringLiteral("10103"), QStringLiteral("佐藤一郎"));
+    RequestStore requests(*db);
+    requests.add(1, QStringLiteral("10101"), QStringLiteral("10101"), 3);
+    requests.add(2, QStringLiteral("2000000000002"), QStringLiteral("000002"), 3);
+    auto desk = makeDesk();
+    for (const auto &[card, told] : std::vector<std::pair<QString, bool>>{{QStringLiteral("10101"), true},
+                                                                         {QStringLiteral("000001"), true},
+                                                                         {QStringLiteral("10102"), true},
+                                                                         {QStringLiteral("10103"), false}}) {
+        desk->focusPatronField();
+        ASSERT_EQ(desk->enterPatron(card), Next::BookField) << card.toStdString();
+        EXPECT_EQ(desk->notice(), told ? Desk::requestNotice() : QString()) << card.toStdString();
+    }
+    // Once decided, the request is no longer the desk's news.
+    const auto waiting = requests.waiting();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_TRUE(requests.decide(waiting[0].id, RequestState::Accepted, QStringLiteral("000001")));
+    EXPECT_FALSE(requests.decide(waiting[0].id, RequestState::Declined, {}));
+    desk->focusPatronField();
+    desk->enterPatron(QStringLiteral("10101"));
+    EXPECT_TRUE(desk->notice().isEmpty());
+    desk->close();
 }
 
 SORAMIRU_ON_BOTH_ENGINES(DeskTest);

@@ -3,6 +3,8 @@
 
 #include "DeskFixture.h"
 
+#include "core/loans/RequestStore.h"
+
 #include "circulation/DeskDialogs.h"
 #include "circulation/TFgyoumu1.h"
 #include "circulation/TFyoyaku.h"
@@ -331,6 +333,22 @@ TEST_P(DeskWindowTest, ACardReadDuringTheLoanIsKeptAndEscAsksFirst)
     EXPECT_EQ(window->desk().patron().nameId, QStringLiteral("000002"));
     EXPECT_TRUE(prompter.entries.empty()) << last().toStdString();
     EXPECT_EQ(1, scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID = '000001'")));
+}
+
+TEST_P(DeskWindowTest, ThePatronsWaitingRequestIsShownBesideTheName)
+{
+    RequestStore(*db).add(1, QStringLiteral("10101"), QStringLiteral("10101"), 3);
+    QLabel *notice = nullptr;
+    for (auto *l : window->findChildren<QLabel *>())
+        if (l->accessibleName() == u"お知らせ")
+            notice = l;
+    ASSERT_TRUE(notice);
+    scan(QStringLiteral("10101"));
+    EXPECT_EQ(notice->text(), Desk::requestNotice());
+    EXPECT_TRUE(notice->isVisible());
+    test::saveScreenshot(window.get(), QStringLiteral("TFgyoumu1_request_notice"));
+    scan(QStringLiteral("CANCEL"));
+    EXPECT_TRUE(notice->text().isEmpty());
 }
 
 SORAMIRU_ON_BOTH_ENGINES(DeskWindowTest);

@@ -16,6 +16,7 @@
 #include "reports/Document.h"
 #include "reports/Renderer.h"
 #include "reports/ReportPresenter.h"
+#include "core/text/Cp932.h"
 
 #include <QApplication>
 #include <QAbstractBarSeries>
@@ -222,6 +223,61 @@ TEST_F(CollectionWindow, UnderTheKeyboard)
     QFile csv(list->exporter().csvPath());
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readAll().contains("\"0000002\""));
+}
+
+TEST_F(CollectionWindow, SurveyPageForAChosenYear)
+{
+    TZosyo w(dm, prompter, &presenter, dir.path());
+    w.resize(1366, 768);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (auto *s : w.findChildren<QSpinBox *>())
+        if (s->accessibleName() == QStringLiteral(u"学級数"))
+            s->setValue(18);
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::keyClick(&w, Qt::Key_7, Qt::AltModifier);
+    ASSERT_EQ(w.currentSection(), Section::Survey);
+    EXPECT_EQ(w.chartView(Section::Survey), nullptr);
+    TLibXGrid *survey = w.grid(Section::Survey);
+    EXPECT_EQ(cell(survey, 0, 0) + u' ' + cell(survey, 0, 1), QStringLiteral(u"2025年度 2025/04/01～2026/03/31"));  // the finished year first
+
+    // Alt+Y reaches the year; one up is the current year, counted at once.
+    QTest::keyClick(&w, Qt::Key_Y, Qt::AltModifier);
+    auto *year = qobject_cast<QSpinBox *>(QApplication::focusWidget());
+    ASSERT_NE(year, nullptr);
+    QTest::keyClick(year, Qt::Key_Up);
+    EXPECT_EQ(w.session().surveyYear(), 2026);
+    EXPECT_EQ(cell(survey, 3, 0), QStringLiteral(u"2027年3月31日の蔵書冊数"));
+    EXPECT_EQ(cell(survey, 3, 1), QStringLiteral("8"));
+    EXPECT_EQ(cell(survey, 4, 1), QStringLiteral("2"));   // registered in the year
+    EXPECT_EQ(cell(survey, 9, 1), QStringLiteral("4"));   // loans; the one of 2027/04/01 is the next year's
+    EXPECT_EQ(cell(survey, 10, 1), QStringLiteral("3"));  // borrowers
+    EXPECT_EQ(cell(survey, 6, 1), QStringLiteral("10,360"));  // 18 classes of an elementary school
+    EXPECT_EQ(cell(survey, 8, 1), QStringLiteral(u"25％未満"));
+    test::saveScreenshot(&w, QStringLiteral("zosyo-survey"));
+
+    // Printed like every page, and its CSV for the board.
+    w.printPage();
+    ASSERT_EQ(presenter.docs.size(), size_t(1));
+    EXPECT_TRUE(presenter.docs[0].find(QStringLiteral(u"蔵書の状況　調査用の数値（2026年度）")).has_value());
+    EXPECT_TRUE(presenter.docs[0].pages.at(0).named(QStringLiteral("chart")).empty());
+    QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("screenshots"));
+    report::renderPage(presenter.docs[0], 0, 120)
+        .save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/zosyo-survey-print.png"));
+    const QString csv = QDir(dir.path()).filePath(QStringLiteral(u"調査.csv"));
+    ASSERT_TRUE(w.exportSurveyCsv(csv));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = cp932::decode(file.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral(u"\"ひまわり市立ひまわり小学校\",\"2026\",\"小学校\",\"18\",\"8\",\"2\",\"0\",\"10360\",\"0.1\"")))
+        << lines[1].toStdString();
+
+    // A file that cannot be written is said so, and the page stays.
+    EXPECT_FALSE(w.exportSurveyCsv(csv + QStringLiteral("/x.csv")));
+    ASSERT_FALSE(prompter.texts().isEmpty());
+    EXPECT_TRUE(prompter.texts().back().startsWith(QStringLiteral(u"CSVファイルを書けませんでした。")));
 }
 
 TEST_F(CollectionWindow, MarkedCandidatesAreReviewedByTheBulkDeletion)

@@ -108,6 +108,21 @@ TEST(OpacCommand, ServesAWorkingFolderBesideTheDesk)
               QStringLiteral("かしだし中（1月26日までに かえってきます）"));
     EXPECT_EQ(fetch(net, base + QStringLiteral("style.css")).status, 200);
 
+    // A request goes through the command's own writable connection; the
+    // catalogue's stays read-only.
+    QNetworkRequest post(QUrl(base + QStringLiteral("api/request")));
+    post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply *sent = net.post(post, QByteArray(R"({"book": 6, "card": "30417"})"));
+    QSignalSpy sentDone(sent, &QNetworkReply::finished);
+    if (!sent->isFinished())
+        sentDone.wait(30000);
+    EXPECT_EQ(sent->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << sent->readAll().toStdString();
+    sent->deleteLater();
+    EXPECT_EQ(Query(desk.data(), QStringLiteral("SELECT COUNT(*) FROM yoyakuReq WHERE cardNo = '30417' AND Book_ID = 6"))
+                  .scalar()
+                  .toInt(),
+              1);
+
     // A second one on the same port is told the port is taken.
     QProcess second;
     second.start(console, {QStringLiteral("opac"), QStringLiteral("--workdir"), work.path(), QStringLiteral("--bind"),

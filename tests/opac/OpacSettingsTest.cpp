@@ -39,6 +39,9 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "core/db/DataHolders.h"
+#include "core/db/Query.h"
+
 #include <gtest/gtest.h>
 
 using namespace soramiru;
@@ -172,6 +175,51 @@ TEST_F(OpacSettingsTest, OnTheCatalogueStartsWithTheProgramAndSharesTheDesksData
 
     // At the close nothing listens any more.
     service.stop();
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_FALSE(listening(port));
+}
+
+// The catalogue the program serves takes a pupil's request as the console
+// one does, and lets go of the data while a restore swaps its files.
+TEST_F(OpacSettingsTest, TheProgramsCatalogueTakesRequestsAndLetsARestoreSwapTheData)
+{
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    storeSettings(dm.settings(), {true, port, QStringLiteral("127.0.0.1")});
+    OpacService service;
+    QSignalSpy ready(&service, &OpacService::ready);
+    startWithProgram(service, dm, prompter);
+    ASSERT_TRUE(ready.wait(30000));
+    ASSERT_TRUE(ready.takeFirst().first().value<Started>().ok);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+
+    QNetworkAccessManager net;
+    QNetworkRequest post(QUrl(base + QStringLiteral("api/request")));
+    post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = net.post(post, QByteArray(R"({"book": 1, "card": "10105"})"));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+        ASSERT_TRUE(done.wait(30000));
+    }
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << reply->readAll().toStdString();
+    delete reply;
+    EXPECT_EQ(Query(dm.data(), QStringLiteral("SELECT COUNT(*) FROM yoyakuReq WHERE Book_ID = 1 AND cardNo = '10105'"))
+                  .scalar()
+                  .toInt(),
+              1);
+
+    {
+        dataholders::Replacement swap;
+        EXPECT_FALSE(listening(port));  // every connection to the data closed
+    }
+    ASSERT_TRUE(ready.wait(30000));
+    EXPECT_TRUE(ready.takeFirst().first().value<Started>().ok);
+    EXPECT_EQ(fetch(base).status, 200);
+    service.stop();
+    {
+        // One stopped by the user stays stopped after a restore.
+        dataholders::Replacement swap;
+    }
     EXPECT_FALSE(service.isRunning());
     EXPECT_FALSE(listening(port));
 }

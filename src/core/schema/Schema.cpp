@@ -113,6 +113,22 @@ TableDef makeYoyaku()
             {{QStringLiteral("ISBN_ID"), {QStringLiteral("ISBN_ID")}}}};
 }
 
+TableDef makeYoyakuReq()
+{
+    return {QStringLiteral("yoyakuReq"),
+            {field(QStringLiteral("REQ_ID"), T::AutoInc), field(QStringLiteral("Book_ID"), T::Integer),
+             // The card number as the pupil typed it, and the code it stands
+             // for as the desk reads a card (a printed card's last six digits).
+             textField(QStringLiteral("cardNo"), 13), textField(QStringLiteral("code"), 6),
+             field(QStringLiteral("iraiDTime"), T::Timestamp),
+             // 0 waiting, 1 accepted, 2 declined.
+             field(QStringLiteral("jyoutai"), T::SmallInt), field(QStringLiteral("ketteiDTime"), T::Timestamp),
+             // The patron the accepted request was reserved for.
+             textField(QStringLiteral("Name_ID"), 6)},
+            {QStringLiteral("REQ_ID")},
+            {{QStringLiteral("code"), {QStringLiteral("jyoutai"), QStringLiteral("code")}}}};
+}
+
 TableDef makeReg()
 {
     return {QStringLiteral("Reg"),
@@ -201,11 +217,12 @@ const TableDef &ukeire() { static const TableDef t = codeTable(QStringLiteral("U
 const TableDef &syozoku() { static const TableDef t = codeTable(QStringLiteral("SYOZOKU"), T::Integer, 20); return t; }
 const TableDef &reg() { static const TableDef t = makeReg(); return t; }
 const TableDef &wk01() { static const TableDef t = makeWk01(); return t; }
+const TableDef &yoyakuReq() { static const TableDef t = makeYoyakuReq(); return t; }
 
 const std::vector<TableDef> &dataTables()
 {
     static const std::vector<TableDef> all{book(), hkn(), kashibo(), name(), ndc(), reg(),
-                                           syozoku(), ukeire(), wk01(), zaigen(), yoyaku()};
+                                           syozoku(), ukeire(), wk01(), zaigen(), yoyaku(), yoyakuReq()};
     return all;
 }
 

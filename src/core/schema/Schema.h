@@ -23,7 +23,9 @@ const TableDef &ukeire();
 const TableDef &syozoku();
 const TableDef &reg();
 const TableDef &wk01();
-// The eleven tables the data database is created with, in creation order.
+// The pupils' reservation requests from the catalogue page, waiting for the librarian.
+const TableDef &yoyakuReq();
+// The tables the data database is created with, in creation order.
 const std::vector<TableDef> &dataTables();
 
 // Settings database (the working folder).

@@ -22,6 +22,7 @@ const std::vector<MenuButton> &mainMenuButtons()
         {1, QStringLiteral("未返却図書管理"), QStringLiteral("TFmihen"), {}},
         {1, QStringLiteral("未返却図書一覧"), QStringLiteral("Tmihen2"), {}},
         {1, QStringLiteral("図 書 検 索"), QStringLiteral("TFkensaku"), {}},
+        {1, QStringLiteral("予約リクエスト"), QStringLiteral("TFyoyakuReq"), QStringLiteral("校内OPACから届いた予約のリクエスト")},
         {2, QStringLiteral("図 書 台 帳"), QStringLiteral("TDaicyo_Prt"), {}},
         {2, QStringLiteral("ＮＤＣ別台帳"), QStringLiteral("TDaicyo_NDC"), {}},
         {2, QStringLiteral("保管場所別台帳"), QStringLiteral("TDaicyo_HKN"), {}},

@@ -99,6 +99,7 @@ ChartBars chartBars(Section s, const CollectionFigures &f)
     case Section::Ages:
         return ageChart(f);
     case Section::Candidates:
+    case Section::Survey:
         return {};
     case Section::Lending:
         return f.classMonthLoans.size() > 1 ? classMonthChart(f) : monthChart(f);

@@ -133,7 +133,7 @@ std::vector<ClassLine> classLines(const std::array<qint64, kClassRows> &held, co
 }
 
 CollectionFigures computeFigures(Database &data, const CollectionSettings &settings, const Targets &targets,
-                                 int schoolYear, const QDate &today)
+                                 int schoolYear, const QDate &today, int surveyYear)
 {
     CollectionFigures out;
     out.schoolYear = schoolYear;
@@ -261,6 +261,7 @@ CollectionFigures computeFigures(Database &data, const CollectionSettings &setti
         std::sort(out.candidates.begin(), out.candidates.end(),
                   [](const Candidate &a, const Candidate &b) { return a.row != b.row ? a.row < b.row : a.id < b.id; });
     }
+    out.survey = surveyFigures(data, settings, surveyYear > 0 ? surveyYear : schoolYear - 1);
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/db/Database.h"
 #include "ledgers/collection/CollectionSettings.h"
+#include "ledgers/collection/SurveyFigures.h"
 
 #include <QDate>
 #include <QString>
@@ -82,12 +83,14 @@ struct CollectionFigures {
     std::array<qint64, 12> monthLoans{};           // April … March of the current school year
     QStringList patronClasses;                     // classes of the register in the current year
     std::vector<std::array<qint64, 12>> classMonthLoans;  // one per patron class
+    SurveyFigures survey;                                 // of the chosen school year
 };
 
 // today: the day the figures are for (ages, weeding thresholds);
-// schoolYear: the current school year.
+// schoolYear: the current school year; surveyYear: the year of the survey's
+// figures, 0 for the one before the current (the survey asks for a finished year).
 CollectionFigures computeFigures(Database &data, const CollectionSettings &settings, const Targets &targets,
-                                 int schoolYear, const QDate &today);
+                                 int schoolYear, const QDate &today, int surveyYear = 0);
 
 // The pieces, for tests and the benchmark.
 StandardFigures standardFigures(SchoolKind kind, int classes, qint64 held);

@@ -6,7 +6,7 @@
 namespace soramiru::ledgers::collection {
 
 CollectionSession::CollectionSession(Database &data, Database &settings, int schoolYear, const QDate &today)
-    : data_(data), settingsDb_(settings), schoolYear_(schoolYear), today_(today)
+    : data_(data), settingsDb_(settings), schoolYear_(schoolYear), surveyYear_(schoolYear - 1), today_(today)
 {
     settings_ = loadSettings(settingsDb_);
     targets_ = loadTargets(settingsDb_, settings_.kind);
@@ -33,8 +33,20 @@ int CollectionSession::proposeClasses() { return proposedClasses(data_); }
 
 void CollectionSession::refresh()
 {
-    figures_ = computeFigures(data_, settings_, targets_, schoolYear_, today_);
+    figures_ = computeFigures(data_, settings_, targets_, schoolYear_, today_, surveyYear_);
     computed_ = true;
+}
+
+void CollectionSession::setSurveyYear(int year)
+{
+    surveyYear_ = year;
+    if (computed_)
+        figures_.survey = surveyFigures(data_, settings_, year);
+}
+
+QByteArray CollectionSession::surveyCsv(const QString &school) const
+{
+    return collection::surveyCsv(figures_.survey, settings_, school, today_);
 }
 
 FigureTable CollectionSession::table(Section s) const { return collection::table(s, figures_, settings_); }

@@ -28,6 +28,11 @@ public:
 
     int proposeClasses();
 
+    // The school year of the page 調査用の数値; the one before the current at first.
+    int surveyYear() const { return surveyYear_; }
+    void setSurveyYear(int year);  // works the survey's figures out again
+    QByteArray surveyCsv(const QString &school) const;
+
     // Works every figure out again.
     void refresh();
     bool hasFigures() const { return computed_; }
@@ -47,6 +52,7 @@ private:
     Database &data_;
     Database &settingsDb_;
     int schoolYear_;
+    int surveyYear_;
     QDate today_;
     CollectionSettings settings_;
     Targets targets_{};

@@ -46,6 +46,8 @@ QString sectionTitle(Section s)
         return QStringLiteral(u"廃棄候補");
     case Section::Lending:
         return QStringLiteral(u"月別貸出");
+    case Section::Survey:
+        return QStringLiteral(u"調査用の数値");
     }
     return {};
 }
@@ -159,6 +161,34 @@ FigureTable lendingTable(const CollectionFigures &f)
     return t;
 }
 
+FigureTable surveyTable(const CollectionFigures &f, const CollectionSettings &s)
+{
+    FigureTable t = make(Section::Survey, {QStringLiteral(u"項目"), QStringLiteral(u"値")}, {70, 60}, {false, true});
+    const SurveyFigures &v = f.survey;
+    const QString end = QStringLiteral(u"%1年3月31日").arg(v.year + 1);
+    t.title += QStringLiteral(u"（%1年度）").arg(v.year);
+    t.rows.push_back({QStringLiteral(u"%1年度").arg(v.year), QStringLiteral(u"%1/04/01～%2/03/31").arg(v.year).arg(v.year + 1)});
+    t.rows.push_back({QStringLiteral(u"学校種別"), schoolKindName(s.kind)});
+    t.rows.push_back({QStringLiteral(u"学級数"), s.classes > 0 ? QString::number(s.classes) : QString()});
+    t.rows.push_back({end + QStringLiteral(u"の蔵書冊数"), count(v.heldAtEnd)});
+    t.rows.push_back({QStringLiteral(u"年度内の受入冊数"), count(v.registered)});
+    t.rows.push_back({QStringLiteral(u"年度内の廃棄冊数"), count(v.discarded)});
+    t.rows.push_back({QStringLiteral(u"図書標準（冊）"), v.standard ? count(*v.standard) : QString()});
+    t.rows.push_back({QStringLiteral(u"図書標準の達成率（％）"), v.band >= 0 ? percent(v.percent) : QString()});
+    t.rows.push_back({QStringLiteral(u"達成の区分"), achievementBandNames().value(v.band)});
+    t.rows.push_back({QStringLiteral(u"年間貸出冊数"), count(v.loans)});
+    t.rows.push_back({QStringLiteral(u"貸出を受けた利用者数"), count(v.borrowers)});
+    t.rows.push_back({QStringLiteral(u"利用者数（現在の登録）"), count(v.patrons)});
+    t.rows.push_back({QStringLiteral(u"一人当たり貸出冊数"), v.patrons > 0 ? percent(v.perPatron) : QString()});
+    t.notes << QStringLiteral(u"蔵書冊数は3月31日の終わりの数：その日までに登録し、その日までに廃棄していない図書。");
+    if (v.discardedUndated > 0)
+        t.notes << QStringLiteral(u"廃棄日のない廃棄図書 %1冊は、どの年度の廃棄にも数えず、蔵書からは除いています。")
+                       .arg(count(v.discardedUndated));
+    t.notes << QStringLiteral(u"卒業生の削除（新年度処理(1)）の後は、卒業生の貸出は年間貸出冊数に入りません。");
+    t.notes << QStringLiteral(u"図書標準は今の学校種別と学級数で計算します。");
+    return t;
+}
+
 FigureTable table(Section s, const CollectionFigures &f, const CollectionSettings &settings)
 {
     switch (s) {
@@ -174,6 +204,8 @@ FigureTable table(Section s, const CollectionFigures &f, const CollectionSetting
         return candidateTable(f, settings);
     case Section::Lending:
         return lendingTable(f);
+    case Section::Survey:
+        return surveyTable(f, settings);
     }
     return {};
 }

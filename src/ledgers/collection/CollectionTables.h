@@ -21,8 +21,8 @@ struct FigureTable {
 };
 
 // The pages of the window, in order.
-enum class Section { Standard, Classes, Years, Ages, Candidates, Lending };
-inline constexpr int kSections = 6;
+enum class Section { Standard, Classes, Years, Ages, Candidates, Lending, Survey };
+inline constexpr int kSections = 7;
 QString sectionTitle(Section s);
 
 FigureTable standardTable(const CollectionFigures &f, const CollectionSettings &s);
@@ -32,6 +32,8 @@ FigureTable ageTable(const CollectionFigures &f);
 FigureTable candidateTable(const CollectionFigures &f, const CollectionSettings &s);
 // Loans per class of borrowers and month of the current school year, with the month totals.
 FigureTable lendingTable(const CollectionFigures &f);
+// The figures for the yearly surveys, one per line.
+FigureTable surveyTable(const CollectionFigures &f, const CollectionSettings &s);
 FigureTable table(Section s, const CollectionFigures &f, const CollectionSettings &settings);
 
 // "12,345"; "82.3"

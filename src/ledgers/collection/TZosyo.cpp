@@ -102,7 +102,7 @@ TZosyo::TZosyo(TDM &dm, Prompter &prompter, report::ReportPresenter *reports, co
                                                           : QAbstractItemView::SingleSelection);
         p.grid->verticalHeader()->setDefaultSectionSize(22);
         split->addWidget(p.grid);
-        if (s != Section::Candidates) {
+        if (s != Section::Candidates && s != Section::Survey) {
             p.chart = new QChartView(split);
             p.chart->setRenderHint(QPainter::Antialiasing);
             p.chart->setAccessibleName(sectionTitle(s) + QStringLiteral(u"のグラフ"));
@@ -125,6 +125,18 @@ TZosyo::TZosyo(TDM &dm, Prompter &prompter, report::ReportPresenter *reports, co
             mark_->setToolTip(QStringLiteral(u"図書登録の「一括図書削除」で「削除マーク済み図書(蔵書の状況)」を選ぶと確認して削除できます。"));
             pageLayout->addWidget(mark_, 0, Qt::AlignLeft);
         }
+        if (s == Section::Survey) {
+            auto *row = new QHBoxLayout;
+            surveyYear_ = spin(page, QStringLiteral(u"調査の年度"), 1990, 2200);
+            surveyYear_->setSuffix(QStringLiteral(u" 年度"));
+            surveyCsv_ = new QPushButton(QStringLiteral(u"調査用CSV出力(&V)"), page);
+            surveyCsv_->setToolTip(QStringLiteral(u"教育委員会が学校ごとのファイルを集めるためのCSV（シフトJIS）を書きます。"));
+            row->addWidget(label(QStringLiteral(u"年度(&Y)"), surveyYear_, page));
+            row->addWidget(surveyYear_);
+            row->addWidget(surveyCsv_);
+            row->addStretch();
+            pageLayout->insertLayout(0, row);
+        }
         tabs_->addTab(page, QStringLiteral("&%1 ").arg(i + 1) + sectionTitle(s));
     }
     layout->addWidget(tabs_, 1);
@@ -136,7 +148,7 @@ TZosyo::TZosyo(TDM &dm, Prompter &prompter, report::ReportPresenter *reports, co
     auto *excel = new QPushButton(QStringLiteral(u"エクセル出力(&E)"), this);
     auto *png = new QPushButton(QStringLiteral(u"グラフ保存(&G)"), this);
     auto *close = new QPushButton(QStringLiteral(u"閉じる"), this);
-    for (QPushButton *b : {run_, propose_, print, excel, png, close, mark_, targets_})
+    for (QPushButton *b : {run_, propose_, print, excel, png, close, mark_, targets_, surveyCsv_})
         b->setAutoDefault(false);
     bottom->addWidget(print);
     bottom->addWidget(excel);
@@ -151,6 +163,7 @@ TZosyo::TZosyo(TDM &dm, Prompter &prompter, report::ReportPresenter *reports, co
     connect(png, &QPushButton::clicked, this, guard(prompter_, [this] { saveChart(); }));
     connect(mark_, &QPushButton::clicked, this, guard(prompter_, [this] { markCandidates(); }));
     connect(targets_, &QPushButton::clicked, this, guard(prompter_, [this] { editTargets(); }));
+    connect(surveyCsv_, &QPushButton::clicked, this, guard(prompter_, [this] { exportSurveyCsv(); }));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(refresh, &QShortcut::activated, this, guard(prompter_, [this] { runFigures(); }));
@@ -161,7 +174,9 @@ TZosyo::TZosyo(TDM &dm, Prompter &prompter, report::ReportPresenter *reports, co
     classes_->setValue(s.classes);
     idle_->setValue(s.idleYears);
     age_->setValue(s.ageYears);
+    surveyYear_->setValue(session_->surveyYear());
     loading_ = false;
+    connect(surveyYear_, &QSpinBox::valueChanged, this, guard(prompter_, [this] { setSurveyYear(surveyYear_->value()); }));
     connect(kind_, &QComboBox::currentIndexChanged, this, [this] { settingsChanged(); });
     for (QSpinBox *b : {classes_, idle_, age_})
         connect(b, &QSpinBox::valueChanged, this, [this] { settingsChanged(); });
@@ -303,6 +318,39 @@ void TZosyo::editTargets()
         return;
     session_->setTargets(dialog.targets());
     runFigures();
+}
+
+void TZosyo::setSurveyYear(int year)
+{
+    if (surveyYear_->value() != year) {
+        surveyYear_->setValue(year);  // comes back here through the signal
+        return;
+    }
+    session_->setSurveyYear(year);
+    if (session_->hasFigures())
+        showSection(Section::Survey);
+}
+
+bool TZosyo::exportSurveyCsv(const QString &path)
+{
+    if (!session_->hasFigures())
+        return false;
+    QString file = path;
+    if (file.isEmpty()) {
+        const QString suggested = QDir(exportFolder_.isEmpty() ? QDir::currentPath() : exportFolder_)
+                                      .filePath(QStringLiteral(u"図書館調査_%1年度.csv").arg(session_->surveyYear()));
+        file = QFileDialog::getSaveFileName(this, QStringLiteral(u"調査用CSVの保存"), suggested,
+                                            QStringLiteral(u"CSVファイル (*.csv)"));
+        if (file.isEmpty())
+            return false;
+    }
+    QString error;
+    if (!writeSurveyCsv(file, session_->surveyCsv(organisation()), &error)) {
+        prompter_.warn(QStringLiteral(u"CSVファイルを書けませんでした。\n") + QDir::toNativeSeparators(file) + u'\n' + error);
+        return false;
+    }
+    status_->setText(QStringLiteral(u"%1 に書きました。").arg(QDir::toNativeSeparators(file)));
+    return true;
 }
 
 void registerCollectionWindow()

@@ -49,6 +49,9 @@ public:
     // Marks the chosen rows of the weeding list (all of them when none is chosen).
     qint64 markCandidates();
     void editTargets();
+    // The page 調査用の数値: its year, and its CSV for the board (an empty path asks for one).
+    void setSurveyYear(int year);
+    bool exportSurveyCsv(const QString &path = {});
 
     TLibXGrid *grid(ledgers::collection::Section s) const { return pages_[size_t(s)].grid; }
     QChartView *chartView(ledgers::collection::Section s) const { return pages_[size_t(s)].chart; }
@@ -70,8 +73,8 @@ private:
     QString exportFolder_;
     std::unique_ptr<ledgers::collection::CollectionSession> session_;
     QComboBox *kind_ = nullptr;
-    QSpinBox *classes_ = nullptr, *idle_ = nullptr, *age_ = nullptr;
-    QPushButton *propose_ = nullptr, *run_ = nullptr, *mark_ = nullptr, *targets_ = nullptr;
+    QSpinBox *classes_ = nullptr, *idle_ = nullptr, *age_ = nullptr, *surveyYear_ = nullptr;
+    QPushButton *propose_ = nullptr, *run_ = nullptr, *mark_ = nullptr, *targets_ = nullptr, *surveyCsv_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     QLabel *status_ = nullptr;
     std::array<Page, ledgers::collection::kSections> pages_;

@@ -164,6 +164,7 @@ async function showBook(id) {
   heading.replaceChildren();
   facts.replaceChildren();
   $('book-text').textContent = '';
+  $('request-form').hidden = true;
   $('book-state').textContent = 'しらべています…';
   $('book-state').className = 'state';
   try {
@@ -191,11 +192,57 @@ async function showBook(id) {
     }
     fact(facts, 'ある ところ', book.place);
     $('book-text').textContent = book.description || '';
+    showRequestForm(book);
   } catch (e) {
     heading.textContent = 'その 本は みつかりません';
     $('book-state').textContent = e.message;
   }
   heading.focus();
+}
+
+// The reservation request: the number on the pupil's card; the answer is
+// the same whoever the number belongs to, and the librarian checks it.
+function showRequestForm(book) {
+  const form = $('request-form');
+  form.dataset.book = String(book.id);
+  form.hidden = !book.requests;
+  $('card').value = '';
+  $('request-answer').textContent = '';
+}
+
+async function sendRequest(event) {
+  event.preventDefault();
+  const form = $('request-form');
+  const card = $('card').value.trim();
+  const answerLine = $('request-answer');
+  if (!/^[0-9０-９]+$/.test(card)) {
+    answerLine.textContent = 'カードの ばんごうを すうじで いれてね。';
+    $('card').focus();
+    return;
+  }
+  const button = form.querySelector('button');
+  button.disabled = true;
+  answerLine.textContent = 'おくっています…';
+  try {
+    const answer = await fetch('/api/request', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+      body: JSON.stringify({ book: Number(form.dataset.book), card }),
+    });
+    let body = {};
+    try {
+      body = await answer.json();
+    } catch (e) {
+      body = {};
+    }
+    answerLine.textContent = body.message || body.error || 'いま おくれません。';
+    if (answer.ok) $('card').value = '';
+  } catch (e) {
+    answerLine.textContent = 'いま おくれません。すこし まってから もういちど ためしてね。';
+  } finally {
+    button.disabled = false;
+    answerLine.scrollIntoView({ block: 'nearest' });
+  }
 }
 
 function route() {
@@ -237,6 +284,7 @@ document.addEventListener('DOMContentLoaded', () => {
     if (location.hash === target) route();
     else location.hash = target;
   });
+  $('request-form').addEventListener('submit', sendRequest);
   $('back').addEventListener('click', (event) => {
     if (history.length > 1) {
       event.preventDefault();
