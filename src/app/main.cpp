@@ -7,6 +7,8 @@
 //   soramiru init [DIR] [--data FOLDER]      make DIR a working folder with its data folder
 //   soramiru init-server [DIR]               make the server database of DIR's settings ready
 //   soramiru print control-codes [--pdf FILE]   the desk's control code sheet (preview, or a PDF file)
+//   soramiru print passbook (--patron NAME_ID | --class CLASS) [--from DATE | --from-start] [--no-pages]
+//                           [--pdf FILE] [--workdir DIR]   the pupils' reading passbooks
 //   soramiru print survey --year YYYY [--csv FILE] [--pdf FILE] [--workdir DIR]   the yearly survey's figures
 //   soramiru marc-db import FILE [--workdir DIR] [--dry-run]   add a MARC text file to the MARC database
 //   soramiru backup [--workdir DIR] [--to FOLDER]  back the data up (default: the automatic backup)
@@ -21,6 +23,8 @@
 #include "circulation/TFgyoumu1.h"
 #include "circulation/TFyoyaku.h"
 #include "circulation/overdue/OverdueWindows.h"
+#include "circulation/passbook/PassbookCommand.h"
+#include "circulation/passbook/TFtsucho.h"
 #include "circulation/register/RegisterWindows.h"
 #include "codes/TFCodeTable.h"
 #include "controls/grid/GridExport.h"
@@ -77,7 +81,7 @@ int usage()
                            "       soramiru init [DIR] [--data FOLDER]\n"
                            "       soramiru init-server [DIR]\n"
                            "       soramiru print control-codes [--pdf FILE]\n"
-                        << ledgers::collection::surveyUsage()
+                        << circulation::passbookUsage() << ledgers::collection::surveyUsage()
                         << "       soramiru marc-db import FILE [--workdir DIR] [--dry-run]\n"
                            "       soramiru backup [--workdir DIR] [--to FOLDER]\n"
                            "       soramiru restore FOLDER [--workdir DIR] [--yes]\n"
@@ -182,6 +186,32 @@ int runPrint(int &argc, char **argv)
 {
     // The flags decide which application object is needed; they are plain ASCII.
     const auto argIs = [&](int i, const char *text) { return i < argc && std::strcmp(argv[i], text) == 0; };
+    if (argIs(2, "passbook")) {
+        const QStringList rest = [&] {
+            // Only for checking the flags: the paths are read again from the application.
+            QStringList all;
+            for (int i = 3; i < argc; ++i)
+                all << QString::fromLocal8Bit(argv[i]);
+            return all;
+        }();
+        QTextStream out(stdout), err(stderr);
+        // Wrong arguments are told before a window system is asked for.
+        int status = 0;
+        if (const QString problem = circulation::passbookArgsError(rest, &status); !problem.isEmpty()) {
+            err << problem << '\n';
+            return status;
+        }
+        if (rest.contains(QStringLiteral("--pdf"))) {
+            chooseHeadlessPlatform();
+            QGuiApplication app(argc, argv);
+            report::addShippedFonts();
+            return circulation::passbookCommand(commandArgs().mid(1), out, err);
+        }
+        QApplication app(argc, argv);
+        report::addShippedFonts();
+        QApplication::setApplicationDisplayName(QStringLiteral("ソラミル"));
+        return circulation::passbookCommand(commandArgs().mid(1), out, err);
+    }
     if (argIs(2, "survey")) {
         chooseHeadlessPlatform();
         QGuiApplication app(argc, argv);
@@ -274,6 +304,7 @@ int runProgram(int &argc, char **argv)
     registerBatchWindows();
     registerLabelWindows();
     registerRegisterWindows();
+    registerPassbookWindow();
     registerOverdueWindows();
     search::registerSearchWindows();
     registerLedgerWindows();

@@ -68,6 +68,7 @@ void Desk::open(const QDate &today)
     lendingDate = today;
     dueDate = today.addDays(head.value(QStringLiteral("pm1")).toInt());
     lendingLimit = head.value(QStringLiteral("kashisuu")).toInt();
+    reading = ReadingPolicy::read(settings_);
     focusPatronField();
 }
 
@@ -378,7 +379,7 @@ bool Desk::executeLoan()
         QList<qint64> books;
         for (const LoanLine &line : selection())
             books << line.bookId;
-        result = LoanStore(data_).lend(patronField_, books, lendingDate, dueDate, hooks.betweenBooks);
+        result = LoanStore(data_, reading).lend(patronField_, books, lendingDate, dueDate, hooks.betweenBooks);
     } catch (const ConnectionLost &) {
         // Nothing was lent; the patron and the chosen books stay, so the
         // same ACTION lends them once the desk is connected again.

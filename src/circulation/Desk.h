@@ -8,6 +8,7 @@
 #include "circulation/DeskLock.h"
 #include "circulation/Reservations.h"
 #include "core/db/Database.h"
+#include "core/loans/ReadingRecord.h"
 #include "core/ui/Prompter.h"
 
 #include <QColor>
@@ -101,6 +102,8 @@ public:
     bool groupLending = false;
     QDate lendingDate, dueDate;
     int lendingLimit = 0;
+    // What the reading record keeps of each loan (the school's setting, read at open).
+    ReadingPolicy reading;
     int embargoDays = 0;
     bool isbnAllowed = true;
 

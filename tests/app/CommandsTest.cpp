@@ -8,6 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/loans/LoanStore.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -208,4 +212,58 @@ TEST(Commands, ThePrintedSheetUsesTheFontsBesideTheProgram)
     const QByteArray written = f.readAll();
     EXPECT_TRUE(written.startsWith("%PDF-"));
     EXPECT_TRUE(written.contains("+IPAex")) << "no IPAex font embedded";
+}
+
+// A class's passbooks printed by the command: the pupils of that class who
+// read something, then nothing more to print until they read again.
+TEST(Commands, PrintsAClassesPassbooks)
+{
+    using namespace soramiru;
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("作業"));
+    const QString data = dir.filePath(QStringLiteral("Book"));
+    Outcome r = run(console, {QStringLiteral("init"), work, QStringLiteral("--data"), data}, dir.path());
+    ASSERT_EQ(r.status, 0) << said(r);
+    {
+        auto db = Database::openSqlite(QDir(data).filePath(QStringLiteral("data.sqlite")), QStringLiteral("passbook"));
+        const struct {
+            const char *nameId, *seitoNo, *name;
+        } pupils[] = {{"000001", "30101", "青木"}, {"000002", "30102", "井上"}, {"000003", "30201", "上田"}};
+        for (const auto &p : pupils)
+            Query(*db, QStringLiteral("INSERT INTO name (NAME_ID, seito_No, NAME, mihenkyakuSU) VALUES (:PM1, :PM2, :PM3, 0)"))
+                .bind(QStringLiteral("PM1"), QString::fromUtf8(p.nameId))
+                .bind(QStringLiteral("PM2"), QString::fromUtf8(p.seitoNo))
+                .bind(QStringLiteral("PM3"), QString::fromUtf8(p.name))
+                .exec();
+        for (int id = 1; id <= 3; ++id)
+            Query(*db, QStringLiteral("INSERT INTO BOOK (BOOK_ID, syomei2, cyosya1) VALUES (:PM1, :PM2, '作者')"))
+                .bind(QStringLiteral("PM1"), id)
+                .bind(QStringLiteral("PM2"), QStringLiteral("物語%1").arg(id))
+                .exec();
+        const QDate day(2026, 5, 1);
+        LoanStore loans(*db);
+        ASSERT_EQ(LendResult::Lent, loans.lend(QStringLiteral("000001"), {1, 2}, day, day.addDays(7)).kind);
+        ASSERT_EQ(LendResult::Lent, loans.lend(QStringLiteral("000003"), {3}, day, day.addDays(7)).kind);
+    }
+    const QString pdf = dir.filePath(QStringLiteral("読書通帳.pdf"));
+    const QStringList print{QStringLiteral("print"), QStringLiteral("passbook"), QStringLiteral("--class"),
+                            QStringLiteral("301"), QStringLiteral("--pdf"), pdf, QStringLiteral("--workdir"), work};
+    r = run(console, print, dir.path());
+    ASSERT_EQ(r.status, 0) << said(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("1人、2行を印刷しました。"))) << said(r);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (text.waitForFinished(60000) && text.exitCode() == 0) {
+        const QString got = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(got.contains(QStringLiteral("物語1")) && got.contains(QStringLiteral("物語2"))) << got.toStdString();
+        EXPECT_TRUE(got.contains(QStringLiteral("青木")));
+        EXPECT_FALSE(got.contains(QStringLiteral("物語3")));  // 3年2組
+    }
+    r = run(console, print, dir.path());
+    EXPECT_EQ(r.status, 0) << said(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("印刷する読書記録はありません。"))) << said(r);
+
+    r = run(console, {QStringLiteral("print"), QStringLiteral("passbook"), QStringLiteral("--class"), QStringLiteral("3年"),
+                      QStringLiteral("--workdir"), work}, dir.path());
+    EXPECT_EQ(r.status, 2) << said(r);
 }

@@ -1,5 +1,6 @@
 #include "circulation/register/NewSchoolYear.h"
 
+#include "circulation/passbook/Passbook.h"
 #include "core/AppError.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -37,7 +38,7 @@ std::optional<QString> leaverRangeError(const QString &from, const QString &to)
     return std::nullopt;
 }
 
-LeaverDeletion deleteLeavers(Database &db, const QString &from, const QString &to)
+LeaverDeletion deleteLeavers(Database &db, const QString &from, const QString &to, const ReadingPolicy &reading)
 {
     if (const auto error = leaverRangeError(from, to))
         throw AppError(*error);
@@ -54,16 +55,22 @@ LeaverDeletion deleteLeavers(Database &db, const QString &from, const QString &t
                                       "WHERE kashibo.NAME_ID = name.NAME_ID AND ") + openLoanSql() + QStringLiteral(")"),
                        from, to);
     done.reservations = ReservationStore(db).removeOfNumbers(from, to);
+    done.readingLines = ReadingRecord(db).forgetLeavers(reading);
+    if (reading.removeOnLeaving)
+        Passbook::forgetLeavers(db);
     tx.commit();
     return done;
 }
 
 QString leaverDeletionReport(const LeaverDeletion &done)
 {
-    return QStringLiteral("削除しました。\n貸出簿（返却済み）：%1件\n生徒：%2名\n予約：%3件")
-        .arg(done.loans)
-        .arg(done.patrons)
-        .arg(done.reservations);
+    QString text = QStringLiteral("削除しました。\n貸出簿（返却済み）：%1件\n生徒：%2名\n予約：%3件")
+                       .arg(done.loans)
+                       .arg(done.patrons)
+                       .arg(done.reservations);
+    if (done.readingLines > 0)
+        text += QStringLiteral("\n読書記録：%1件").arg(done.readingLines);
+    return text;
 }
 
 QString setNewNumber(Database &db, const QString &nameId, const QString &newNumber)

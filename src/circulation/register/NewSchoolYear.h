@@ -3,6 +3,7 @@
 // operational numbers, entering, importing and applying the new numbers.
 
 #include "core/db/Database.h"
+#include "core/loans/ReadingRecord.h"
 #include "core/ui/Prompter.h"
 
 #include <QString>
@@ -16,15 +17,17 @@ struct LeaverDeletion {
     qint64 loans = 0;
     qint64 patrons = 0;
     qint64 reservations = 0;
+    qint64 readingLines = 0;  // the removed pupils' reading record
 };
 
 // Why a range of operational numbers cannot be used, or nullopt.
 std::optional<QString> leaverRangeError(const QString &from, const QString &to);
 
 // The returned loans, the patrons who hold no book and the reservations of
-// the range, in one transaction. Throws AppError for a bad range (nothing
-// done) and DbError when a statement fails (everything rolled back).
-LeaverDeletion deleteLeavers(Database &db, const QString &from, const QString &to);
+// the range, in one transaction; the removed pupils' reading record goes
+// with them unless the school keeps it. Throws AppError for a bad range
+// (nothing done) and DbError when a statement fails (everything rolled back).
+LeaverDeletion deleteLeavers(Database &db, const QString &from, const QString &to, const ReadingPolicy &reading = {});
 QString leaverDeletionReport(const LeaverDeletion &done);
 
 // The new number typed for a patron (empty clears it); a message when it

@@ -93,7 +93,8 @@ void TKoushin::Button1Click()
     }
     if (prompter_.ask(QStringLiteral("実行しますか。"), AskButtons::YesNo, Tone::Warning) != Answer::Yes)
         return;
-    const auto done = circulation::deleteLeavers(dm_.data(), from, to);
+    const auto done = circulation::deleteLeavers(dm_.data(), from, to,
+                                             dm_.hasSettings() ? ReadingPolicy::read(dm_.settings()) : ReadingPolicy{});
     prompter_.inform(circulation::leaverDeletionReport(done));
 }
 

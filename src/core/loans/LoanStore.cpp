@@ -84,6 +84,7 @@ LendResult LoanStore::lend(const QString &nameId, const QList<qint64> &books, co
         mark->bind(QStringLiteral("PM1"), id).exec();
         reservations.endForLoan(id, isbn, nameId);
     }
+    ReadingRecord(db_).recordLoansOf(nameId, reading_);
     Query(db_, QStringLiteral("UPDATE name SET mihenkyakuSU = COALESCE(mihenkyakuSU, 0) + :PM1 WHERE NAME_ID = :PM2"))
         .bind(QStringLiteral("PM1"), qint64(books.size()))
         .bind(QStringLiteral("PM2"), nameId)
@@ -116,6 +117,8 @@ std::optional<ClosedLoan> LoanStore::close(qint64 bookId, const QDate &on, Close
     write.bind(QStringLiteral("KEY"), key).exec();
     if (write.rowsAffected() != 1)
         throw DbError(QStringLiteral("the loan row moved while it was locked"));
+    if (how == CloseHow::Cancel)
+        ReadingRecord(db_).forgetLoan(key);
     Query(db_, QStringLiteral("UPDATE name SET mihenkyakuSU = CASE WHEN COALESCE(mihenkyakuSU, 0) > 0 "
                               "THEN mihenkyakuSU - 1 ELSE 0 END WHERE NAME_ID = :PM1"))
         .bind(QStringLiteral("PM1"), closed.nameId)

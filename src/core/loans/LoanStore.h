@@ -11,6 +11,7 @@
 
 #include "core/Progress.h"
 #include "core/db/Database.h"
+#include "core/loans/ReadingRecord.h"
 
 #include <QDate>
 #include <QList>
@@ -69,18 +70,22 @@ struct ReadjustReport {
 class LoanStore {
 public:
     explicit LoanStore(Database &db) : db_(db) {}
+    // reading: what the pupils' reading record keeps of each loan (the
+    // school's setting; without it, the default).
+    LoanStore(Database &db, const ReadingPolicy &reading) : db_(db), reading_(reading) {}
 
     // Lends the books to the patron in one transaction: a row each (the
     // patron's operational number now, the book's stored ISBN), each book
     // flagged lent, the count raised, and the patron's own reservations of
-    // those titles ended. Anything but Lent leaves the database as it was.
+    // those titles ended, and the loans written into the reading record as
+    // the policy says. Anything but Lent leaves the database as it was.
     // beforeEach runs inside the transaction before each book (tests).
     // Throws DbError when the engine fails (rolled back as well).
     LendResult lend(const QString &nameId, const QList<qint64> &books, const QDate &lentOn, const QDate &due,
                     const std::function<void(qint64)> &beforeEach = {});
 
     // Closes the oldest open loan of the book: returned on the given date, or
-    // deleted (a cancelled loan). Its borrower's count falls by one (never
+    // deleted (a cancelled loan, which leaves the reading record too). Its borrower's count falls by one (never
     // below 0); the book stays flagged lent while another open loan of it
     // remains. nullopt, nothing written, when the book has no open loan.
     std::optional<ClosedLoan> close(qint64 bookId, const QDate &on, CloseHow how);
@@ -146,6 +151,7 @@ private:
     // Deletes returned rows that also meet condition (over :PM1 and :PM2).
     qint64 removeReturned(const QString &condition, const QVariant &from, const QVariant &to);
     Database &db_;
+    ReadingPolicy reading_;
 };
 
 }  // namespace soramiru

@@ -7,6 +7,7 @@
 #include "core/db/TableKeys.h"
 #include "core/db/TableOps.h"
 #include "core/db/Transaction.h"
+#include "core/loans/ReadingRecord.h"
 #include "core/schema/Schema.h"
 #include "core/schema/TableCopy.h"
 #include "core/startup/PasswordHash.h"
@@ -229,7 +230,23 @@ void MakeTable::createDataTables(Database &data)
     Transaction t(data);
     for (const auto &def : schema::dataTables())
         tables::createIfMissing(data, def);
+    const bool newRecord = ReadingRecord::createIfMissing(data);
     t.commit();
+    // The version that brings the reading record takes in this year's loans;
+    // a register without its row key gets them when the key is added.
+    if (newRecord && tables::hasField(data, QStringLiteral("kashibo"), QStringLiteral("LOAN_ID")))
+        takeInRegister(data);
+}
+
+void MakeTable::takeInRegister(Database &data)
+{
+    try {
+        Transaction t(data);
+        ReadingRecord(data).takeInRegister();
+        t.commit();
+    } catch (const DbError &) {
+        // A register the record cannot read stays as it is; the start goes on.
+    }
 }
 
 void MakeTable::createAndConvertDataTables(Database &data)
@@ -388,6 +405,7 @@ void MakeTable::addLoanKey(Database &data)
             data.exec(QStringLiteral("ALTER TABLE kashibo ADD PRIMARY KEY (LOAN_ID)"));
         }
         t.commit();
+        takeInRegister(data);
     } catch (const DbError &) {
         prompter_.warn(QStringLiteral("問題が発生しました。"));
     }

@@ -55,6 +55,8 @@ private:
     void ensureRegRows(Database &data);
     // The register's row key, for registers made before it existed.
     void addLoanKey(Database &data);
+    // Every loan of the register into the reading record (idempotent).
+    void takeInRegister(Database &data);
     void reportKeptSource(const QString &keptAs, int dropped);
 
     Prompter &prompter_;

@@ -4,6 +4,7 @@
 #include "core/widgets/AutoBackupPanel.h"
 #include "core/widgets/MainMenu.h"
 #include "core/widgets/PgToolsPanel.h"
+#include "core/widgets/ReadingRecordPanel.h"
 #include "core/widgets/TdataBackUpB.h"
 #include "core/widgets/RunContext.h"
 
@@ -17,6 +18,7 @@ void registerCoreWindows()
     done = true;
     registerAutoBackupPanel();
     registerPgToolsPanel();
+    registerReadingRecordPanel();
     WindowRegistry::instance().add(QStringLiteral("TableRepair"), [](QWidget *, RunContext &run) {
         tableio::repairTables(run.dm, run.prompter);
     });

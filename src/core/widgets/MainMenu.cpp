@@ -39,6 +39,7 @@ const std::vector<MenuButton> &mainMenuButtons()
         {2, QStringLiteral("個人別貸出記録"), QStringLiteral("TSyukei06"), {}},
         {2, QStringLiteral("貸出図書資料出力"), QStringLiteral("TFkashidashiShiryo"), {}},
         {2, QStringLiteral("蔵書の状況"), QStringLiteral("TZosyo"), QStringLiteral("図書標準・分類別構成・廃棄候補とグラフ")},
+        {2, QStringLiteral("読書通帳"), QStringLiteral("TFtsucho"), QStringLiteral("一人ひとりの読書記録を通帳の形で")},
         {3, QStringLiteral("貸出簿再調整"), QStringLiteral("TCyosei"), {}},
         {3, QStringLiteral("貸出簿ﾏｽﾀｰの編集"), QStringLiteral("Tkashibo"), {}},
         {3, QStringLiteral("新年度処理(1)"), QStringLiteral("TKoushin"), {}},
