@@ -3,6 +3,7 @@
 
 #include "opac/OpacFixture.h"
 
+#include "support/FileAccess.h"
 #include "support/RecordingPrompter.h"
 
 #include "core/startup/CommandData.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace soramiru;
 namespace fx = soramiru::test::opacfixture;
@@ -78,15 +81,25 @@ TEST(OpacCommand, ServesAWorkingFolderBesideTheDesk)
     fx::fill(desk.data());
 
     QProcess opac;
-    opac.start(console, {QStringLiteral("opac"), QStringLiteral("--workdir"), work.path(), QStringLiteral("--bind"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0")});
     // The address to type into the tablets is printed once it listens.
     static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:\\d+/"));
     QString printed;
     const QDeadlineTimer deadline(60000);
-    while (!address.match(printed).hasMatch() && !deadline.hasExpired() && opac.state() != QProcess::NotRunning)
-        if (opac.waitForReadyRead(int(deadline.remainingTime())))
-            printed += QString::fromUtf8(opac.readAllStandardOutput());
+    // Wine 8 now and then ends a program it has just started before the
+    // program runs a line of its own (status 1, not a byte of output; see
+    // scripts/windows/wine-run); such a start, and only such, is made again.
+    for (int attempt = 1; attempt <= (test::runningUnderWine() ? 2 : 1); ++attempt) {
+        opac.start(console, {QStringLiteral("opac"), QStringLiteral("--workdir"), work.path(), QStringLiteral("--bind"),
+                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0")});
+        while (!address.match(printed).hasMatch() && !deadline.hasExpired() && opac.state() != QProcess::NotRunning)
+            if (opac.waitForReadyRead(int(deadline.remainingTime())))
+                printed += QString::fromUtf8(opac.readAllStandardOutput());
+        const bool endedUnstarted = opac.state() == QProcess::NotRunning && printed.isEmpty() && opac.exitCode() == 1
+                                    && opac.readAllStandardError().isEmpty();
+        if (!endedUnstarted)
+            break;
+        std::cerr << "soramiru.com ended with 1 before it started; starting it again\n";
+    }
     const QString base = address.match(printed).captured(0);
     ASSERT_FALSE(base.isEmpty()) << printed.toStdString() << opac.readAllStandardError().toStdString();
 
