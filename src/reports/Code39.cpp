@@ -1,34 +1,21 @@
 #include "reports/Code39.h"
 
-#include <zint.h>
+#include "reports/ZintSymbol.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace soramiru::report::code39 {
 
 std::optional<Pattern> encode(const QString &data, QString *error)
 {
-    if (data.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("empty data");
-        return std::nullopt;
-    }
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> sym(ZBarcode_Create(), ZBarcode_Delete);
+    const ZintSymbol sym = encodeVector(data, [](zint_symbol &z) {
+        z.symbology = BARCODE_CODE39;
+        z.show_hrt = 0;
+        z.whitespace_width = 0;
+    }, error);
     if (!sym)
         return std::nullopt;
-    sym->symbology = BARCODE_CODE39;
-    sym->show_hrt = 0;
-    sym->whitespace_width = 0;
-    const QByteArray utf8 = data.toUtf8();
-    const int rc = ZBarcode_Encode_and_Buffer_Vector(sym.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
-                                                     static_cast<int>(utf8.size()), 0);
-    if (rc >= ZINT_ERROR || !sym->vector) {
-        if (error)
-            *error = QString::fromUtf8(sym->errtxt);
-        return std::nullopt;
-    }
 
     // The vector output gives the bars; the spaces are the gaps between them.
     std::vector<std::pair<float, float>> bars;

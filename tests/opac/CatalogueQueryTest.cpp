@@ -3,6 +3,7 @@
 
 #include "opac/OpacFixture.h"
 
+#include "opac/CatalogueReaderTest.h"
 #include "support/DataFixtures.h"
 
 #include "core/db/DbError.h"
@@ -26,23 +27,9 @@ QList<qint64> idsOf(const QJsonObject &answer)
     return ids;
 }
 
-class CatalogueQueryTest : public DataTablesTest {
+class CatalogueQueryTest : public CatalogueReaderTest {
 protected:
-    void SetUp() override
-    {
-        DataTablesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        fx::fill(*db);
-        reader = scratch->openAnother();
-        reader->exec(reader->dialect().readOnlySessionSql());
-        index.setReadOnly(true);
-        query = std::make_unique<CatalogueQuery>(*reader, &index, &fx::today);
-    }
-
-    std::unique_ptr<Database> reader;
-    search::WordIndex index;
-    std::unique_ptr<CatalogueQuery> query;
+    void SetUp() override { setUpReader(false); }
 };
 
 TEST_P(CatalogueQueryTest, SearchesByWordsAndByKanaReadings)

@@ -4,6 +4,7 @@
 
 #include "opac/OpacFixture.h"
 
+#include "opac/CatalogueReaderTest.h"
 #include "support/DataFixtures.h"
 
 #include "opac/OpacHttp.h"
@@ -58,19 +59,13 @@ bool waitOn(QTcpSocket &socket, const std::function<bool()> &done)
     return loop.exec() == 0;
 }
 
-class OpacServerTest : public DataTablesTest {
+class OpacServerTest : public CatalogueReaderTest {
 protected:
     void SetUp() override
     {
-        DataTablesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        setUpReader(true);
+        if (!query)
             return;
-        fx::fill(*db);
-        search::WordIndex::installChangeLog(*db);
-        reader = scratch->openAnother();
-        reader->exec(reader->dialect().readOnlySessionSql());
-        index.setReadOnly(true);
-        query = std::make_unique<CatalogueQuery>(*reader, &index, &fx::today);
         server = std::make_unique<OpacServer>(*query, [this] { return now; });
     }
 
@@ -81,9 +76,6 @@ protected:
         EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff") << what;
     }
 
-    std::unique_ptr<Database> reader;
-    search::WordIndex index;
-    std::unique_ptr<CatalogueQuery> query;
     qint64 now = 0;
     std::unique_ptr<OpacServer> server;
 };

@@ -4,6 +4,7 @@
 
 #include "opac/OpacFixture.h"
 
+#include "opac/CatalogueReaderTest.h"
 #include "support/DataFixtures.h"
 #include "support/Screenshot.h"
 
@@ -30,20 +31,13 @@ namespace {
 
 const QDateTime kAt(QDate(2027, 1, 12), QTime(10, 30));
 
-class RequestTest : public DataTablesTest {
+class RequestTest : public CatalogueReaderTest {
 protected:
     void SetUp() override
     {
-        DataTablesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        fx::fill(*db);
-        search::WordIndex::installChangeLog(*db);
-        reader = scratch->openAnother();
-        reader->exec(reader->dialect().readOnlySessionSql());
-        index.setReadOnly(true);
-        query = std::make_unique<CatalogueQuery>(*reader, &index, &fx::today);
-        start({});
+        setUpReader(true);
+        if (query)
+            start({});
     }
 
     void start(RequestSettings settings)
@@ -88,9 +82,6 @@ protected:
         return o.value(QStringLiteral("message")).toString() + o.value(QStringLiteral("error")).toString();
     }
 
-    std::unique_ptr<Database> reader;
-    search::WordIndex index;
-    std::unique_ptr<CatalogueQuery> query;
     qint64 now = 0;
     std::unique_ptr<OpacServer> server;
     std::unique_ptr<RequestIntake> intake;
