@@ -8,92 +8,18 @@
 // and a reservation request sent from a book's page reaches the librarian's
 // list and becomes a reservation there.
 //   node opac-browser.mjs --program SORAMIRU_CMD --fixture OPAC_FIXTURE --chromium PATH --screenshots DIR
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync, existsSync, mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { XSS_TITLE, axeFindings, check, chromium, finish, parseArgs, search, startServer } from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const require = createRequire(import.meta.url);
-if (!existsSync(join(here, 'node_modules', 'playwright-core'))) {
-  console.error(`playwright-core is not installed: run scripts/install-deps.sh (npm ci in ${here})`);
-  process.exit(1);
-}
-const { chromium } = require('playwright-core');
-const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
-
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
-);
-for (const needed of ['program', 'fixture', 'chromium', 'screenshots'])
-  if (!args[needed]) throw new Error(`--${needed} is missing`);
-mkdirSync(args.screenshots, { recursive: true });
-
-const XSS_TITLE = '<img src=x onerror=alert(1)>';
+const args = parseArgs(['program', 'fixture', 'chromium', 'screenshots']);
 const SIZES = [
   [1024, 768],
   [768, 1024],
   [1366, 768],
 ];
-
-let failures = 0;
-function check(ok, what) {
-  if (ok) {
-    console.log(`ok   ${what}`);
-  } else {
-    failures += 1;
-    console.log(`FAIL ${what}`);
-  }
-}
-
-// The server prints the address to type into the tablets; the test reads it from there.
-function startServer(workdir) {
-  const child = spawn(args.program, ['opac', '--workdir', workdir, '--bind', '127.0.0.1', '--port', '0'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    let err = '';
-    const timer = setTimeout(() => reject(new Error(`no address printed in 30 s: ${out} ${err}`)), 30000);
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ child, base: m[0] });
-      }
-    });
-    child.stderr.on('data', (chunk) => {
-      err += chunk;
-    });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`opac ended with ${code}: ${err}`));
-    });
-  });
-}
-
-async function axeFindings(page, what) {
-  // Evaluated through the browser's debugger, which the page's CSP does not govern.
-  await page.evaluate(axeSource);
-  const result = await page.evaluate(() => window.axe.run(document));
-  const bad = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
-  for (const v of bad) console.log(`     ${v.impact} ${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(' ')})`);
-  check(bad.length === 0, `${what}: axe finds nothing serious or critical`);
-}
-
-async function search(page, text) {
-  await page.fill('#q', text);
-  await page.press('#q', 'Enter');
-  await page.waitForFunction(
-    (t) => document.getElementById('results-title').textContent.startsWith(`「${t}」`) &&
-      /さつ）$/.test(document.getElementById('results-title').textContent),
-    text,
-  );
-  return page.$$eval('#result-list .r-title', (nodes) => nodes.map((n) => n.textContent));
-}
 
 // At one size: a number nobody has and a pupil's get the same words; the
 // librarian sees both, and accepting the pupil's makes a reservation.
@@ -139,7 +65,7 @@ async function run() {
   let browser;
   try {
     execFileSync(args.fixture, ['make', workdir], { stdio: 'inherit' });
-    server = await startServer(workdir);
+    server = await startServer(args.program, workdir);
     browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: ['--no-sandbox'] });
 
     for (const [width, height] of SIZES) {
@@ -235,10 +161,7 @@ async function run() {
 }
 
 run().then(
-  () => {
-    console.log(failures === 0 ? 'all passed' : `${failures} failed`);
-    process.exit(failures === 0 ? 0 : 1);
-  },
+  finish,
   (e) => {
     console.error(e);
     process.exit(1);

@@ -7,58 +7,15 @@
 // figures (printed, never asserted): the export of 100,000 books, its size,
 // the page's opening and a search in it.
 //   node opac-export.mjs --program SORAMIRU_CMD --fixture OPAC_FIXTURE --chromium PATH --screenshots DIR [--books N]
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync, existsSync, mkdirSync, statSync, readdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, statSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { XSS_TITLE, axeFindings, check, chromium, finish, parseArgs, search, startServer } from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const require = createRequire(import.meta.url);
-if (!existsSync(join(here, 'node_modules', 'playwright-core'))) {
-  console.error(`playwright-core is not installed: run scripts/install-deps.sh (npm ci in ${here})`);
-  process.exit(1);
-}
-const { chromium } = require('playwright-core');
-const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
-
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
-);
-for (const needed of ['program', 'fixture', 'chromium', 'screenshots'])
-  if (!args[needed]) throw new Error(`--${needed} is missing`);
-mkdirSync(args.screenshots, { recursive: true });
+const args = parseArgs(['program', 'fixture', 'chromium', 'screenshots']);
 const BIG = Number(args.books || 100000);
-const XSS_TITLE = '<img src=x onerror=alert(1)>';
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures += 1;
-}
-
-function startServer(workdir) {
-  const child = spawn(args.program, ['opac', '--workdir', workdir, '--bind', '127.0.0.1', '--port', '0'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`no address printed in 30 s: ${out}`)), 30000);
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ child, base: m[0] });
-      }
-    });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`opac ended with ${code}`));
-    });
-  });
-}
 
 function exportTo(workdir, folder) {
   const started = process.hrtime.bigint();
@@ -72,26 +29,6 @@ function canonical(value) {
   if (value && typeof value === 'object')
     return Object.fromEntries(Object.keys(value).sort().map((k) => [k, canonical(value[k])]));
   return value;
-}
-
-async function search(page, text) {
-  await page.fill('#q', text);
-  await page.press('#q', 'Enter');
-  await page.waitForFunction(
-    (t) => document.getElementById('results-title').textContent.startsWith(`「${t}」`) &&
-      /さつ）$/.test(document.getElementById('results-title').textContent),
-    text,
-  );
-  return page.$$eval('#result-list .r-title', (nodes) => nodes.map((n) => n.textContent));
-}
-
-async function axeFindings(page, what) {
-  await page.evaluate(axeSource);
-  // No preload: axe would fetch the style sheets, which the page's own policy refuses on file://.
-  const result = await page.evaluate(() => window.axe.run(document, { preload: false }));
-  const bad = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
-  for (const v of bad) console.log(`     ${v.impact} ${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(' ')})`);
-  check(bad.length === 0, `${what}: axe finds nothing serious or critical`);
 }
 
 async function openExport(browser, folder, size) {
@@ -122,7 +59,7 @@ async function run() {
   try {
     execFileSync(args.fixture, ['make', workdir], { stdio: 'inherit' });
     exportTo(workdir, pages);
-    server = await startServer(workdir);
+    server = await startServer(args.program, workdir);
     browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: ['--no-sandbox'] });
 
     for (const size of [[1024, 768], [768, 1024]]) {
@@ -133,7 +70,7 @@ async function run() {
       check((await search(page, 'うちゅう')).includes('宇宙の図鑑'), `${name}: a reading finds a title in kanji`);
       check((await search(page, '図鑑')).join('|') === '宇宙の図鑑', `${name}: a word finds its title`);
       await page.screenshot({ path: join(args.screenshots, `opac-export-search-${name}.png`) });
-      await axeFindings(page, `${name} export results`);
+      await axeFindings(page, `${name} export results`, { preload: false });
       const markup = await search(page, 'img');
       check(markup.length === 1 && markup[0] === XSS_TITLE, `${name}: a title with markup shows as its characters`);
       check((await page.$$('#result-list img')).length === 0, `${name}: ... and makes no element`);
@@ -148,7 +85,7 @@ async function run() {
         `${name}: the book's page says when its availability is of: ${asOf}`);
       check(!(await page.isVisible('#request-form')), `${name}: no request form: the pages have nobody to send it to`);
       await page.screenshot({ path: join(args.screenshots, `opac-export-book-${name}.png`) });
-      await axeFindings(page, `${name} export book page`);
+      await axeFindings(page, `${name} export book page`, { preload: false });
 
       await page.goto(pathToFileURL(pages).href + '/index.html#/book/4');
       await page.waitForFunction(() => document.getElementById('book-state').textContent.includes('かしだし中'));
@@ -226,10 +163,7 @@ async function run() {
 }
 
 run().then(
-  () => {
-    console.log(failures === 0 ? 'all passed' : `${failures} failed`);
-    process.exit(failures === 0 ? 0 : 1);
-  },
+  finish,
   (e) => {
     console.error(e);
     process.exit(1);
