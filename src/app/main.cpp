@@ -54,6 +54,7 @@
 #include "lookup/imports/ImportCommands.h"
 #include "lookup/imports/ImportWindows.h"
 #include "opac/OpacCommand.h"
+#include "opac/OpacService.h"
 #include "opac/OpacSettingsPanel.h"
 #include "opac/TFyoyakuReq.h"
 #include "patrons/PatronRegistry.h"

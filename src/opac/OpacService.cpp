@@ -5,6 +5,7 @@
 #include "core/platform/Paths.h"
 #include "core/startup/HeadRow.h"
 #include "core/startup/TDM.h"
+#include "core/ui/Prompter.h"
 #include "opac/CatalogueQuery.h"
 #include "opac/OpacHttp.h"
 #include "opac/OpacServer.h"
@@ -188,6 +189,45 @@ void OpacService::stopThread()
 bool OpacService::isRunning() const
 {
     return thread_ && thread_->isRunning() && last_.ok;
+}
+
+void startWithProgram(OpacService &service, TDM &dm, Prompter &prompter)
+{
+    if (!dm.hasSettings() || !dm.hasData())
+        return;
+    Settings s;
+    try {
+        s = loadSettings(dm.settings());
+    } catch (const AppError &e) {
+        prompter.warn(QStringLiteral("校内OPACの設定を読めませんでした。\n%1").arg(e.message()));
+        return;
+    }
+    if (!s.enabled)
+        return;
+    if (const QString problem = settingsProblem(s); !problem.isEmpty()) {
+        prompter.warn(QStringLiteral("校内OPACを始められませんでした。\n") + problem);
+        return;
+    }
+    RequestSettings requests;
+    try {
+        requests = RequestSettings::read(dm.settings());
+    } catch (const AppError &e) {
+        prompter.warn(QStringLiteral("予約リクエストの設定を読めませんでした。\n%1").arg(e.message()));
+        return;
+    }
+    // Told once, when this start ends, never at a later action; a start
+    // replaced before it ended tells nothing.
+    const QString teller = QStringLiteral("soramiru.opac.teller");
+    for (QObject *old : service.findChildren<QObject *>(teller, Qt::FindDirectChildrenOnly))
+        delete old;
+    auto *once = new QObject(&service);
+    once->setObjectName(teller);
+    QObject::connect(&service, &OpacService::ready, once, [once, &prompter](const Started &r) {
+        once->deleteLater();
+        if (!r.ok)
+            prompter.warn(r.problem);
+    });
+    service.start(dataSourceOf(dm), s, requests);
 }
 
 }  // namespace soramiru::opac

@@ -17,6 +17,7 @@
 #include <optional>
 
 namespace soramiru {
+class Prompter;
 class TDM;
 }
 
@@ -78,5 +79,10 @@ private:
     Started last_;
     int generation_ = 0;
 };
+
+// At the program's start: serves the catalogue when the settings say so.
+// Returns at once; a catalogue that cannot start is told once, through the
+// prompter, and the program goes on without it.
+void startWithProgram(OpacService &service, TDM &dm, Prompter &prompter);
 
 }  // namespace soramiru::opac

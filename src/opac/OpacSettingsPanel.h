@@ -38,9 +38,4 @@ private:
 
 void registerOpacSettingsPanel(OpacService *service, Prompter &prompter);
 
-// At the program's start: serves the catalogue when the settings say so.
-// Returns at once; a catalogue that cannot start is told once, through the
-// prompter, and the program goes on without it.
-void startWithProgram(OpacService &service, TDM &dm, Prompter &prompter);
-
 }  // namespace soramiru::opac
